@@ -1,0 +1,136 @@
+// Asset files: where the show's file names lead on this machine, the block
+// and picture reads, the PPM, PDO, ASE and 3SB readers, the texture table and
+// the pictures the scenes read.
+//
+// Readers never end the program: they return a LoadStatus whose message
+// names the file and the problem, and the driver decides to stop. Every
+// reader has an in-memory form so the fuzzers can drive it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "raster/raster.h"
+#include "render3d/render3d.h"
+
+namespace qb {
+
+// ---------------------------------------------------------------------------
+// Errors
+// ---------------------------------------------------------------------------
+
+// Run-time error numbers; the process exits with the number.
+constexpr int kErrFileNotFound = 2;
+constexpr int kErrShortRead = 100;
+constexpr int kErrSeekFailed = 156;
+constexpr int kErrOutOfMemory = 203;
+constexpr int kErrBadData = 65;  // a file breaks a limit of its format
+
+struct LoadStatus {
+  int Code = 0;         // 0 on success, else one of the numbers above
+  std::string Message;  // one line: the file as the user would type it, what was expected, what was found
+  bool ok() const { return Code == 0; }
+};
+
+// ---------------------------------------------------------------------------
+// File names
+// ---------------------------------------------------------------------------
+
+// The show names files Windows-style ("data\images\open.tga"). The leading
+// "data" component stands for the data folder (default "data" under the
+// working directory); backslashes are separators, and a component that does
+// not exist with its exact name is matched case-insensitively.
+void SetDataDir(std::string dir);
+std::string ResolveDataPath(std::string_view showName);
+
+// ---------------------------------------------------------------------------
+// Texture table
+// ---------------------------------------------------------------------------
+
+constexpr int kTextureSlots = 136;
+enum TextureSlot : int {
+  kSlotCrawlPage0 = 0,  // 0..3: the intro pages
+  kSlotEarth = 4,
+  kSlotVenus = 5,
+  kSlotTunnel = 6,
+  kSlotSpare = 7,
+  kSlotScreen = 8,
+  kSlotLogo = 9,
+  kSlotStone2 = 11,
+  kSlotFu = 12,
+  kSlotStone = 13,
+  kSlotRuna = 14,
+  kSlotNew1 = 15,
+  kSlotNew2 = 16,
+  kSlotNew3 = 17,
+  kSlotAshc = 19,
+  kSlotVolcrck = 20,
+  kSlotTac01 = 134,
+  kSlotTac02 = 135,
+};
+
+constexpr int kGreetzWidth = 70;
+constexpr int kGreetzHeight = 344;
+constexpr int kTargetSpriteSide = 30;
+
+struct AssetState {
+  std::string DataDir;
+  Pixel* TextureTable[kTextureSlots];  // nullptr: empty slot
+  Pixel* OpenPicture;                  // 640x480, top-down after loading
+  Pixel* ClosePicture;                 // 640x480, bottom row first until the driver turns it
+  Pixel* AlakulPicture;                // 320x200, top-down
+  uint8_t TargetSprite[kTargetSpriteSide * kTargetSpriteSide];
+  uint8_t GreetzPicture[kGreetzWidth * kGreetzHeight];  // file order, bottom row first
+  uint8_t SzakadPicture[kWorkPixels];                   // file order
+  uint8_t CreditPictures[4][kWorkPixels];               // vartul7, kolbet, zint, pyra
+  MeshObject FighterObject;
+  MeshObject RockObject;
+};
+extern AssetState Assets;
+
+// Empties the table and the pictures; DataDir back to "data".
+void AssetsInit();
+// Zeroed 256x256 storage for a slot, from a pool sized at start-up.
+Pixel* AllocateTexture(int slot);
+inline Pixel* Texture(int slot) { return Assets.TextureTable[slot]; }
+
+// ---------------------------------------------------------------------------
+// Readers
+// ---------------------------------------------------------------------------
+
+// Reads exactly count bytes from offset skip.
+LoadStatus ReadBlock(std::string_view showName, uint32_t skip, uint32_t count, void* dest);
+// P6 PPM, at most 256x256, grey average into the red bytes.
+LoadStatus LoadPpm(std::string_view showName, Pixel* texture);
+LoadStatus ParsePpm(const uint8_t* data, size_t size, std::string_view displayName, Pixel* texture);
+// PDO object file with the object record at headerOffset.
+LoadStatus LoadPdo(std::string_view showName, uint32_t headerOffset, MeshObject& m);
+LoadStatus ParsePdo(const uint8_t* data, size_t size, std::string_view displayName,
+                    uint32_t headerOffset, MeshObject& m);
+// ASE scene reader: full form (normals) and plain form (always initialises and centres).
+LoadStatus LoadAse(std::string_view showName, MeshObject& m, bool initFirst, bool center);
+LoadStatus LoadAsePlain(std::string_view showName, MeshObject& m);
+LoadStatus ParseAse(const uint8_t* data, size_t size, std::string_view displayName, MeshObject& m,
+                    bool initFirst, bool center, bool plain);
+// 3SB terrain file.
+LoadStatus LoadTerrain3sb(MeshObject& m, std::string_view showName);
+LoadStatus ParseTerrain3sb(const uint8_t* data, size_t size, std::string_view displayName,
+                           MeshObject& m);
+
+// ---------------------------------------------------------------------------
+// Load groups, in the show's reading order; each stops at the first failure
+// ---------------------------------------------------------------------------
+
+// open.tga, close.tga, target.raw, the four PPM textures (with the spare and
+// screen textures allocated), fighter.pdo and rock.pdo with their lights.
+LoadStatus LoadStartupAssets();
+// alakul.tga into AlakulPicture, rows turned top-down.
+LoadStatus LoadAlakulPicture();
+// text.tga cut into the glyph table.
+LoadStatus LoadGlyphStrip();
+// greetz, szakad, the four credit pictures and the eleven grey textures.
+LoadStatus LoadPreparationPictures();
+
+}  // namespace qb

@@ -1,0 +1,1 @@
+// Asset readers. (Being written.)

@@ -1,0 +1,1 @@
+// The raster core. (Being written.)

@@ -1,0 +1,170 @@
+// Raster core: the pixel format, the full-size frames, the byte tables, the
+// one random generator, whole-frame fills and fades, the triangle rasteriser
+// with its span routines, and the bitmap font.
+//
+// Everything the show draws passes through here as plain memory. All module
+// state lives in the single `Raster` instance so a test can reset it with
+// RasterInit().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace qb {
+
+// ---------------------------------------------------------------------------
+// Pixel and frame sizes
+// ---------------------------------------------------------------------------
+
+// Memory bytes: blue, green, red, depth/mask. As a little-endian word 0xDDRRGGBB.
+// Depth byte: 0 nearest .. 255 farthest or empty.
+using Pixel = uint32_t;
+
+constexpr Pixel kBlackFar = 0xFF000000u;  // black with depth 255: an empty pixel
+
+constexpr int kWorkWidth = 320;
+constexpr int kWorkHeight = 200;
+constexpr int kWorkPixels = kWorkWidth * kWorkHeight;  // 64000
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+constexpr int kScreenPixels = kScreenWidth * kScreenHeight;  // 307200
+constexpr int kTextureSide = 256;
+constexpr int kTexturePixels = kTextureSide * kTextureSide;  // texel index v*256 + u
+
+constexpr uint8_t PixelBlue(Pixel p) { return uint8_t(p); }
+constexpr uint8_t PixelGreen(Pixel p) { return uint8_t(p >> 8); }
+constexpr uint8_t PixelRed(Pixel p) { return uint8_t(p >> 16); }
+constexpr uint8_t PixelDepth(Pixel p) { return uint8_t(p >> 24); }
+constexpr Pixel MakePixel(uint8_t b, uint8_t g, uint8_t r, uint8_t d) {
+  return Pixel(b) | Pixel(g) << 8 | Pixel(r) << 16 | Pixel(d) << 24;
+}
+
+// Byte access in memory order (0 blue, 1 green, 2 red, 3 depth).
+inline uint8_t* PixelBytes(Pixel* p) { return reinterpret_cast<uint8_t*>(p); }
+
+struct Viewport {
+  int32_t Width;
+  int32_t Height;
+  int32_t Size;  // Width * Height * BytesPerPixel
+  uint8_t BitsPerPixel;
+  uint8_t BytesPerPixel;  // (BitsPerPixel + 7) / 8
+};
+
+// ---------------------------------------------------------------------------
+// Byte tables (built once by RasterInit, read-only afterwards)
+// ---------------------------------------------------------------------------
+
+// SatAddTable[a*256 + b] = min(a + b, 255).
+extern uint8_t SatAddTable[65536];
+// MulTable[a*256 + b] = a*b div 255 (truncating); row a is the shade, column b the texel byte.
+extern uint8_t MulTable[65536];
+
+inline uint8_t SatAdd(uint8_t a, uint8_t b) { return SatAddTable[b * 256 + a]; }
+
+// ---------------------------------------------------------------------------
+// Rasteriser types
+// ---------------------------------------------------------------------------
+
+struct ScreenVertex {
+  int32_t X;  // column; only the low 16 bits are used
+  int32_t Y;  // row
+  uint8_t U, V, A2, A3;                               // lane group T
+  uint8_t ShadeRed, ShadeGreen, ShadeBlue, Depth;     // lane group S
+};
+static_assert(sizeof(ScreenVertex) == 16);
+
+// A span routine draws one row between two 16.16 edge positions.
+using SpanRoutine = void (*)(int32_t xa, int32_t xb);
+
+struct RenderTarget {
+  int32_t Width;
+  int32_t Height;
+  int32_t Size;
+  uint8_t BitsPerPixel;
+  uint8_t BytesPerPixel;
+  Pixel* Buffer;
+  SpanRoutine Span;
+  int32_t Row;  // the row the next span call draws
+};
+
+// ---------------------------------------------------------------------------
+// Bitmap font
+// ---------------------------------------------------------------------------
+
+inline constexpr std::string_view GlyphOrder = "qwertzuiopasdfghjklyxcvbnm,.-?:123456789  ";
+constexpr int kGlyphCount = 42;     // records 0..41 are cut from the strip
+constexpr int kGlyphRecords = 43;   // record 42 stays zero
+constexpr int kGlyphRows = 100;
+constexpr int kGlyphMaxWidth = 51;
+constexpr int kGlyphStripWidth = 984;
+constexpr int kGlyphStripHeight = 100;
+
+struct Glyph {
+  uint8_t Width;  // columns including the one trailing empty column
+  Pixel Pixels[kGlyphRows][kGlyphMaxWidth];  // row 0 is the top
+};
+
+// ---------------------------------------------------------------------------
+// Module state
+// ---------------------------------------------------------------------------
+
+struct RasterState {
+  Viewport Viewport;
+  uint32_t RandomSeed;       // 0 at start, never reseeded
+  Pixel* ScreenBuffer;       // 640x480, presented every frame
+  Pixel* WorkBuffer;         // 320x200, the render target of every scene
+  Pixel* ScratchBuffer;      // 320x200, second eye / scene scratch
+  Pixel* BlendBuffer;        // 320x200, held first layer of a crossfade
+  RenderTarget Target;
+  const Pixel* CurrentTexture;  // 256x256, sampled by the span routines
+  Glyph* GlyphTable;            // kGlyphRecords records
+};
+extern RasterState Raster;
+
+// Builds the tables, zeroes the ScreenBuffer, resets the generator, the
+// viewport (320x200, 8 bits) and the glyph table. Safe to call again (tests).
+void RasterInit();
+
+// Zeroes WorkBuffer, ScratchBuffer and BlendBuffer and sets the viewport to
+// 320x200 with 4 bytes per pixel, as creating the 320x200 frames does.
+void CreateWorkBuffers();
+
+// Random(n): one generator step, then the high 32 bits of seed * n. n >= 1.
+uint32_t Random(uint32_t n);
+
+// ---------------------------------------------------------------------------
+// Whole-frame operations (320x200 = 64000 pixels, ScreenBuffer = 307200)
+// ---------------------------------------------------------------------------
+
+void FillBuffer(Pixel* buffer, Pixel value);
+// Every byte: out = in * factor_byte div 256.
+void FadeBuffer(Pixel* buffer, Pixel factor);
+// Colour bytes: first + floor((second - first) * f / 256); depth byte from first.
+// dest may alias first or second.
+void CrossfadeBuffers(const Pixel* first, const Pixel* second, Pixel* dest, uint8_t f);
+void ClearScreenBuffer();
+void CopyBuffer(Pixel* dest, const Pixel* source);  // 64000 pixels
+void SetDepthBytes(Pixel* buffer, uint8_t depth);    // byte 3 of all 64000 pixels
+
+// ---------------------------------------------------------------------------
+// Triangles
+// ---------------------------------------------------------------------------
+
+void SetRenderTarget(int32_t width, int32_t height, uint8_t bitsPerPixel, Pixel* buffer);
+void SelectSpanMode(uint8_t shadingMode, uint8_t faceTexture, uint8_t depthFlag, uint8_t blend);
+void DrawTriangle(const ScreenVertex& p, const ScreenVertex& q, const ScreenVertex& r);
+
+// ---------------------------------------------------------------------------
+// Text
+// ---------------------------------------------------------------------------
+
+// Cuts glyph records 0..41 from a 984x100 strip given in file order (bottom row first).
+void CutGlyphs(const Pixel* strip);
+// 1-based position in GlyphOrder, 0 for characters that do not occur.
+int GlyphNumber(char c);
+// Clears the ScreenBuffer, then draws the line centred on the left edges of
+// its first and last glyphs.
+void WriteText(std::string_view text, int16_t centreX, int16_t y, int16_t spacing);
+
+}  // namespace qb

@@ -1,0 +1,9 @@
+// Scene: sky wipe transition. Not drawn yet.
+#include "scenes/scenes.h"
+
+namespace qb {
+
+void PrepareStarField() {}
+void DrawSkyWipe() {}
+
+}  // namespace qb

@@ -1,0 +1,10 @@
+// Scene: breaking picture tiles. Not drawn yet.
+#include "scenes/scenes.h"
+
+namespace qb {
+
+void PrepareTileWall() {}
+void PrepareTileDelay() {}
+void DrawTiles() {}
+
+}  // namespace qb
