@@ -43,7 +43,7 @@ constexpr Pixel MakePixel(uint8_t b, uint8_t g, uint8_t r, uint8_t d) {
 // Byte access in memory order (0 blue, 1 green, 2 red, 3 depth).
 inline uint8_t* PixelBytes(Pixel* p) { return reinterpret_cast<uint8_t*>(p); }
 
-struct Viewport {
+struct ViewportDesc {
   int32_t Width;
   int32_t Height;
   int32_t Size;  // Width * Height * BytesPerPixel
@@ -110,7 +110,7 @@ struct Glyph {
 // ---------------------------------------------------------------------------
 
 struct RasterState {
-  Viewport Viewport;
+  ViewportDesc Viewport;
   uint32_t RandomSeed;       // 0 at start, never reseeded
   Pixel* ScreenBuffer;       // 640x480, presented every frame
   Pixel* WorkBuffer;         // 320x200, the render target of every scene
