@@ -155,6 +155,13 @@ void SetRenderTarget(int32_t width, int32_t height, uint8_t bitsPerPixel, Pixel*
 void SelectSpanMode(uint8_t shadingMode, uint8_t faceTexture, uint8_t depthFlag, uint8_t blend);
 void DrawTriangle(const ScreenVertex& p, const ScreenVertex& q, const ScreenVertex& r);
 
+// The four span routines SelectSpanMode installs. Called by DrawTriangle only
+// (they read its edge state); declared so callers can tell which is installed.
+void SpanTexture(int32_t xa, int32_t xb);             // texel copied whole, no depth test
+void SpanTextureShaded(int32_t xa, int32_t xb);       // shaded texel, no depth test, byte 3 kept
+void SpanTextureShadedDepth(int32_t xa, int32_t xb);  // shaded texel and depth where depth <= byte 3
+void SpanTextureShadedAdd(int32_t xa, int32_t xb);    // shaded texel added where depth <= byte 3
+
 // ---------------------------------------------------------------------------
 // Text
 // ---------------------------------------------------------------------------

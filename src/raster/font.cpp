@@ -1,0 +1,100 @@
+// The bitmap font: glyphs cut once from the picture strip, and the one text
+// line a frame that WriteText places into the ScreenBuffer's lower band.
+#include <algorithm>
+#include <cstring>
+
+#include "raster/raster.h"
+#include "raster/raster_local.h"
+
+namespace qb {
+
+namespace {
+
+constexpr size_t kMaxTextLength = 255;  // texts are short strings: a length byte, then the characters
+constexpr Pixel kEmptyColumnPixel = 0;  // a strip column is empty when all its pixels are this
+
+Glyph GlyphStorage[kGlyphRecords];
+
+bool StripColumnEmpty(const Pixel* strip, int column) {
+  for (int r = 0; r < kGlyphStripHeight; ++r) {
+    if (strip[r * kGlyphStripWidth + column] != kEmptyColumnPixel) return false;
+  }
+  return true;
+}
+
+// Strip rows come bottom first; glyph row 0 is the top.
+void CopyStripColumn(const Pixel* strip, int column, Glyph& glyph, int glyphColumn) {
+  for (int r = 0; r < kGlyphStripHeight; ++r) {
+    glyph.Pixels[kGlyphRows - 1 - r][glyphColumn] = strip[r * kGlyphStripWidth + column];
+  }
+}
+
+}  // namespace
+
+void ResetGlyphTable() {
+  std::memset(static_cast<void*>(GlyphStorage), 0, sizeof GlyphStorage);
+  Raster.GlyphTable = GlyphStorage;
+}
+
+// Each glyph is a run of non-empty columns plus the first empty column after
+// it; further empty columns separate glyphs. A malformed strip cannot
+// overrun: a run wider than a glyph cell is cut at kGlyphMaxWidth columns and
+// the rest of it skipped, so the following glyphs keep their characters, and
+// glyphs that find the strip used up stay empty (Width 0).
+void CutGlyphs(const Pixel* strip) {
+  ResetGlyphTable();
+  int c = 0;
+  for (int g = 0; g < kGlyphCount && c < kGlyphStripWidth; ++g) {
+    Glyph& glyph = GlyphStorage[g];
+    int w = 0;
+    bool empty = false;
+    while (!empty && c < kGlyphStripWidth && w < kGlyphMaxWidth) {
+      empty = StripColumnEmpty(strip, c);
+      CopyStripColumn(strip, c, glyph, w);
+      ++c, ++w;
+    }
+    glyph.Width = uint8_t(w);
+    if (!empty) {  // cut at the cell width: skip the rest of the run
+      while (c < kGlyphStripWidth && !StripColumnEmpty(strip, c)) ++c;
+    }
+    while (c < kGlyphStripWidth && StripColumnEmpty(strip, c)) ++c;
+  }
+}
+
+int GlyphNumber(char c) {
+  const size_t pos = GlyphOrder.find(c);
+  return pos == std::string_view::npos ? 0 : int(pos) + 1;
+}
+
+void WriteText(std::string_view text, int16_t centreX, int16_t y, int16_t spacing) {
+  ClearScreenBuffer();
+  text = text.substr(0, std::min(text.size(), kMaxTextLength));
+  if (text.empty()) return;
+
+  // Centred on the left edges of the first and last glyphs, not on the width.
+  int32_t total = 0;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    total += spacing + GlyphStorage[GlyphNumber(text[i])].Width;
+  }
+  // Halved as an unsigned 32-bit shift: only a negative spacing makes this
+  // differ from total / 2, and then the line lands far off to the left.
+  int64_t left = int64_t(centreX) - int64_t(uint32_t(total) >> 1);
+
+  // Row 0 and column 0 are never written: the bounds test is strict at 0.
+  const int64_t rowFirst = std::max<int64_t>(0, 1 - int64_t(y));
+  const int64_t rowEnd = std::min<int64_t>(kGlyphRows, kScreenHeight - int64_t(y));
+  for (char ch : text) {
+    const Glyph& glyph = GlyphStorage[GlyphNumber(ch)];
+    const int64_t colFirst = std::max<int64_t>(0, 1 - left);
+    const int64_t colEnd = std::min<int64_t>(glyph.Width, kScreenWidth - left);
+    if (colFirst < colEnd) {
+      for (int64_t row = rowFirst; row < rowEnd; ++row) {
+        Pixel* dst = Raster.ScreenBuffer + (y + row) * kScreenWidth + left + colFirst;
+        std::memcpy(dst, &glyph.Pixels[row][colFirst], size_t(colEnd - colFirst) * sizeof(Pixel));
+      }
+    }
+    left += spacing + glyph.Width;
+  }
+}
+
+}  // namespace qb
