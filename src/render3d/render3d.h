@@ -6,6 +6,7 @@
 // in the single `Pipeline` instance; PipelineInit() resets it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "raster/raster.h"
@@ -18,6 +19,9 @@ namespace qb {
 
 constexpr int kMeshCapacity = 5000;      // vertices and faces, clip geometry included
 constexpr int kMeshLightCapacity = 10;
+
+// Run-time error number of exhausted memory; the process exits with it.
+constexpr int kRuntimeErrorOutOfMemory = 203;
 
 struct MeshVector {
   float X, Y, Z;
@@ -52,7 +56,8 @@ struct MeshLight {
 enum ShadingMode : uint8_t { kShadeUnlit = 0, kShadeFlat = 1, kShadeSmooth = 2 };
 
 // Arrays are allocated at full capacity by the first MeshInit and reused
-// (cleared) by later ones; they are never freed.
+// (cleared) by later ones; they are never freed. An object must start zeroed
+// (a global, or `MeshObject m{}`) so that MeshInit can tell the two apart.
 struct MeshObject {
   MeshVector* BaseVertices;
   MeshVector* Vertices;
@@ -86,6 +91,23 @@ struct Vector3d {
   double x, y, z;
 };
 
+// Matrix and vector primitives of the camera construction, all in double.
+// Results may alias inputs: every input is read before the result is written.
+void MatrixIdentity(Matrix4& out);
+void MatrixZero(Matrix4& out);
+void MatrixMultiply(const Matrix4& a, const Matrix4& b, Matrix4& out);  // out = a * b
+// out[r] = sum over c of m[r][c] * v[c], summed in column order.
+void MatrixTransform(const Matrix4& m, const double v[4], double out[4]);
+void MatrixScale(double sx, double sy, double sz, Matrix4& out);
+void MatrixTranslation(double tx, double ty, double tz, Matrix4& out);
+// Inverse of the upper-left 3x3 by cofactors, column 3 = -(inverse * column 3),
+// row 3 = (0, 0, 0, 1). A determinant of exactly 0 gives the zero matrix.
+void MatrixAffineInverse(const Matrix4& m, Matrix4& out);
+Vector3d Cross3(const Vector3d& a, const Vector3d& b);
+double Length3(const Vector3d& a);
+// a / |a|; a vector of length exactly 0 comes back unchanged.
+Vector3d Normalize3(const Vector3d& a);
+
 struct PipelineState {
   // Camera inputs read by SetCamera.
   MeshVector ViewPoint;
@@ -103,14 +125,29 @@ struct PipelineState {
 };
 extern PipelineState Pipeline;
 
-// Start-up defaults: Origin zero, the default camera, depth range (0, 0), EyeShift 0.1.
+// Start-up defaults: Origin zero, the default camera, depth range (0, 0),
+// EyeShift 0.1. The camera inputs are set to describe the default camera too,
+// so a SetCamera before any scene sets them rebuilds the same matrices.
+// Reads Raster.Viewport: RasterInit runs first.
 void PipelineInit();
 
 // ---------------------------------------------------------------------------
 // Mesh building
 // ---------------------------------------------------------------------------
 
-void MeshInit(MeshObject& m, uint8_t shadingMode, uint8_t fillFlag);
+// MeshInit calls this when it cannot allocate an array. The default,
+// DefaultOutOfMemory, writes one line naming the request to stderr and exits
+// with kRuntimeErrorOutOfMemory. A handler that returns (tests) makes MeshInit
+// return false with the object left empty: no arrays, every count 0, and the
+// builders then add nothing.
+using OutOfMemoryHandler = void (*)(const char* what, std::size_t bytes);
+extern OutOfMemoryHandler MeshOutOfMemory;
+[[noreturn]] void DefaultOutOfMemory(const char* what, std::size_t bytes);
+
+// Allocates (first call) or clears (later calls) the nine arrays at full
+// capacity; counts, clip counts and HasTexture to 0. False only when the
+// allocation failed and MeshOutOfMemory returned.
+bool MeshInit(MeshObject& m, uint8_t shadingMode, uint8_t fillFlag);
 void MeshAddVertex(MeshObject& m, double x, double y, double z);
 void MeshAddFace(MeshObject& m, int16_t a, int16_t b, int16_t c);
 void MeshAddLight(MeshObject& m, double x, double y, double z, uint8_t red, uint8_t green,
@@ -129,10 +166,16 @@ void BuildCamera(Vector3d position, Vector3d direction, Vector3d up, Vector3d ce
 // BuildCamera from Pipeline.ViewPoint/ViewTarget/ViewUp/ProjectionCentre and the window scales.
 void SetCamera();
 
+// Single-precision results, each component evaluated in double from the
+// single operands and rounded once; Flag is copied from the first operand
+// (0 for CrossProduct). Sine and cosine are taken in long double and rounded
+// to single.
 MeshVector RotateX(const MeshVector& p, const MeshVector& centre, double degrees);
 MeshVector RotateY(const MeshVector& p, const MeshVector& centre, double degrees);
 MeshVector RotateZ(const MeshVector& p, const MeshVector& centre, double degrees);
 float DotProduct(const MeshVector& a, const MeshVector& b);
+// a / |a|, the length taken in double. The zero vector comes back unchanged
+// rather than as NaNs.
 MeshVector NormalizeVector(const MeshVector& a);
 MeshVector SubtractVectors(const MeshVector& a, const MeshVector& b);
 MeshVector CrossProduct(const MeshVector& u, const MeshVector& w);
@@ -141,9 +184,18 @@ MeshVector CrossProduct(const MeshVector& u, const MeshVector& w);
 // Transform, drawing, lighting
 // ---------------------------------------------------------------------------
 
+// Faces that name a vertex outside 0..VertexCount-1, that have a corner with
+// a non-finite camera-space z, or whose clip geometry would not fit the spare
+// capacity are left Clipped (not drawn) this frame.
 void TransformMesh(MeshObject& m);
+// Draws nothing for a face whose indices fall outside the transformed
+// vertices, or when no texture is current.
 void DrawMesh(MeshObject& m);
 MeshVector TriangleNormal(const MeshVector& a, const MeshVector& b, const MeshVector& c);
+// Smooth vertex normals are summed in one pass over the faces (linear time,
+// fixed scratch), with the same float additions in the same order as the
+// per-vertex definition. A face naming a vertex outside 0..VertexCount-1 gets
+// a zero normal.
 void MeshComputeNormals(MeshObject& m);
 void LightMesh(MeshObject& m);
 

@@ -1,0 +1,58 @@
+// The red/blue stereo pair: two renders of the same content from eyes offset
+// sideways, folded so the first image keeps red and green and the second
+// image's red becomes blue.
+#include <algorithm>
+
+#include "render3d/render3d_local.h"
+
+namespace qb {
+
+namespace {
+
+constexpr uint32_t kBlueMask = 0x000000FFu;
+constexpr int kRedShift = 16;
+constexpr uint32_t kByteMask = 0xFFu;
+constexpr uint32_t kByteMax = 255;
+
+// The merge, the copy back and the ScratchBuffer clear in one pass: each
+// pixel is final after one read of both frames. Identical to doing the three
+// whole-frame steps one after another.
+template <bool kAdding>
+void FoldEyes(Pixel* __restrict work, Pixel* __restrict scratch) {
+  for (int i = 0; i < kWorkPixels; ++i) {
+    const uint32_t first = scratch[i];
+    const uint32_t secondRed = (work[i] >> kRedShift) & kByteMask;
+    uint32_t blue = secondRed;
+    if constexpr (kAdding) blue = std::min((first & kBlueMask) + secondRed, kByteMax);
+    work[i] = (first & ~kBlueMask) | blue;
+    scratch[i] = kBlackFar;
+  }
+}
+
+}  // namespace
+
+void StereoBeginSecondEye() {
+  if (Raster.WorkBuffer == nullptr || Raster.ScratchBuffer == nullptr) return;
+  CopyBuffer(Raster.ScratchBuffer, Raster.WorkBuffer);
+  FillBuffer(Raster.WorkBuffer, kBlackFar);
+}
+
+void StereoFinish(StereoMerge merge) {
+  if (Raster.WorkBuffer == nullptr || Raster.ScratchBuffer == nullptr) return;
+  if (merge == StereoMerge::Adding) {
+    FoldEyes<true>(Raster.WorkBuffer, Raster.ScratchBuffer);
+  } else {
+    FoldEyes<false>(Raster.WorkBuffer, Raster.ScratchBuffer);
+  }
+}
+
+void StereoPair(void (*drawContent)(), double e, StereoMerge merge) {
+  Pipeline.ProjectionCentre.X = static_cast<float>(-e);
+  if (drawContent != nullptr) drawContent();
+  StereoBeginSecondEye();
+  Pipeline.ProjectionCentre.X = static_cast<float>(e);
+  if (drawContent != nullptr) drawContent();
+  StereoFinish(merge);
+}
+
+}  // namespace qb

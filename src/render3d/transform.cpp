@@ -1,0 +1,241 @@
+// The object pipeline: world to camera space, near-plane clipping into the
+// mesh's spare capacity, projection to WorkBuffer pixels, the depth range of
+// the drawn faces, and the two drawing passes through the rasteriser.
+#include <cmath>
+
+#include "render3d/render3d_local.h"
+
+namespace qb {
+
+namespace {
+
+// Camera-space z of the near plane. A corner is in front only when strictly
+// beyond it, so a corner exactly on it counts as behind.
+constexpr double kNearPlaneZ = 0.01;
+// Added to camera-space z before projecting, which keeps the divisor of
+// clipped corners at 1.01 and above.
+constexpr double kProjectionZOffset = 1.0;
+// The depth range is widened by one unit at each end.
+constexpr double kDepthMargin = 1.0;
+constexpr double kDepthByteMax = 255.0;
+
+struct ClipCorner {
+  MeshVector P;  // camera space
+  uint8_t U, V;
+  int32_t Vertex;
+};
+
+void SortFarthestFirst(ClipCorner (&c)[3]) {
+  // Compare-and-swap passes until one swaps nothing; equal z keeps corner
+  // order, which decides the winding of the clip faces.
+  bool swapped;
+  do {
+    swapped = false;
+    for (int i = 0; i < 2; ++i) {
+      if (c[i].P.Z < c[i + 1].P.Z) {
+        const ClipCorner t = c[i];
+        c[i] = c[i + 1];
+        c[i + 1] = t;
+        swapped = true;
+      }
+    }
+  } while (swapped);
+}
+
+// Appends the vertex where edge behind -> front crosses the near plane; the
+// parent face's normal goes with it for smooth shading. Returns its index.
+int32_t AppendClipVertex(MeshObject& m, int vertexCount, const ClipCorner& behind,
+                         const ClipCorner& front, const MeshVector& normal, uint8_t uv[2]) {
+  const double bz = behind.P.Z;
+  const double t = (bz - kNearPlaneZ) / (bz - front.P.Z);
+  MeshVector q;
+  q.X = static_cast<float>(behind.P.X + t * (static_cast<double>(front.P.X) - behind.P.X));
+  q.Y = static_cast<float>(behind.P.Y + t * (static_cast<double>(front.P.Y) - behind.P.Y));
+  q.Z = static_cast<float>(kNearPlaneZ);
+  q.Flag = 0;
+  uv[0] = RoundToByteWrapped(behind.U + t * (front.U - behind.U));
+  uv[1] = RoundToByteWrapped(behind.V + t * (front.V - behind.V));
+  ++m.ClipVertexCount;
+  const int32_t index = vertexCount - 1 + m.ClipVertexCount;
+  m.ViewVertices[index] = q;
+  m.Normals[index] = normal;
+  return index;
+}
+
+struct ClipFaceCorner {
+  int32_t Vertex;
+  const uint8_t* UV;
+};
+
+// A copy of the parent with new corners. CornerColors keep the parent's
+// corner order even though the corners were re-ordered by depth: kept as the
+// show draws it.
+void AppendClipFace(MeshObject& m, int faceCount, const MeshFace& parent, ClipFaceCorner a,
+                    ClipFaceCorner b, ClipFaceCorner c) {
+  ++m.ClipFaceCount;
+  MeshFace& face = m.Faces[faceCount - 1 + m.ClipFaceCount];
+  face = parent;
+  face.Clipped = 0;
+  const ClipFaceCorner corners[3] = {a, b, c};
+  face.VertexA = a.Vertex;
+  face.VertexB = b.Vertex;
+  face.VertexC = c.Vertex;
+  for (int k = 0; k < 3; ++k) {
+    face.TexCoords[k][0] = corners[k].UV[0];
+    face.TexCoords[k][1] = corners[k].UV[1];
+  }
+}
+
+constexpr int kClipVerticesPerFace = 2;
+
+void ClipFace(MeshObject& m, int vertexCount, int faceCount, int f) {
+  MeshFace& face = m.Faces[f];
+  face.Clipped = 0;
+  const int32_t indices[3] = {face.VertexA, face.VertexB, face.VertexC};
+  ClipCorner c[3];
+  for (int k = 0; k < 3; ++k) {
+    if (!VertexIndexValid(indices[k], vertexCount)) {
+      face.Clipped = 1;  // names a vertex the mesh does not have
+      return;
+    }
+    c[k] = ClipCorner{m.ViewVertices[indices[k]], face.TexCoords[k][0], face.TexCoords[k][1],
+                      indices[k]};
+    if (!std::isfinite(c[k].P.Z)) {
+      face.Clipped = 1;  // no meaningful place in front of or behind the eye
+      return;
+    }
+  }
+  SortFarthestFirst(c);
+  int inFront = 0;
+  for (const ClipCorner& corner : c) inFront += corner.P.Z > kNearPlaneZ ? 1 : 0;
+  if (inFront == 3) return;
+  face.Clipped = 1;
+  if (inFront == 0) return;
+
+  // Room check: one or two faces and two vertices, all or nothing. A face
+  // whose clip geometry does not fit stays Clipped and is not drawn.
+  const int facesNeeded = inFront == 1 ? 1 : 2;
+  if (vertexCount + m.ClipVertexCount + kClipVerticesPerFace > kMeshCapacity ||
+      faceCount + m.ClipFaceCount + facesNeeded > kMeshCapacity) {
+    return;
+  }
+
+  const MeshFace parent = face;
+  const uint8_t uv0[2] = {c[0].U, c[0].V};
+  const uint8_t uv1[2] = {c[1].U, c[1].V};
+  uint8_t uvQ1[2], uvQ2[2];
+  if (inFront == 1) {
+    const int32_t q1 = AppendClipVertex(m, vertexCount, c[1], c[0], parent.Normal, uvQ1);
+    const int32_t q2 = AppendClipVertex(m, vertexCount, c[2], c[0], parent.Normal, uvQ2);
+    AppendClipFace(m, faceCount, parent, {c[0].Vertex, uv0}, {q2, uvQ2}, {q1, uvQ1});
+  } else {
+    const int32_t q1 = AppendClipVertex(m, vertexCount, c[2], c[0], parent.Normal, uvQ1);
+    const int32_t q2 = AppendClipVertex(m, vertexCount, c[2], c[1], parent.Normal, uvQ2);
+    AppendClipFace(m, faceCount, parent, {c[1].Vertex, uv1}, {q2, uvQ2}, {q1, uvQ1});
+    AppendClipFace(m, faceCount, parent, {c[0].Vertex, uv0}, {c[1].Vertex, uv1}, {q1, uvQ1});
+  }
+}
+
+bool FaceIndicesValid(const MeshFace& face, int vertexLimit) {
+  return VertexIndexValid(face.VertexA, vertexLimit) &&
+         VertexIndexValid(face.VertexB, vertexLimit) &&
+         VertexIndexValid(face.VertexC, vertexLimit);
+}
+
+void DrawFace(const MeshObject& m, const MeshFace& face) {
+  SelectSpanMode(m.ShadingMode, face.HasFaceTexture, m.FillFlag, face.Blend);
+  // Not restored afterwards: later faces without their own texture keep it.
+  if (face.HasFaceTexture != 0) Raster.CurrentTexture = face.FaceTexture;
+  if (Raster.CurrentTexture == nullptr) return;  // nothing to sample
+
+  const double nearDepth = Pipeline.NearDepth;
+  const double depthRange = Pipeline.FarDepth - nearDepth;
+  const int32_t indices[3] = {face.VertexA, face.VertexB, face.VertexC};
+  ScreenVertex corners[3];
+  for (int k = 0; k < 3; ++k) {
+    const ScreenPoint& sp = m.ScreenPoints[indices[k]];
+    const double z = m.ViewVertices[indices[k]].Z;
+    ScreenVertex& v = corners[k];
+    v.X = sp.X;
+    v.Y = sp.Y;
+    v.U = face.TexCoords[k][0];
+    v.V = face.TexCoords[k][1];
+    v.A2 = 0;  // interpolated but read by no span routine
+    v.A3 = 0;
+    v.ShadeRed = face.CornerColors[k][0];
+    v.ShadeGreen = face.CornerColors[k][1];
+    v.ShadeBlue = face.CornerColors[k][2];
+    // Low byte: a mesh drawn with another mesh's range wraps, as in the show.
+    v.Depth = RoundToByteWrapped(kDepthByteMax * (z - nearDepth) / depthRange);
+  }
+  DrawTriangle(corners[0], corners[1], corners[2]);
+}
+
+}  // namespace
+
+void TransformMesh(MeshObject& m) {
+  m.ClipVertexCount = 0;
+  m.ClipFaceCount = 0;
+  const int vertexCount = UsableCount(m, m.VertexCount);
+  const int faceCount = UsableCount(m, m.FaceCount);
+
+  const Matrix4& view = Pipeline.ViewMatrix;
+  for (int i = 0; i < vertexCount; ++i) {
+    const MeshVector& v = m.Vertices[i];
+    const double p[4] = {v.X, v.Y, v.Z, 1.0};
+    double q[4];
+    MatrixTransform(view, p, q);
+    MeshVector& out = m.ViewVertices[i];  // Flag is left as it was
+    out.X = static_cast<float>(q[0] / q[3]);
+    out.Y = static_cast<float>(q[1] / q[3]);
+    out.Z = static_cast<float>(q[2] / q[3]);
+  }
+
+  for (int f = 0; f < faceCount; ++f) ClipFace(m, vertexCount, faceCount, f);
+
+  const Matrix4& projection = Pipeline.ProjectionMatrix;
+  const int projected = vertexCount + m.ClipVertexCount;
+  for (int i = 0; i < projected; ++i) {
+    const MeshVector& v = m.ViewVertices[i];
+    const double p[4] = {v.X, v.Y, v.Z + kProjectionZOffset, 1.0};
+    double q[4];
+    MatrixTransform(projection, p, q);
+    m.ScreenPoints[i] = ScreenPoint{RoundToInt32(q[0] / q[3]), RoundToInt32(q[1] / q[3])};
+  }
+
+  // Both ends start at 0, so the range always includes the eye plane.
+  double farDepth = 0.0, nearDepth = 0.0;
+  const int drawable = faceCount + m.ClipFaceCount;
+  for (int f = 0; f < drawable; ++f) {
+    const MeshFace& face = m.Faces[f];
+    if (face.Hidden != 0 || face.Clipped != 0) continue;
+    for (const int32_t index : {face.VertexA, face.VertexB, face.VertexC}) {
+      const double z = m.ViewVertices[index].Z;
+      if (z > farDepth) farDepth = z;
+      if (z < nearDepth) nearDepth = z;
+    }
+  }
+  Pipeline.FarDepth = farDepth + kDepthMargin;
+  Pipeline.NearDepth = nearDepth - kDepthMargin;
+}
+
+void DrawMesh(MeshObject& m) {
+  const int vertexCount = UsableCount(m, m.VertexCount);
+  const int faceCount = UsableCount(m, m.FaceCount);
+  // Clip counts as the last transform left them, never past the arrays.
+  const int vertexLimit = UsableCount(m, vertexCount + m.ClipVertexCount);
+  const int faceLimit = UsableCount(m, faceCount + m.ClipFaceCount);
+
+  if (m.HasTexture != 0) Raster.CurrentTexture = m.Texture;
+  // Pass 1 opaque faces, pass 2 additive faces on top of all of them.
+  for (const bool blendPass : {false, true}) {
+    for (int f = 0; f < faceLimit; ++f) {
+      const MeshFace& face = m.Faces[f];
+      if (face.Hidden != 0 || face.Clipped != 0 || (face.Blend != 0) != blendPass) continue;
+      if (!FaceIndicesValid(face, vertexLimit)) continue;
+      DrawFace(m, face);
+    }
+  }
+}
+
+}  // namespace qb
