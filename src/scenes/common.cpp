@@ -1,5 +1,9 @@
 // Scene values the timeline drives, the shared objects, and the drawing
-// operations several scenes use.
+// operations several scenes use: star points, clipped lines and the green glow.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "scenes/scenes.h"
 #include "scenes/shared.h"
 
@@ -8,8 +12,64 @@ namespace qb {
 ShowState Show;
 SharedObjects Shared;
 
-void StarPixel(int32_t, int32_t, uint8_t, uint8_t) {}
-void DrawLine(int16_t, int16_t, int16_t, int16_t, Pixel, Pixel*) {}
-void GreenGlow(Pixel*) {}
+void StarPixel(int32_t x, int32_t y, uint8_t brightness, uint8_t channels) {
+  if (x < 0 || x >= kWorkWidth || y < 0 || y >= kWorkHeight) return;
+  uint8_t* p = PixelBytes(&Raster.WorkBuffer[y * kWorkWidth + x]);
+  p[3] = 255;
+  if (channels & kStarRed) p[2] = SatAdd(brightness, p[2]);
+  if (channels & kStarBlue) p[0] = SatAdd(brightness, p[0]);
+}
+
+uint8_t FieldStarBrightness(float z) {
+  long b = std::lrint(255.0 - (double(z) - 30.0));
+  if (b < 0) return 0;
+  if (b > 255) return 255;
+  return uint8_t(b);
+}
+
+void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Pixel colour, Pixel* buffer) {
+  // The buffer is 320 pixels wide whatever the viewport says; clip to both.
+  const int32_t width = std::min<int32_t>(Raster.Viewport.Width, kWorkWidth);
+  const int32_t height = std::min<int32_t>(Raster.Viewport.Height, kWorkHeight);
+  const int32_t dx = int32_t(x2) - x1;
+  const int32_t dy = int32_t(y2) - y1;
+  const int32_t sx = (dx > 0) - (dx < 0);
+  const int32_t sy = (dy > 0) - (dy < 0);
+  const bool steep = std::abs(dy) >= std::abs(dx);
+  const int32_t longSide = steep ? std::abs(dy) : std::abs(dx);
+  const int32_t shortSide = steep ? std::abs(dx) : std::abs(dy);
+  int32_t acc = longSide / 2;
+  int32_t x = x1;
+  int32_t y = y1;
+  for (int32_t step = 0; step <= longSide; ++step) {
+    if (x >= 0 && x < width && y >= 0 && y < height) buffer[y * kWorkWidth + x] = colour;
+    acc += shortSide;
+    if (acc >= longSide) {
+      acc -= longSide;
+      x += sx;
+      y += sy;
+    } else if (steep) {
+      y += sy;
+    } else {
+      x += sx;
+    }
+  }
+}
+
+void GreenGlow(Pixel* buffer) {
+  // In place and in reading order: the neighbours above and to the left are
+  // already glowed when a pixel is computed, which smears the glow down-right.
+  for (int32_t y = 1; y < kWorkHeight - 1; ++y) {
+    for (int32_t x = 1; x < kWorkWidth - 1; ++x) {
+      const int32_t i = y * kWorkWidth + x;
+      const uint32_t sum =
+          PixelGreen(buffer[i - kWorkWidth - 1]) + PixelGreen(buffer[i - kWorkWidth]) +
+          PixelGreen(buffer[i - kWorkWidth + 1]) + PixelGreen(buffer[i - 1]) +
+          PixelGreen(buffer[i + 1]) + PixelGreen(buffer[i + kWorkWidth - 1]) +
+          PixelGreen(buffer[i + kWorkWidth]) + PixelGreen(buffer[i + kWorkWidth + 1]);
+      PixelBytes(&buffer[i])[1] = uint8_t(sum / 8);
+    }
+  }
+}
 
 }  // namespace qb

@@ -1,8 +1,65 @@
-// Scene: fighter fly-by. Not drawn yet.
+// Scene: fighter fly-by. The fighter model crosses the picture once on a
+// diagonal, pitching up as it goes, in front of everything drawn before it
+// in the frame; red/blue pair with the adding merge.
 #include "scenes/scenes.h"
+#include "scenes/shared.h"
 
 namespace qb {
 
-void DrawFighter() {}
+namespace {
+
+constexpr int32_t kFlightStartTick = 3060;
+constexpr double kEyeShift = 0.5;
+constexpr double kWindowScale = 1.0;
+constexpr float kEyeZ = -7;
+constexpr double kStartPitch = 70;           // degrees, falling by 1 every 10 ticks
+constexpr double kTicksPerUnitSideways = 10;  // X and Y grow by 1 every 10 ticks
+constexpr double kTicksPerUnitAway = 20;      // Z falls by 1 every 20 ticks
+constexpr double kStartShift = -18;           // X and Y at the first tick
+constexpr double kTurnZ = 180, kTurnY = 20, kBankZ = 20;  // fixed part of the pose, degrees
+
+MeshVector Pose(const MeshVector& v, double pitch) {
+  const MeshVector& o = Pipeline.Origin;
+  return RotateY(RotateZ(RotateX(RotateZ(v, o, kTurnZ), o, pitch), o, kBankZ), o, kTurnY);
+}
+
+}  // namespace
+
+void DrawFighter() {
+  MeshObject& m = Assets.FighterObject;
+  PipelineState& p = Pipeline;
+  const int32_t s = Show.Tick - kFlightStartTick;
+
+  // Nothing drawn earlier in the frame may hide the fighter.
+  SetDepthBytes(Raster.WorkBuffer, 255);
+  p.EyeShift = kEyeShift;
+  p.WindowScaleX = p.WindowScaleY = kWindowScale;
+  p.ViewUp = {0, -1, 0, 0};
+  p.ViewTarget = {0, 0, 0, 0};
+  p.ViewPoint = {0, 0, 10, 0};
+  p.ProjectionCentre = {float(-p.EyeShift), 0, kEyeZ, 0};
+  SetCamera();
+
+  const double pitch = kStartPitch - s / kTicksPerUnitSideways;
+  const double away = s / kTicksPerUnitAway;
+  for (int i = 0; i < m.VertexCount; ++i) {
+    MeshVector v = Pose(m.BaseVertices[i], pitch);
+    m.Normals[i] = Pose(m.BaseNormals[i], pitch);
+    v.X = float(double(v.X) + kStartShift + s / kTicksPerUnitSideways);
+    v.Y = float(double(v.Y) + kStartShift + s / kTicksPerUnitSideways);
+    v.Z = float(double(v.Z) - away);
+    m.Vertices[i] = v;
+  }
+
+  LightMesh(m);
+  TransformMesh(m);
+  DrawMesh(m);
+  StereoBeginSecondEye();
+  p.ProjectionCentre.X = float(p.EyeShift);
+  SetCamera();
+  TransformMesh(m);
+  DrawMesh(m);
+  StereoFinish(StereoMerge::Adding);
+}
 
 }  // namespace qb

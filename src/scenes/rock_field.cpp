@@ -1,10 +1,142 @@
-// Scene: rock field. Not drawn yet.
+// Scene: rock field. Five, later six, copies of the rock model tumble out of
+// the depth towards the viewer, each with its own sideways drift and spin,
+// and are pasted as a red/blue pair over what the lower layers drew. A rock
+// that has passed the viewer is sent back with a new random drift and spin.
 #include "scenes/scenes.h"
+#include "scenes/shared.h"
 
 namespace qb {
 
-void PrepareRockTable() {}
-void PrepareRockDistances() {}
-void DrawRockField() {}
+RockFieldState RockField;
+
+namespace {
+
+constexpr uint32_t kDriftDraws = 401;  // (Random(401) - 200) / 10: -20..20
+constexpr int32_t kDriftCentre = 200;
+constexpr double kDriftUnits = 10;
+constexpr float kMinDrift = 16;        // redrawn until |drift| > 16, so no rock flies through the middle
+constexpr uint32_t kSpinDraws = 201;   // (Random(201) - 100) / 100: -1..1 degrees per tick
+constexpr int32_t kSpinCentre = 100;
+constexpr double kSpinUnits = 100;
+constexpr int kCentreRock = 5;         // the sixth rock flies straight down the middle, never recycled
+
+constexpr float kFirstBaseZ = 300;     // RockBaseZ[k] = 300 + 100 k
+constexpr float kBaseZSpacing = 100;
+constexpr int32_t kSceneStartTick = 6000;  // rocks approach by 1 per tick from here
+constexpr int32_t kSpinZeroTick = 7000;    // spin angle s = Tick - 7000 as unsigned 32 bits
+constexpr int32_t kSixthRockTick = 6500;
+constexpr int kRecycledRocks = 5;          // rocks 0..4 are recycled
+constexpr float kRecycleDepth = -20;       // recycled when RockZ < -20 - 100 k
+constexpr float kRecycleBack = 200;        // pushed back by 200 + Random(50)
+constexpr uint32_t kRecycleBackDraws = 50;
+
+constexpr double kEyeShift = 3.0;
+constexpr double kWindowScale = 2.0;
+constexpr float kEyeZ = -6;
+
+// One table entry: the exact draws and their order fix every later Random value.
+void DrawRockEntry(int i) {
+  RockEntry& e = RockField.Table[i];
+  auto drift = [] {
+    float d;
+    do {
+      d = float((int32_t(Random(kDriftDraws)) - kDriftCentre) / kDriftUnits);
+    } while (!(d < -kMinDrift || d > kMinDrift));
+    return d;
+  };
+  auto spin = [] { return float((int32_t(Random(kSpinDraws)) - kSpinCentre) / kSpinUnits); };
+  e.DriftX = drift();
+  e.DriftY = drift();
+  e.SpinX = spin();
+  e.SpinY = spin();
+  e.SpinZ = spin();
+}
+
+void PlaceRock(MeshObject& m, int k, double s) {
+  const RockEntry& e = RockField.Table[k];
+  const MeshVector& o = Pipeline.Origin;
+  const double ax = s * e.SpinX, ay = s * e.SpinY, az = s * e.SpinZ;
+  for (int j = 0; j < m.VertexCount; ++j) {
+    MeshVector v = RotateX(RotateY(RotateZ(m.BaseVertices[j], o, az), o, ay), o, ax);
+    m.Normals[j] = RotateX(RotateY(RotateZ(m.BaseNormals[j], o, az), o, ay), o, ax);
+    v.X = float(double(v.X) + e.DriftX);
+    v.Y = float(double(v.Y) + e.DriftY);
+    v.Z = float(double(v.Z) - kBaseZSpacing * k - double(RockField.Z[k]));
+    m.Vertices[j] = v;
+  }
+}
+
+void DrawRock(MeshObject& m, float eyeX) {
+  PipelineState& p = Pipeline;
+  LightMesh(m);
+  p.ViewUp = {0, -1, 0, 0};
+  p.ViewTarget = {0, 0, 0, 0};
+  p.ViewPoint = {0, 0, 10, 0};
+  p.ProjectionCentre = {eyeX, 0, kEyeZ, 0};
+  SetCamera();
+  TransformMesh(m);
+  DrawMesh(m);
+}
+
+}  // namespace
+
+void PrepareRockTable() {
+  for (int i = 0; i < kRockTableSize; ++i) DrawRockEntry(i);
+  RockField.Table[kCentreRock].DriftX = 0;
+  RockField.Table[kCentreRock].DriftY = 0;
+}
+
+void PrepareRockDistances() {
+  for (int k = 0; k < kRockSlots; ++k) {
+    RockField.BaseZ[k] = kFirstBaseZ + kBaseZSpacing * k;
+    RockField.Z[k] = 0;
+  }
+}
+
+void DrawRockField() {
+  MeshObject& m = Assets.RockObject;
+  PipelineState& p = Pipeline;
+  Pixel* work = Raster.WorkBuffer;
+  Pixel* blend = Raster.BlendBuffer;
+  const double u = Show.Tick - kSceneStartTick;
+  // Unsigned on purpose: before tick 7000 the spin angle is near 2^32 ticks,
+  // so every rock's orientation jumps once between ticks 6999 and 7000.
+  const double s = double(uint32_t(Show.Tick - kSpinZeroTick));
+
+  p.EyeShift = kEyeShift;
+  CopyBuffer(blend, work);
+  FillBuffer(work, kBlackFar);
+  FillBuffer(Raster.ScratchBuffer, kBlackFar);
+  p.WindowScaleX = p.WindowScaleY = kWindowScale;
+  const int rocks = Show.Tick < kSixthRockTick ? kRockSlots - 1 : kRockSlots;
+
+  for (int k = 0; k < rocks; ++k) {
+    RockField.Z[k] = float(double(RockField.BaseZ[k]) - u);
+    // A recycled rock keeps this frame's left-eye distance; only the right
+    // eye sees its new one.
+    if (k < kRecycledRocks && RockField.Z[k] < kRecycleDepth - kBaseZSpacing * k) {
+      RockField.BaseZ[k] += kRecycleBack + float(Random(kRecycleBackDraws));
+      DrawRockEntry(k);
+    }
+    PlaceRock(m, k, s);
+    DrawRock(m, float(-p.EyeShift));
+  }
+  StereoBeginSecondEye();
+  for (int k = 0; k < rocks; ++k) {
+    RockField.Z[k] = float(double(RockField.BaseZ[k]) - u);
+    PlaceRock(m, k, s);
+    DrawRock(m, float(p.EyeShift));
+  }
+  StereoFinish(StereoMerge::Adding);
+
+  // Paste the rocks' red and blue over the held lower layers; green stays theirs.
+  for (int i = 0; i < kWorkPixels; ++i) {
+    uint8_t* from = PixelBytes(&work[i]);
+    uint8_t* to = PixelBytes(&blend[i]);
+    if (from[2] != 0) to[2] = from[2];
+    if (from[0] != 0) to[0] = from[0];
+  }
+  CopyBuffer(work, blend);
+}
 
 }  // namespace qb

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "assets/assets.h"
+
 namespace qb {
 
 // Values the timeline drives and every scene reads.
@@ -17,7 +19,8 @@ struct ShowState {
 extern ShowState Show;
 
 // ---- preparations, in the order the driver runs them ----
-void PrepareIntroCrawl();      // pages from swscroll.raw and the crawl mesh
+// Reads swscroll.raw; the only preparation of the first half that reads a file.
+LoadStatus PrepareIntroCrawl();  // pages from swscroll.raw and the crawl mesh
 void PreparePlanetSphere();    // after the preparation pictures are loaded
 void PrepareStarSphere();
 void PrepareStarSphere2();

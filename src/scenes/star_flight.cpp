@@ -1,8 +1,55 @@
-// Scene: flying star field. Not drawn yet.
+// Scene: flying star field. The StarField streams towards the viewer and
+// wraps to the far end; each star is plotted twice, the -EyeShift view into
+// blue and the +EyeShift view into red (the reverse of the stereo pair's
+// channels), with no merge pass.
 #include "scenes/scenes.h"
+#include "scenes/shared.h"
 
 namespace qb {
 
-void DrawStarFlight() {}
+namespace {
+
+constexpr int32_t kFlightStartTick = 5500;
+constexpr float kWrapDepth = 255;      // a star that passes the near limit comes back this much farther
+constexpr float kWrapHomeDepth = 256;  // ... and its home depth moves one unit more than that
+constexpr float kFieldEyeZ = -1.5f;
+
+void PlotField(float eyeX, uint8_t channel) {
+  PipelineState& p = Pipeline;
+  MeshObject& field = Shared.StarField;
+  p.ViewPoint = {0, 0, 10, 0};
+  p.ViewTarget = {0, 0, 0, 0};
+  p.ViewUp = {0, -1, 0, 0};
+  p.ProjectionCentre = {eyeX, 0, kFieldEyeZ, 0};
+  SetCamera();
+  TransformMesh(field);
+  for (int n = 0; n < kStarCount; ++n) {
+    const float z = field.BaseVertices[n].Z;
+    if (!(z > kFieldNearZ)) continue;
+    StarPixel(field.ScreenPoints[n].X, field.ScreenPoints[n].Y, FieldStarBrightness(z), channel);
+  }
+}
+
+}  // namespace
+
+void DrawStarFlight() {
+  MeshObject& field = Shared.StarField;
+  MeshVector* home = Shared.StarSphere.BaseVertices;  // home depths, set by the callout
+  const double travelled = double(Show.Tick - kFlightStartTick) * Show.SceneSpeed;
+  for (int n = 0; n < kStarCount; ++n) {
+    float& z = field.BaseVertices[n].Z;
+    z = float(double(home[n].Z) - travelled);
+    // The wrapped depth is one unit short of what the moved home depth gives
+    // from the next frame on.
+    if (z < kFieldNearZ) {
+      z += kWrapDepth;
+      home[n].Z += kWrapHomeDepth;
+    }
+  }
+
+  MeshResetVertices(field);
+  PlotField(float(-Pipeline.EyeShift), kStarBlue);
+  PlotField(float(Pipeline.EyeShift), kStarRed);
+}
 
 }  // namespace qb

@@ -1,11 +1,157 @@
-// Scene: star sky and planet overlay. Not drawn yet.
+// Scene: star sphere and planet overlay. A sky of 3001 points on a sphere of
+// radius 256 around the camera, still during the intro and turned by the
+// timeline's SceneAngles afterwards, and the textured planet off-centre,
+// spinning about its tilted axis, as a red/blue pair with the adding merge.
+#include <cmath>
+
 #include "scenes/scenes.h"
+#include "scenes/shared.h"
 
 namespace qb {
 
-void PrepareStarSphere() {}
-void PreparePlanetSphere() {}
-void DrawStarSky() {}
-void DrawPlanet() {}
+namespace {
+
+constexpr float kSkyRadius = 256;
+constexpr uint32_t kAngleDraws = 361;    // Random(361): whole degrees 0..360
+constexpr uint32_t kDimnessDraws = 256;  // Random(256): dimness 0..255
+
+constexpr double kSkyEyeShift = 0.3;
+constexpr double kSkyWindowScale = 0.3;
+constexpr float kSkyEyeZ = -3;
+
+constexpr int kPlanetRings = 16;     // rings of 16 vertices, poles repeated
+constexpr int kPlanetSegments = 16;  // segment 15 repeats segment 0
+constexpr double kPlanetBuildRadius = 7.5;
+constexpr double kPlanetRadius = 6.378;
+constexpr int kPlanetTexelStep = 17;  // 17 x 15 = 255: the picture wraps once each way
+constexpr double kPlanetFineTimePerDegree = 100;  // 16 degrees per second
+constexpr double kPlanetTilt = -23.5;             // degrees about Z
+constexpr float kPlanetShift = -18;               // X and Y before the sky's turn
+
+void DrawPlanetEye() {
+  SetCamera();
+  TransformMesh(Shared.PlanetSphere);
+  DrawMesh(Shared.PlanetSphere);
+}
+
+}  // namespace
+
+void SpinStarSphere() {
+  MeshObject& sky = Shared.StarSphere;
+  const MeshVector& o = Pipeline.Origin;
+  const float* a = Show.SceneAngles;
+  for (int n = 0; n < sky.VertexCount; ++n)
+    sky.Vertices[n] = RotateX(RotateY(RotateZ(sky.BaseVertices[n], o, a[2]), o, a[1]), o, a[0]);
+}
+
+void PrepareStarSphere() {
+  MeshObject& sky = Shared.StarSphere;
+  const MeshVector& o = Pipeline.Origin;
+  float* a = Show.SceneAngles;
+  MeshInit(sky, kShadeSmooth, 1);
+  for (int n = 0; n < kStarCount; ++n) {
+    // The angles pass through SceneAngles as scratch; the timeline zeroes
+    // them before the show.
+    a[0] = float(Random(kAngleDraws));
+    a[1] = float(Random(kAngleDraws));
+    a[2] = float(Random(kAngleDraws));
+    const uint32_t dimness = Random(kDimnessDraws);
+    MeshAddVertex(sky, kSkyRadius, 0, 0);
+    const int v = sky.VertexCount - 1;
+    sky.BaseVertices[v] = RotateX(RotateY(RotateZ(sky.BaseVertices[v], o, a[2]), o, a[1]), o, a[0]);
+    sky.Normals[v].X = float(dimness);
+  }
+}
+
+void PreparePlanetSphere() {
+  MeshObject& m = Shared.PlanetSphere;
+  MeshInit(m, kShadeSmooth, 1);
+  const double scale = kPlanetRadius / kPlanetBuildRadius;
+  for (int i = 0; i < kPlanetRings; ++i) {
+    const double height = i - kPlanetBuildRadius;
+    const double ring = std::sqrt(kPlanetBuildRadius * kPlanetBuildRadius - height * height);
+    for (int j = 0; j < kPlanetSegments; ++j) {
+      const double a = j * 360.0 / (kPlanetSegments - 1) * kDegreesToRadians;
+      MeshAddVertex(m, std::sin(a) * ring * scale, height * scale, std::cos(a) * ring * scale);
+    }
+  }
+  for (int i = 0; i < kPlanetRings - 1; ++i) {
+    for (int j = 0; j < kPlanetSegments - 1; ++j) {
+      const int v = kPlanetSegments * i + j;
+      MeshAddFace(m, int16_t(v), int16_t(v + kPlanetSegments), int16_t(v + kPlanetSegments + 1));
+      MeshAddFace(m, int16_t(v), int16_t(v + 1), int16_t(v + kPlanetSegments + 1));
+    }
+  }
+  MeshPlanarMap(m, Texture(kSlotEarth), 1, 1, 1);
+  for (int i = 0; i < kPlanetRings - 1; ++i) {
+    for (int j = 0; j < kPlanetSegments - 1; ++j) {
+      const uint8_t u0 = uint8_t(kPlanetTexelStep * j), u1 = uint8_t(kPlanetTexelStep * (j + 1));
+      const uint8_t v0 = uint8_t(kPlanetTexelStep * i), v1 = uint8_t(kPlanetTexelStep * (i + 1));
+      MeshFace* cell = &m.Faces[2 * ((kPlanetSegments - 1) * i + j)];
+      const uint8_t first[3][2] = {{u0, v0}, {u0, v1}, {u1, v1}};
+      const uint8_t second[3][2] = {{u0, v0}, {u1, v0}, {u1, v1}};
+      for (int k = 0; k < 3; ++k) {
+        cell[0].TexCoords[k][0] = first[k][0];
+        cell[0].TexCoords[k][1] = first[k][1];
+        cell[1].TexCoords[k][0] = second[k][0];
+        cell[1].TexCoords[k][1] = second[k][1];
+      }
+    }
+  }
+  // The first light is the callout's, switched on there.
+  MeshAddLight(m, -1, -1, 1, 255, 255, 255, kLightDirectional, 0);
+  MeshAddLight(m, 1, 1, 0, 255, 255, 255, kLightDirectional, 1);
+  MeshAddLight(m, 1, 0, 0, 64, 64, 64, kLightDirectional, 1);
+  MeshAddLight(m, -1, 0, 0, 64, 64, 64, kLightDirectional, 1);
+  MeshAddLight(m, 0, 1, 0, 64, 64, 64, kLightDirectional, 1);
+  MeshAddLight(m, 0, -1, 0, 64, 64, 64, kLightDirectional, 1);
+  for (int v = 0; v < m.VertexCount; ++v) m.Normals[v] = NormalizeVector(m.BaseVertices[v]);
+  LightMesh(m);
+}
+
+void DrawStarSky() {
+  PipelineState& p = Pipeline;
+  p.EyeShift = kSkyEyeShift;
+  p.WindowScaleX = p.WindowScaleY = kSkyWindowScale;
+  p.ViewPoint = {0, 0, 10, 0};
+  p.ViewTarget = {0, 0, 0, 0};
+  p.ViewUp = {0, -1, 0, 0};
+  p.ProjectionCentre = {0, 0, kSkyEyeZ, 0};
+  SetCamera();
+
+  MeshObject& sky = Shared.StarSphere;
+  SpinStarSphere();
+  TransformMesh(sky);
+  for (int n = 0; n < sky.VertexCount; ++n) {
+    if (!(sky.ViewVertices[n].Z > kSkyNearZ)) continue;
+    const uint8_t brightness = uint8_t(255 - std::lrint(sky.Normals[n].X));
+    StarPixel(sky.ScreenPoints[n].X, sky.ScreenPoints[n].Y, brightness, kStarRed | kStarBlue);
+  }
+}
+
+void DrawPlanet() {
+  PipelineState& p = Pipeline;
+  p.WindowScaleX = p.WindowScaleY = kSkyWindowScale;
+  p.EyeShift = kSkyEyeShift;
+
+  MeshObject& m = Shared.PlanetSphere;
+  const MeshVector& o = p.Origin;
+  const float* a = Show.SceneAngles;
+  const double spin = Show.FineTime / kPlanetFineTimePerDegree;
+  for (int n = 0; n < m.VertexCount; ++n) {
+    MeshVector v = RotateZ(RotateY(m.BaseVertices[n], o, spin), o, kPlanetTilt);
+    m.Normals[n] = NormalizeVector(v);
+    v.X += kPlanetShift;
+    v.Y += kPlanetShift;
+    m.Vertices[n] = RotateX(RotateY(RotateZ(v, o, a[2]), o, a[1]), o, a[0]);
+  }
+  LightMesh(m);
+
+  p.ViewPoint = {0, 0, 10, 0};
+  p.ViewTarget = {0, 0, 0, 0};
+  p.ViewUp = {0, -1, 0, 0};
+  p.ProjectionCentre = {0, 0, kSkyEyeZ, 0};
+  StereoPair(DrawPlanetEye, p.EyeShift, StereoMerge::Adding);
+}
 
 }  // namespace qb

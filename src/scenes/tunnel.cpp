@@ -1,9 +1,106 @@
-// Scene: stereo tunnel. Not drawn yet.
+// Scene: stereo tunnel. Two copies of one tube, each projected once at load
+// time for its eye, are redrawn every frame; the motion is the tube's texture
+// scrolling in place. Dark at the mouth and at the far end, brightest half-way.
+// Red/blue pair with the adding merge.
+#include <cmath>
+#include <cstring>
+
 #include "scenes/scenes.h"
+#include "scenes/shared.h"
 
 namespace qb {
 
-void PrepareTunnels() {}
-void DrawTunnels() {}
+TunnelState Tunnels;
+
+namespace {
+
+constexpr int kAngleSteps = 16;  // index 15 repeats index 0
+constexpr int kDepthSteps = 16;
+constexpr double kTubeRadius = 20;
+constexpr double kRingSpacing = 20;  // along -z; the tube is 300 long
+constexpr double kTubeLength = 300;
+constexpr int kTexelStep = 17;
+constexpr double kFullShade = 255;
+
+constexpr double kWindowScale = 0.3;
+constexpr float kEyeX = 5, kEyeZ = -5;
+
+constexpr double kTicksPerColumn = 1000;  // per-frame scroll: round(Tick / 1000) columns ...
+constexpr double kTicksPerRow = 10000;    // ... and round(Tick / 10000) rows
+
+void BuildTube(MeshObject& m) {
+  MeshInit(m, kShadeUnlit, 1);
+  for (int i = 0; i < kAngleSteps; ++i) {
+    const double a = i * 360.0 / (kAngleSteps - 1) * kDegreesToRadians;
+    for (int j = 0; j < kDepthSteps; ++j)
+      MeshAddVertex(m, kTubeRadius * std::sin(a), kTubeRadius * std::cos(a), -kRingSpacing * j);
+  }
+  for (int i = 0; i < kAngleSteps - 1; ++i) {
+    for (int j = 0; j < kDepthSteps - 1; ++j) {
+      const int v = kDepthSteps * i + j;
+      MeshAddFace(m, int16_t(v), int16_t(v + kDepthSteps), int16_t(v + kDepthSteps + 1));
+      MeshAddFace(m, int16_t(v), int16_t(v + 1), int16_t(v + kDepthSteps + 1));
+    }
+  }
+  MeshPlanarMap(m, Texture(kSlotTunnel), 1, 1, 1);
+  // Red shade only, by depth: 255 sin^2(-z * 180 / 300 degrees).
+  for (int f = 0; f < m.FaceCount; ++f) {
+    MeshFace& face = m.Faces[f];
+    const int32_t corners[3] = {face.VertexA, face.VertexB, face.VertexC};
+    for (int k = 0; k < 3; ++k) {
+      const double z = m.BaseVertices[corners[k]].Z;
+      const double s = std::sin(-z * 180 / kTubeLength * kDegreesToRadians);
+      face.CornerColors[k][0] = uint8_t(std::lrint(kFullShade * s * s));
+      face.CornerColors[k][1] = 0;
+      face.CornerColors[k][2] = 0;
+    }
+  }
+  for (int f = 0; f < m.FaceCount; ++f) {
+    MeshFace& face = m.Faces[f];
+    const int32_t corners[3] = {face.VertexA, face.VertexB, face.VertexC};
+    for (int k = 0; k < 3; ++k) {
+      face.TexCoords[k][0] = uint8_t(kTexelStep * (corners[k] % kDepthSteps));
+      face.TexCoords[k][1] = uint8_t(kTexelStep * (corners[k] / kDepthSteps));
+    }
+  }
+}
+
+}  // namespace
+
+void PrepareTunnels() {
+  PipelineState& p = Pipeline;
+  p.WindowScaleX = p.WindowScaleY = kWindowScale;
+  p.ViewPoint = {0, 0, 10, 0};
+  p.ViewTarget = {0, 0, 0, 0};
+  p.ViewUp = {0, -1, 0, 0};
+  p.ProjectionCentre = {-kEyeX, 0, kEyeZ, 0};
+  SetCamera();
+  BuildTube(Tunnels.Left);
+  TransformMesh(Tunnels.Left);
+  BuildTube(Tunnels.Right);
+  p.ProjectionCentre.X = kEyeX;
+  SetCamera();
+  TransformMesh(Tunnels.Right);
+}
+
+void DrawTunnels() {
+  // The shift is applied to the already shifted texture, so the scroll
+  // accumulates from frame to frame and depends on the frame schedule.
+  Pixel* tunnel = Texture(kSlotTunnel);
+  Pixel* spare = Texture(kSlotSpare);
+  const uint32_t du = uint32_t(std::lrint(Show.Tick / kTicksPerColumn)) % kTextureSide;
+  const uint32_t dv = uint32_t(std::lrint(Show.Tick / kTicksPerRow)) % kTextureSide;
+  for (uint32_t v = 0; v < kTextureSide; ++v) {
+    const Pixel* from = tunnel + ((v + dv) % kTextureSide) * kTextureSide;
+    Pixel* to = spare + v * kTextureSide;
+    for (uint32_t u = 0; u < kTextureSide; ++u) to[u] = from[(u + du) % kTextureSide];
+  }
+  std::memcpy(tunnel, spare, kTexturePixels * sizeof(Pixel));
+
+  DrawMesh(Tunnels.Left);
+  StereoBeginSecondEye();
+  DrawMesh(Tunnels.Right);
+  StereoFinish(StereoMerge::Adding);
+}
 
 }  // namespace qb
