@@ -21,6 +21,7 @@ RasterState Raster;
 namespace {
 
 constexpr int kByteValues = 256;
+constexpr int kByteMax = 255;
 constexpr int kStartupBitsPerPixel = 8;    // the viewport before the frames exist
 constexpr int kWorkBytesPerPixel = 4;      // set when the 320x200 frames are created
 constexpr uint32_t kRandomMultiplier = 134775813u;  // linear congruential step, mod 2^32
@@ -35,9 +36,9 @@ alignas(64) Pixel BlendStorage[kWorkPixels];
 void BuildTables() {
   for (int a = 0; a < kByteValues; ++a) {
     for (int b = 0; b < kByteValues; ++b) {
-      SatAddTable[a * kByteValues + b] = uint8_t(std::min(a + b, 255));
-      // a*b div 255 never leaves 0..255 for bytes, so no clamp is needed.
-      MulTable[a * kByteValues + b] = uint8_t(a * b / 255);
+      SatAddTable[a * kByteValues + b] = uint8_t(std::min(a + b, kByteMax));
+      // a*b div 255, truncating; never leaves 0..255 for bytes, so no clamp is needed.
+      MulTable[a * kByteValues + b] = uint8_t(a * b / kByteMax);
     }
   }
 }
@@ -84,14 +85,14 @@ void ClearScreenBuffer() { std::fill_n(Raster.ScreenBuffer, kScreenPixels, Pixel
 
 // out = in * f div 256 per byte; products stay below 65536, so no lane saturates.
 void FadeBuffer(Pixel* buffer, Pixel factor) {
-  const uint32_t f0 = PixelBlue(factor), f1 = PixelGreen(factor);
-  const uint32_t f2 = PixelRed(factor), f3 = PixelDepth(factor);
+  const uint32_t fb = PixelBlue(factor), fg = PixelGreen(factor);
+  const uint32_t fr = PixelRed(factor), fd = PixelDepth(factor);
   for (int i = 0; i < kWorkPixels; ++i) {
     const Pixel p = buffer[i];
-    buffer[i] = ((p & 0xFF) * f0 >> kFactorShift) |
-                (((p >> 8 & 0xFF) * f1 >> kFactorShift) << 8) |
-                (((p >> 16 & 0xFF) * f2 >> kFactorShift) << 16) |
-                (((p >> 24) * f3 >> kFactorShift) << 24);
+    buffer[i] = MakePixel(uint8_t(PixelBlue(p) * fb >> kFactorShift),
+                          uint8_t(PixelGreen(p) * fg >> kFactorShift),
+                          uint8_t(PixelRed(p) * fr >> kFactorShift),
+                          uint8_t(PixelDepth(p) * fd >> kFactorShift));
   }
 }
 
@@ -102,16 +103,14 @@ void FadeBuffer(Pixel* buffer, Pixel factor) {
 // first or second.
 void CrossfadeBuffers(const Pixel* first, const Pixel* second, Pixel* dest, uint8_t f) {
   const int32_t factor = f;
+  auto mix = [factor](uint8_t a, uint8_t b) {
+    return uint8_t(a + ((int32_t(b) - int32_t(a)) * factor >> kFactorShift));
+  };
   for (int i = 0; i < kWorkPixels; ++i) {
     const Pixel a = first[i];
     const Pixel b = second[i];
-    Pixel out = a & 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8) {
-      const int32_t fa = int32_t(a >> shift & 0xFF);
-      const int32_t fb = int32_t(b >> shift & 0xFF);
-      out |= Pixel(fa + ((fb - fa) * factor >> kFactorShift)) << shift;
-    }
-    dest[i] = out;
+    dest[i] = MakePixel(mix(PixelBlue(a), PixelBlue(b)), mix(PixelGreen(a), PixelGreen(b)),
+                        mix(PixelRed(a), PixelRed(b)), PixelDepth(a));
   }
 }
 
@@ -120,8 +119,9 @@ void CopyBuffer(Pixel* dest, const Pixel* source) {
 }
 
 void SetDepthBytes(Pixel* buffer, uint8_t depth) {
-  const Pixel d = Pixel(depth) << 24;
-  for (int i = 0; i < kWorkPixels; ++i) buffer[i] = (buffer[i] & 0x00FFFFFFu) | d;
+  const Pixel d = MakePixel(0, 0, 0, depth);
+  const Pixel colourMask = ~MakePixel(0, 0, 0, 0xFF);
+  for (int i = 0; i < kWorkPixels; ++i) buffer[i] = (buffer[i] & colourMask) | d;
 }
 
 }  // namespace qb

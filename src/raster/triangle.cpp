@@ -46,6 +46,9 @@ constexpr int64_t kFixedOne = 65536;     // 1.0 in 16.16
 constexpr int kLaneShift = 8;            // 8.8: attribute byte = lane >> 8
 constexpr int kLaneCount = 8;
 constexpr uint32_t kLaneIntMask = 0xFF00;  // integer byte of a lane, in place
+constexpr uint32_t kByteMask = 0xFF;
+constexpr Pixel kDepthByteMask = 0xFF000000u;  // byte 3 of a Pixel in place
+constexpr int kGreenShift = 8, kRedShift = 16, kDepthShift = 24;  // byte positions in a Pixel
 constexpr int kShadingModes = 3;           // ShadingMode 0 (flat texture), 1, 2 (shaded)
 constexpr int kSpanModeCount = 8 * kShadingModes;
 
@@ -135,7 +138,7 @@ void WalkHalf(SpanRoutine span, int64_t top, int64_t bottom) {
 enum class PixelRule { Texture, Shaded, ShadedDepth, ShadedAdd };
 
 inline uint32_t ShadeByte(uint32_t shadeLane, Pixel texel, int shift) {
-  return MulTable[(shadeLane & kLaneIntMask) | (texel >> shift & 0xFF)];
+  return MulTable[(shadeLane & kLaneIntMask) | (texel >> shift & kByteMask)];
 }
 
 template <PixelRule Rule>
@@ -178,25 +181,27 @@ void SpanImpl(int32_t xa, int32_t xb) {
   Pixel* dst = t.Buffer + size_t(y) * size_t(t.Width) + size_t(left);
 
   for (int32_t i = 0; i < count; ++i) {
-    const Pixel texel = tex[(v & kLaneIntMask) | (u >> kLaneShift & 0xFF)];
+    const Pixel texel = tex[(v & kLaneIntMask) | (u >> kLaneShift & kByteMask)];
     if constexpr (Rule == PixelRule::Texture) {
       dst[i] = texel;
     } else {
-      const uint32_t d = depth >> kLaneShift & 0xFF;
+      const uint32_t d = depth >> kLaneShift & kByteMask;
       const Pixel old = dst[i];
-      const bool pass = Rule == PixelRule::Shaded || d <= (old >> 24);
+      const bool pass = Rule == PixelRule::Shaded || d <= PixelDepth(old);
       if (pass) {
         const uint32_t sb = ShadeByte(blue, texel, 0);
-        const uint32_t sg = ShadeByte(green, texel, 8);
-        const uint32_t sr = ShadeByte(red, texel, 16);
+        const uint32_t sg = ShadeByte(green, texel, kGreenShift);
+        const uint32_t sr = ShadeByte(red, texel, kRedShift);
+        const Pixel colour = sb | sg << kGreenShift | sr << kRedShift;
         if constexpr (Rule == PixelRule::Shaded) {
-          dst[i] = sb | sg << 8 | sr << 16 | (old & 0xFF000000u);
+          dst[i] = colour | (old & kDepthByteMask);
         } else if constexpr (Rule == PixelRule::ShadedDepth) {
-          dst[i] = sb | sg << 8 | sr << 16 | d << 24;
+          dst[i] = colour | d << kDepthShift;
         } else {
-          dst[i] = SatAddTable[(old & 0xFF) << 8 | sb] |
-                   Pixel(SatAddTable[(old & 0xFF00) | sg]) << 8 |
-                   Pixel(SatAddTable[(old >> 8 & 0xFF00) | sr]) << 16 | (old & 0xFF000000u);
+          // SatAddTable row = stored byte, column = shaded byte (the table is symmetric).
+          dst[i] = SatAddTable[PixelBlue(old) << 8 | sb] |
+                   Pixel(SatAddTable[PixelGreen(old) << 8 | sg]) << kGreenShift |
+                   Pixel(SatAddTable[PixelRed(old) << 8 | sr]) << kRedShift | (old & kDepthByteMask);
         }
       }
       red += dRed, green += dGreen, blue += dBlue, depth += dDepth;
