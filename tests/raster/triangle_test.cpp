@@ -2,6 +2,7 @@
 // gradients, lane wrap-around and the four pixel rules.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "raster/raster.h"
@@ -163,6 +164,62 @@ TEST_F(Triangles, PixelRules) {
     DrawTriangle(a, b, d);
     EXPECT_EQ(At(5, 5), c.expected) << c.name << std::hex << " got " << At(5, 5);
     EXPECT_EQ(At(5, 45), c.background) << c.name;
+  }
+}
+
+TEST_F(Triangles, DegenerateHalfKeepsTheLastGradientsUntilInit) {
+  SelectSpanMode(0, 0, 0, 0);
+  DrawTriangle(Vertex(-5, 0, 0), Vertex(10, 0, 150), Vertex(-5, 2, 0));  // U gradient +10
+  // 300000 rows: both x steps truncate to 0, so this triangle computes no gradients.
+  const ScreenVertex a = Vertex(100, 0, 0), b = Vertex(103, 0, 0), c = Vertex(100, 300000, 0);
+  DrawTriangle(a, b, c);
+  EXPECT_EQ(PixelBlue(At(101, 0)), 10);
+  EXPECT_EQ(PixelBlue(At(102, 0)), 20);
+  RasterInit();
+  CreateWorkBuffers();
+  SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);
+  Raster.CurrentTexture = texture_.data();
+  SelectSpanMode(0, 0, 0, 0);
+  DrawTriangle(a, b, c);
+  EXPECT_EQ(PixelBlue(At(102, 0)), 0);
+}
+
+// Clipping must not change what is drawn: a frame drawn into the middle of a
+// target three times as wide and high, with every vertex moved by the offset,
+// holds the same pixels there. This pins the skipping of rows above and
+// columns left of the target to the row-by-row and pixel-by-pixel result.
+TEST_F(Triangles, ClippingMatchesDrawingIntoALargerTarget) {
+  constexpr int kBigWidth = 3 * kWorkWidth, kBigHeight = 3 * kWorkHeight;
+  std::vector<Pixel> big(kBigWidth * kBigHeight);
+  std::mt19937 rng(99);
+  for (Pixel& t : texture_) t = Pixel(rng());
+  std::vector<ScreenVertex> vertices(3 * 300);
+  for (ScreenVertex& v : vertices) {
+    const bool far = rng() % 3 == 0;  // far vertices make long skips on both targets
+    v.X = far ? int32_t(rng() % 4000) - 2000 : int32_t(rng() % 900) - 290;
+    v.Y = far ? int32_t(rng() % 3000) - 1500 : int32_t(rng() % 600) - 200;
+    uint8_t* bytes = &v.U;
+    for (int k = 0; k < 8; ++k) bytes[k] = uint8_t(rng());
+  }
+  auto drawAll = [&](int32_t dx, int32_t dy) {
+    for (size_t i = 0; i < vertices.size(); i += 3) {
+      SelectSpanMode(uint8_t(i % 3), 0, uint8_t(i % 2), uint8_t(i % 5 == 0));
+      ScreenVertex p = vertices[i], q = vertices[i + 1], r = vertices[i + 2];
+      p.X += dx, q.X += dx, r.X += dx, p.Y += dy, q.Y += dy, r.Y += dy;
+      DrawTriangle(p, q, r);
+    }
+  };
+  FillBuffer(Raster.WorkBuffer, kBlackFar);
+  drawAll(0, 0);
+  std::fill(big.begin(), big.end(), kBlackFar);
+  RasterInit();  // the same gradient history for both passes
+  SetRenderTarget(kBigWidth, kBigHeight, 32, big.data());
+  Raster.CurrentTexture = texture_.data();
+  drawAll(kWorkWidth, kWorkHeight);
+  for (int y = 0; y < kWorkHeight; ++y) {
+    for (int x = 0; x < kWorkWidth; ++x) {
+      ASSERT_EQ(big[(y + kWorkHeight) * kBigWidth + x + kWorkWidth], At(x, y)) << x << "," << y;
+    }
   }
 }
 
