@@ -151,8 +151,15 @@ void SetDepthBytes(Pixel* buffer, uint8_t depth);    // byte 3 of all 64000 pixe
 // Triangles
 // ---------------------------------------------------------------------------
 
+// Also installs SpanTextureShadedDepth. The buffer holds width x height
+// pixels with rows of width pixels; negative sizes count as 0.
 void SetRenderTarget(int32_t width, int32_t height, uint8_t bitsPerPixel, Pixel* buffer);
+// Installs the span routine of index 8*shadingMode + 4*texture + 2*depth + blend
+// (the last three as flags). Shading modes above 2 count as 2.
 void SelectSpanMode(uint8_t shadingMode, uint8_t faceTexture, uint8_t depthFlag, uint8_t blend);
+// Rows top-inclusive, bottom-exclusive; columns left-inclusive, right-exclusive;
+// attributes linear in screen space. Writes only inside the target for any
+// vertex values; draws nothing without a target buffer or CurrentTexture.
 void DrawTriangle(const ScreenVertex& p, const ScreenVertex& q, const ScreenVertex& r);
 
 // The four span routines SelectSpanMode installs. Called by DrawTriangle only
@@ -166,12 +173,15 @@ void SpanTextureShadedAdd(int32_t xa, int32_t xb);    // shaded texel added wher
 // Text
 // ---------------------------------------------------------------------------
 
-// Cuts glyph records 0..41 from a 984x100 strip given in file order (bottom row first).
+// Cuts glyph records 0..41 from a 984x100 strip given in file order (bottom row
+// first). A malformed strip cannot overrun a cell: runs wider than
+// kGlyphMaxWidth are cut, glyphs past the strip's end stay empty.
 void CutGlyphs(const Pixel* strip);
 // 1-based position in GlyphOrder, 0 for characters that do not occur.
 int GlyphNumber(char c);
 // Clears the ScreenBuffer, then draws the line centred on the left edges of
-// its first and last glyphs.
+// its first and last glyphs, top row at y. Only the first 255 characters
+// count; pixels off the screen, in row 0 or in column 0 are skipped.
 void WriteText(std::string_view text, int16_t centreX, int16_t y, int16_t spacing);
 
 }  // namespace qb
