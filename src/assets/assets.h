@@ -42,7 +42,10 @@ struct LoadStatus {
 // "data" component stands for the data folder (default "data" under the
 // working directory); backslashes are separators, and a component that does
 // not exist with its exact name is matched case-insensitively.
-void SetDataDir(std::string dir);
+// Every component of the name must stay inside the data folder: an absolute
+// name, a drive or a ".." component is refused (ResolveDataPath gives "").
+// The resolved name is '/'-separated and starts with the data folder as set.
+void SetDataDir(std::string dir);  // "" means the working directory
 std::string ResolveDataPath(std::string_view showName);
 
 // ---------------------------------------------------------------------------
@@ -75,24 +78,32 @@ constexpr int kGreetzWidth = 70;
 constexpr int kGreetzHeight = 344;
 constexpr int kTargetSpriteSide = 30;
 
+constexpr int kCreditPictureCount = 4;
+
 struct AssetState {
-  std::string DataDir;
-  Pixel* TextureTable[kTextureSlots];  // nullptr: empty slot
-  Pixel* OpenPicture;                  // 640x480, top-down after loading
-  Pixel* ClosePicture;                 // 640x480, bottom row first until the driver turns it
-  Pixel* AlakulPicture;                // 320x200, top-down
+  std::string DataDir = "data";
+  Pixel* TextureTable[kTextureSlots] = {};  // nullptr: empty slot
+  // Static storage, set by AssetsInit.
+  Pixel* OpenPicture = nullptr;    // 640x480, top-down after loading
+  Pixel* ClosePicture = nullptr;   // 640x480, bottom row first until the driver turns it
+  Pixel* AlakulPicture = nullptr;  // 320x200, top-down
   uint8_t TargetSprite[kTargetSpriteSide * kTargetSpriteSide];
   uint8_t GreetzPicture[kGreetzWidth * kGreetzHeight];  // file order, bottom row first
   uint8_t SzakadPicture[kWorkPixels];                   // file order
-  uint8_t CreditPictures[4][kWorkPixels];               // vartul7, kolbet, zint, pyra
+  uint8_t CreditPictures[kCreditPictureCount][kWorkPixels];  // vartul7, kolbet, zint, pyra
   MeshObject FighterObject;
   MeshObject RockObject;
 };
 extern AssetState Assets;
 
-// Empties the table and the pictures; DataDir back to "data".
+// Empties the table and the pictures; DataDir back to "data". The two objects
+// keep their arrays for the next MeshInit.
 void AssetsInit();
-// Zeroed 256x256 storage for a slot, from a pool sized at start-up.
+// True for the slots the show fills (0..9, 11..17, 19, 20, 134, 135).
+bool IsShowTextureSlot(int slot);
+// Zeroed 256x256 storage for a slot the show fills, entered in the table;
+// each such slot has its own storage, reserved for the life of the program,
+// so this never fails for them. nullptr for any other slot.
 Pixel* AllocateTexture(int slot);
 inline Pixel* Texture(int slot) { return Assets.TextureTable[slot]; }
 
@@ -100,7 +111,8 @@ inline Pixel* Texture(int slot) { return Assets.TextureTable[slot]; }
 // Readers
 // ---------------------------------------------------------------------------
 
-// Reads exactly count bytes from offset skip.
+// Reads exactly count bytes from offset skip. An offset past the end is a
+// failed seek; fewer bytes than count after it is a short read.
 LoadStatus ReadBlock(std::string_view showName, uint32_t skip, uint32_t count, void* dest);
 // P6 PPM, at most 256x256, grey average into the red bytes.
 LoadStatus LoadPpm(std::string_view showName, Pixel* texture);

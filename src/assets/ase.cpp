@@ -1,0 +1,256 @@
+// The ASE scene reader. It walks the exporter's fixed line order and takes
+// each line apart by scanning for blanks and tabs, without checking most
+// keywords; a scan that runs out of line stops at its end, so a field of a
+// malformed line is the rest of the line or empty, and converts to 0.
+//
+// Indices come straight from the file: a face whose vertex (after the mesh's
+// vertex base) falls outside the object's capacity is not stored, and a
+// normal that would go to a face or vertex outside the capacity is not
+// stored either. Faces may still name cleared vertices below the capacity.
+#include <bitset>
+#include <cstdint>
+
+#include "assets/assets_local.h"
+
+namespace qb {
+
+namespace {
+
+constexpr size_t kLineMax = 255;                  // characters kept of a line
+constexpr size_t kVertexCountPrefix = 18;         // "\t\t*MESH_NUMVERTEX "
+constexpr size_t kFaceCountPrefix = 17;           // "\t\t*MESH_NUMFACES "
+constexpr int kFilesMaxFacesPerMesh = 1 << 15;    // a 16-bit count
+constexpr float kShiftZ = 300.0f;                 // the models stand 300 units down -Z
+
+constexpr std::string_view kGeomObjectLine = "*GEOMOBJECT {";
+constexpr std::string_view kMeshLine = "\t*MESH {";
+constexpr std::string_view kNormalsLine = "\t\t*MESH_NORMALS {";
+
+// Lines end at CR, CR LF or LF; the two show files use CR LF, and a copy
+// that went through a Unix tool keeps working with LF alone.
+struct LineReader {
+  const uint8_t* Data;
+  size_t Size;
+  size_t Position;
+
+  bool Eof() const { return Position >= Size; }
+
+  // Past the end every line reads empty.
+  std::string_view Next() {
+    const size_t start = Position;
+    while (Position < Size && Data[Position] != '\r' && Data[Position] != '\n') ++Position;
+    const size_t length = Position - start;
+    if (Position < Size) {
+      if (Data[Position] == '\r' && Position + 1 < Size && Data[Position + 1] == '\n') ++Position;
+      ++Position;
+    }
+    return std::string_view(reinterpret_cast<const char*>(Data + start),
+                            length < kLineMax ? length : kLineMax);
+  }
+
+  void Skip(int lines) {
+    for (int i = 0; i < lines; ++i) Next();
+  }
+
+  // Reads lines until one equals `wanted` or the file ends; true if found.
+  bool SeekLine(std::string_view wanted) {
+    std::string_view line;
+    do {
+      line = Next();
+    } while (line != wanted && !Eof());
+    return line == wanted;
+  }
+};
+
+// Scanning over one line; every step stops at the line's end.
+struct LineScan {
+  std::string_view Line;
+  size_t Position = 0;
+
+  void ScanTo(char c) {
+    while (Position < Line.size() && Line[Position] != c) ++Position;
+  }
+  void SkipBlanks() {
+    while (Position < Line.size() && Line[Position] == ' ') ++Position;
+  }
+  void Step() {
+    if (Position < Line.size()) ++Position;
+  }
+  std::string_view FieldTo(char c) {
+    const size_t start = Position;
+    ScanTo(c);
+    return Line.substr(start, Position - start);
+  }
+  std::string_view Rest() { return Line.substr(Position); }
+};
+
+int16_t IntegerOrZero(std::string_view text) {
+  int16_t v = 0;
+  return ConvertInteger(text, &v) ? v : 0;
+}
+
+float RealOrZero(std::string_view text) {
+  double v = 0.0;
+  return ConvertReal(text, &v) ? static_cast<float>(v) : 0.0f;
+}
+
+// x TAB y TAB z after the vertex number: "\t\t\t*MESH_VERTEX    0\t1.0\t2.0\t3.0".
+void ReadVertexLine(std::string_view line, double* x, double* y, double* z) {
+  LineScan s{line};
+  s.ScanTo('*');
+  s.ScanTo(' ');
+  s.SkipBlanks();
+  s.ScanTo('\t');
+  s.Step();
+  *x = RealOrZero(s.FieldTo('\t'));
+  s.Step();
+  *y = RealOrZero(s.FieldTo('\t'));
+  s.Step();
+  *z = RealOrZero(s.Rest());
+}
+
+// "\t\t\t*MESH_FACE    0:    A:    0 B:    1 C:    2 AB: ..."
+void ReadFaceLine(std::string_view line, int16_t corners[3]) {
+  LineScan s{line};
+  s.ScanTo('*');
+  s.ScanTo(' ');
+  s.SkipBlanks();
+  s.ScanTo(' ');  // past the face number
+  s.SkipBlanks();
+  for (int k = 0; k < 3; ++k) {
+    if (k > 0) s.SkipBlanks();
+    s.ScanTo(' ');  // past the corner label
+    s.SkipBlanks();
+    corners[k] = IntegerOrZero(s.FieldTo(' '));
+  }
+}
+
+// "\t\t\t*MESH_FACENORMAL 0\t0.0\t0.0\t-1.0"
+MeshVector ReadFaceNormalLine(std::string_view line) {
+  LineScan s{line};
+  s.ScanTo('*');
+  s.ScanTo('\t');
+  s.Step();
+  MeshVector n{};
+  n.X = RealOrZero(s.FieldTo('\t'));
+  s.Step();
+  n.Y = RealOrZero(s.FieldTo('\t'));
+  s.Step();
+  n.Z = RealOrZero(s.Rest());
+  return n;
+}
+
+// "\t\t\t\t*MESH_VERTEXNORMAL 0\t0.0\t0.0\t-1.0"
+MeshVector ReadVertexNormalLine(std::string_view line, int16_t* vertex) {
+  LineScan s{line};
+  s.ScanTo('*');
+  s.ScanTo(' ');
+  s.Step();
+  *vertex = IntegerOrZero(s.FieldTo('\t'));
+  s.Step();
+  MeshVector n{};
+  n.X = RealOrZero(s.FieldTo('\t'));
+  s.Step();
+  n.Y = RealOrZero(s.FieldTo('\t'));
+  s.Step();
+  n.Z = RealOrZero(s.Rest());
+  return n;
+}
+
+bool InCapacity(int32_t index) { return index >= 0 && index < kMeshCapacity; }
+
+}  // namespace
+
+LoadStatus ParseAse(const uint8_t* data, size_t size, std::string_view displayName,
+                    MeshObject& m, bool initFirst, bool center, bool plain) {
+  // An object without arrays has nothing to append to.
+  if (initFirst || plain || m.BaseVertices == nullptr) {
+    if (LoadStatus s = InitMesh(m, kShadeUnlit, displayName); !s.ok()) return s;
+  }
+  LineReader in{data, size, 0};
+  // Which of the current mesh's faces were stored, so each normal line finds
+  // its face even when faces before it were not stored.
+  std::bitset<kFilesMaxFacesPerMesh> stored;
+
+  for (;;) {
+    const int32_t vertexBase = m.VertexCount;
+    const int32_t faceBase = m.FaceCount;
+    in.SeekLine(kGeomObjectLine);
+    if (in.Eof()) break;  // also when that line was the last one
+    in.SeekLine(kMeshLine);
+    in.Skip(1);  // time value
+    std::string_view line = in.Next();
+    const int16_t vertexCount =
+        line.size() > kVertexCountPrefix ? IntegerOrZero(line.substr(kVertexCountPrefix)) : 0;
+    line = in.Next();
+    const int16_t faceCount =
+        line.size() > kFaceCountPrefix ? IntegerOrZero(line.substr(kFaceCountPrefix)) : 0;
+
+    in.Skip(1);  // vertex list header
+    for (int i = 0; i < vertexCount; ++i) {
+      double x = 0, y = 0, z = 0;
+      ReadVertexLine(in.Next(), &x, &y, &z);
+      MeshAddVertex(m, -x, y, z);  // the exporter's x runs the other way
+    }
+
+    in.Skip(2);  // vertex list end, face list header
+    stored.reset();
+    for (int f = 0; f < faceCount; ++f) {
+      int16_t corners[3];
+      ReadFaceLine(in.Next(), corners);
+      const int32_t a = corners[0] + vertexBase;
+      const int32_t b = corners[1] + vertexBase;
+      const int32_t c = corners[2] + vertexBase;
+      if (!InCapacity(a) || !InCapacity(b) || !InCapacity(c)) continue;
+      const int16_t before = m.FaceCount;
+      MeshAddFace(m, static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(c));
+      stored[f] = m.FaceCount != before;
+    }
+
+    if (plain) {
+      in.Skip(2);
+      continue;
+    }
+    in.Skip(1);  // face list end
+    if (!in.SeekLine(kNormalsLine)) break;  // no normals before the end: keep what was read
+    int32_t face = faceBase;
+    for (int f = 0; f < faceCount; ++f) {
+      const MeshVector faceNormal = ReadFaceNormalLine(in.Next());
+      if (stored[f]) {
+        MeshVector& n = m.Faces[face++].Normal;
+        n.X = faceNormal.X;
+        n.Y = faceNormal.Y;
+        n.Z = faceNormal.Z;
+      }
+      for (int k = 0; k < 3; ++k) {
+        int16_t number = 0;
+        const MeshVector vn = ReadVertexNormalLine(in.Next(), &number);
+        const int32_t v = vertexBase + number;
+        if (!InCapacity(v)) continue;
+        m.Normals[v].X = vn.X;
+        m.Normals[v].Y = vn.Y;
+        m.Normals[v].Z = vn.Z;
+      }
+    }
+  }
+
+  for (int i = 0; i < m.VertexCount; ++i) m.BaseNormals[i] = m.Normals[i];
+  if (center || plain) MeshCenter(m);
+  for (int i = 0; i < m.VertexCount; ++i) m.BaseVertices[i].Z -= kShiftZ;
+  MeshResetVertices(m);
+  return StatusOk();
+}
+
+LoadStatus LoadAse(std::string_view showName, MeshObject& m, bool initFirst, bool center) {
+  FileBytes file;
+  if (LoadStatus s = ReadWholeFile(showName, file); !s.ok()) return s;
+  return ParseAse(file.Data.get(), file.Size, file.Path, m, initFirst, center, false);
+}
+
+LoadStatus LoadAsePlain(std::string_view showName, MeshObject& m) {
+  FileBytes file;
+  if (LoadStatus s = ReadWholeFile(showName, file); !s.ok()) return s;
+  return ParseAse(file.Data.get(), file.Size, file.Path, m, true, true, true);
+}
+
+}  // namespace qb

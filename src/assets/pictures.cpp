@@ -1,0 +1,305 @@
+// The picture files: the PPM reader, the grey texture placements, the row
+// turn of the 32-bit pictures, and the three picture groups in the order the
+// show reads them. No TGA header is looked at: each file is read as a known
+// number of bytes after 18 skipped ones, so a file of other dimensions gives
+// a wrong picture, or a short read when it is smaller.
+#include <algorithm>
+#include <cstring>
+
+#include "assets/assets_local.h"
+
+namespace qb {
+
+namespace {
+
+constexpr uint32_t kTgaHeaderBytes = 18;   // skipped unread
+constexpr int kRedByte = 2;                // memory order of a Pixel: blue, green, red, depth
+constexpr int kPpmMagicBytes = 3;          // "P6" and one white-space byte, not compared
+constexpr uint8_t kPpmWidthEnd = ' ';
+constexpr uint8_t kPpmLineEnd = '\n';
+constexpr int kPpmBytesPerPixel = 3;       // red, green, blue
+constexpr uint32_t kGreyTextureBytes = kTexturePixels;  // one byte per texel
+constexpr uint32_t kTargetSpriteBytes = kTargetSpriteSide * kTargetSpriteSide;
+constexpr uint32_t kGlyphStripBytes = kGlyphStripWidth * kGlyphStripHeight * sizeof(Pixel);
+
+// Scratch for one grey texture file and for the glyph strip.
+uint8_t GreyScratch[kGreyTextureBytes];
+Pixel GlyphStrip[kGlyphStripWidth * kGlyphStripHeight];
+
+// Earth is stored turned the other way: its rows land in file order.
+enum class GreyRows { Mirrored, AsStored };
+
+// File byte (x, y) -> red of texel (255 - x, 255 - y), or (255 - x, y).
+void PlaceGreyTexture(const uint8_t* grey, Pixel* texture, GreyRows rows) {
+  for (int y = 0; y < kTextureSide; ++y) {
+    const int v = rows == GreyRows::Mirrored ? kTextureSide - 1 - y : y;
+    for (int x = 0; x < kTextureSide; ++x) {
+      const int u = kTextureSide - 1 - x;
+      PixelBytes(&texture[v * kTextureSide + u])[kRedByte] = grey[y * kTextureSide + x];
+    }
+  }
+}
+
+struct GreyTextureFile {
+  const char* Name;
+  uint32_t Skip;
+  int Slot;
+  GreyRows Rows;
+};
+
+// The eleven grey textures, in reading order.
+constexpr GreyTextureFile kGreyTextures[] = {
+    {"data\\images\\earth.tga", 0, kSlotEarth, GreyRows::AsStored},  // read without skipping
+    {"data\\images\\venusmap.tga", kTgaHeaderBytes, kSlotVenus, GreyRows::Mirrored},
+    {"data\\images\\logotex.tga", kTgaHeaderBytes, kSlotLogo, GreyRows::Mirrored},
+    {"data\\images\\tunnel.tga", kTgaHeaderBytes, kSlotTunnel, GreyRows::Mirrored},
+    {"data\\images\\stone2.tga", kTgaHeaderBytes, kSlotStone2, GreyRows::Mirrored},
+    {"data\\images\\fu.tga", kTgaHeaderBytes, kSlotFu, GreyRows::Mirrored},
+    {"data\\images\\stone.tga", kTgaHeaderBytes, kSlotStone, GreyRows::Mirrored},
+    {"data\\images\\runa.tga", kTgaHeaderBytes, kSlotRuna, GreyRows::Mirrored},
+    {"data\\images\\new1.tga", kTgaHeaderBytes, kSlotNew1, GreyRows::Mirrored},
+    {"data\\images\\new2.tga", kTgaHeaderBytes, kSlotNew2, GreyRows::Mirrored},
+    {"data\\images\\new3.tga", kTgaHeaderBytes, kSlotNew3, GreyRows::Mirrored},
+};
+
+constexpr const char* kCreditPictureNames[kCreditPictureCount] = {
+    "data\\images\\vartul7.tga",
+    "data\\images\\kolbet.tga",
+    "data\\images\\zint.tga",
+    "data\\images\\pyra.tga",
+};
+
+struct PpmTexture {
+  const char* Name;
+  int Slot;
+};
+
+void TurnRows(Pixel* picture, int width, int height) {
+  for (int y = 0; y < height / 2; ++y) {
+    std::swap_ranges(picture + y * width, picture + (y + 1) * width,
+                     picture + (height - 1 - y) * width);
+  }
+}
+
+// Reads header bytes up to the terminator, as the header is read byte by byte.
+LoadStatus ReadPpmField(ByteCursor& c, uint8_t terminator, std::string_view what,
+                        std::string_view* text) {
+  const size_t start = c.Position;
+  const void* end = std::memchr(c.Data + start, terminator, c.Size - start);
+  if (!end) {
+    return StatusShortRead(c.File, c.Size, c.Size - start + 1, start,
+                           std::string("the header ends inside the ") + std::string(what));
+  }
+  const size_t stop = static_cast<size_t>(static_cast<const uint8_t*>(end) - c.Data);
+  *text = std::string_view(reinterpret_cast<const char*>(c.Data + start), stop - start);
+  c.Position = stop + 1;
+  return StatusOk();
+}
+
+LoadStatus ConvertPpmSize(ByteCursor& c, std::string_view text, std::string_view what,
+                          int16_t* value) {
+  if (!ConvertInteger(text, value)) {
+    return StatusBadData(c.File, "the " + std::string(what) + " text " + QuoteFileText(text) +
+                                     " is not a decimal number (the header must be \"P6\", a"
+                                     " line end, the width, one blank, the height and a line"
+                                     " end)");
+  }
+  if (*value < 1 || *value > kTextureSide) {
+    return StatusBadData(c.File, "the " + std::string(what) + " is " + std::to_string(*value) +
+                                     "; a texture takes 1 to 256");
+  }
+  return StatusOk();
+}
+
+// Simulates the glyph cut on the strip's empty columns: the strip must give
+// 42 glyphs, each ending in its first empty column and at most 51 wide.
+LoadStatus CheckGlyphStrip(const Pixel* strip, std::string_view file) {
+  auto columnEmpty = [strip](int c) {
+    for (int r = 0; r < kGlyphStripHeight; ++r) {
+      if (strip[r * kGlyphStripWidth + c] != 0) return false;
+    }
+    return true;
+  };
+  int c = 0;
+  for (int g = 0; g < kGlyphCount; ++g) {
+    int w = 0;
+    bool empty = false;
+    do {
+      if (c >= kGlyphStripWidth) {
+        return StatusBadData(file, "the strip holds " + std::to_string(g) +
+                                       " whole glyphs where 42 are needed (glyph " +
+                                       std::to_string(g) + " runs into the right edge)");
+      }
+      empty = columnEmpty(c);
+      ++c;
+      ++w;
+      if (w > kGlyphMaxWidth) {
+        return StatusBadData(file, "glyph " + std::to_string(g) + " is wider than " +
+                                       std::to_string(kGlyphMaxWidth) + " columns");
+      }
+    } while (!empty);
+    while (c < kGlyphStripWidth && columnEmpty(c)) ++c;
+  }
+  return StatusOk();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// PPM
+// ---------------------------------------------------------------------------
+
+LoadStatus ParsePpm(const uint8_t* data, size_t size, std::string_view displayName,
+                    Pixel* texture) {
+  ByteCursor c{data, size, 0, displayName};
+  const uint8_t* bytes = nullptr;
+  if (LoadStatus s = CursorRead(c, kPpmMagicBytes, &bytes, "the magic number"); !s.ok()) return s;
+  std::string_view widthText, heightText, maxText;
+  if (LoadStatus s = ReadPpmField(c, kPpmWidthEnd, "width, which ends at a blank", &widthText);
+      !s.ok()) {
+    return s;
+  }
+  int16_t width = 0;
+  if (LoadStatus s = ConvertPpmSize(c, widthText, "width", &width); !s.ok()) return s;
+  if (LoadStatus s = ReadPpmField(c, kPpmLineEnd, "height, which ends at a line end", &heightText);
+      !s.ok()) {
+    return s;
+  }
+  int16_t height = 0;
+  if (LoadStatus s = ConvertPpmSize(c, heightText, "height", &height); !s.ok()) return s;
+  // The maximum value is skipped unread: every file is taken as 0..255.
+  if (LoadStatus s = ReadPpmField(c, kPpmLineEnd, "maximum value line", &maxText); !s.ok()) {
+    return s;
+  }
+  const size_t pixelBytes = static_cast<size_t>(width) * height * kPpmBytesPerPixel;
+  if (LoadStatus s = CursorRead(c, pixelBytes, &bytes, "the pixels"); !s.ok()) return s;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = bytes + (static_cast<size_t>(y) * width + x) * kPpmBytesPerPixel;
+      PixelBytes(&texture[y * kTextureSide + x])[kRedByte] =
+          static_cast<uint8_t>((p[0] + p[1] + p[2]) / 3);
+    }
+  }
+  return StatusOk();
+}
+
+LoadStatus LoadPpm(std::string_view showName, Pixel* texture) {
+  FileBytes file;
+  if (LoadStatus s = ReadWholeFile(showName, file); !s.ok()) return s;
+  return ParsePpm(file.Data.get(), file.Size, file.Path, texture);
+}
+
+// ---------------------------------------------------------------------------
+// Picture groups
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kPdoHeaderOffset = 128;  // both PDO files keep their object header here
+
+// Fills an object from its PDO file, then adds its light and keeps its vertex
+// normals in BaseNormals (where the reader had parked the U, V values).
+LoadStatus LoadPdoObject(std::string_view showName, MeshObject& m, double lx, double ly,
+                         double lz) {
+  if (LoadStatus s = LoadPdo(showName, kPdoHeaderOffset, m); !s.ok()) return s;
+  constexpr uint8_t kWhite = 255;
+  MeshAddLight(m, lx, ly, lz, kWhite, kWhite, kWhite, kLightDirectional, 1);
+  std::copy(m.Normals, m.Normals + m.VertexCount, m.BaseNormals);
+  return StatusOk();
+}
+
+}  // namespace
+
+LoadStatus LoadStartupAssets() {
+  constexpr uint32_t kScreenPictureBytes = kScreenPixels * sizeof(Pixel);
+  if (LoadStatus s = ReadBlock("data\\images\\open.tga", kTgaHeaderBytes, kScreenPictureBytes,
+                               Assets.OpenPicture);
+      !s.ok()) {
+    return s;
+  }
+  TurnRows(Assets.OpenPicture, kScreenWidth, kScreenHeight);
+  // The closing picture stays bottom row first; the driver turns it once the
+  // display is open.
+  if (LoadStatus s = ReadBlock("data\\images\\close.tga", kTgaHeaderBytes, kScreenPictureBytes,
+                               Assets.ClosePicture);
+      !s.ok()) {
+    return s;
+  }
+  if (LoadStatus s = ReadBlock("data\\images\\target.raw", 0, kTargetSpriteBytes,
+                               Assets.TargetSprite);
+      !s.ok()) {
+    return s;
+  }
+
+  Pixel* tac01 = AllocateTexture(kSlotTac01);
+  AllocateTexture(kSlotSpare);
+  AllocateTexture(kSlotScreen);
+  if (LoadStatus s = LoadPpm("data\\images\\tac01.ppm", tac01); !s.ok()) return s;
+  constexpr PpmTexture kLaterPpms[] = {
+      {"data\\images\\tac02.ppm", kSlotTac02},
+      {"data\\images\\ashc.ppm", kSlotAshc},
+      {"data\\images\\volcrck.ppm", kSlotVolcrck},
+  };
+  for (const PpmTexture& t : kLaterPpms) {
+    if (LoadStatus s = LoadPpm(t.Name, AllocateTexture(t.Slot)); !s.ok()) return s;
+  }
+
+  if (LoadStatus s = LoadPdoObject("data\\3d\\fighter.pdo", Assets.FighterObject, 0, 1, 0);
+      !s.ok()) {
+    return s;
+  }
+  return LoadPdoObject("data\\3d\\rock.pdo", Assets.RockObject, 0, 0, 1);
+}
+
+LoadStatus LoadAlakulPicture() {
+  constexpr uint32_t kWorkPictureBytes = kWorkPixels * sizeof(Pixel);
+  if (LoadStatus s = ReadBlock("data\\images\\alakul.tga", kTgaHeaderBytes, kWorkPictureBytes,
+                               Assets.AlakulPicture);
+      !s.ok()) {
+    return s;
+  }
+  TurnRows(Assets.AlakulPicture, kWorkWidth, kWorkHeight);
+  return StatusOk();
+}
+
+LoadStatus LoadGlyphStrip() {
+  constexpr std::string_view kName = "data\\images\\text.tga";
+  if (LoadStatus s = ReadBlock(kName, kTgaHeaderBytes, kGlyphStripBytes, GlyphStrip); !s.ok()) {
+    return s;
+  }
+  if (LoadStatus s = CheckGlyphStrip(GlyphStrip, ResolveDataPath(kName)); !s.ok()) return s;
+  CutGlyphs(GlyphStrip);
+  return StatusOk();
+}
+
+LoadStatus LoadPreparationPictures() {
+  constexpr uint32_t kGreetzBytes = kGreetzWidth * kGreetzHeight;
+  constexpr uint32_t kGreyPictureBytes = kWorkPixels;
+  if (LoadStatus s = ReadBlock("data\\images\\greetz.tga", kTgaHeaderBytes, kGreetzBytes,
+                               Assets.GreetzPicture);
+      !s.ok()) {
+    return s;
+  }
+  if (LoadStatus s = ReadBlock("data\\images\\szakad.tga", kTgaHeaderBytes, kGreyPictureBytes,
+                               Assets.SzakadPicture);
+      !s.ok()) {
+    return s;
+  }
+  for (int i = 0; i < kCreditPictureCount; ++i) {
+    if (LoadStatus s = ReadBlock(kCreditPictureNames[i], kTgaHeaderBytes, kGreyPictureBytes,
+                                 Assets.CreditPictures[i]);
+        !s.ok()) {
+      return s;
+    }
+  }
+  for (const GreyTextureFile& t : kGreyTextures) {
+    Pixel* texture = AllocateTexture(t.Slot);
+    if (LoadStatus s = ReadBlock(t.Name, t.Skip, kGreyTextureBytes, GreyScratch); !s.ok()) {
+      return s;
+    }
+    PlaceGreyTexture(GreyScratch, texture, t.Rows);
+  }
+  return StatusOk();
+}
+
+}  // namespace qb
