@@ -1,0 +1,18 @@
+// ASE reader: any text through both variants, and appended to an object that
+// already holds geometry; faces may name cleared vertices but never leave the
+// capacity.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static qb::MeshObject m{};
+  qb::ParseAse(data, size, "fuzz.ase", m, true, true, false);
+  qb::fuzz::CheckMesh(m, false);
+  qb::ParseAse(data, size, "fuzz.ase", m, false, false, false);  // appended
+  qb::fuzz::CheckMesh(m, false);
+  qb::ParseAse(data, size, "fuzz.ase", m, true, true, true);
+  qb::fuzz::CheckMesh(m, false);
+  return 0;
+}
