@@ -1,20 +1,111 @@
-// quellbrand-mkdata OUTDIR: writes the complete data pack into OUTDIR.
+// quellbrand-mkdata OUTDIR [--previews DIR]: writes the complete data pack
+// (images/, 3d/, Sound/) into OUTDIR, one part after the other, with a line
+// of progress per part. With --previews it also writes a PNG of every
+// picture into DIR.
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "mkdata.h"
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: quellbrand-mkdata OUTDIR\n");
-    return 2;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
+
+struct Part {
+  const char* Name;
+  const char* Folder;  // under OUTDIR
+  bool (*Write)(const std::string& outDir, const std::string& previewDir, std::string* error);
+};
+
+bool Pictures(const std::string& out, const std::string& previews, std::string* error) {
+  return qb::mkdata::WritePictures(out, previews, error);
+}
+bool Models(const std::string& out, const std::string&, std::string* error) {
+  return qb::mkdata::WriteModels(out, error);
+}
+bool Soundtrack(const std::string& out, const std::string&, std::string* error) {
+  return qb::mkdata::WriteSoundtrack(out, error);
+}
+
+constexpr Part kParts[] = {
+    {"pictures", "images", Pictures},
+    {"models", "3d", Models},
+    {"soundtrack", "Sound", Soundtrack},
+};
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Files and bytes under a folder (0 and 0 when it does not exist).
+void CountFolder(const std::filesystem::path& dir, int* files, uintmax_t* bytes) {
+  *files = 0;
+  *bytes = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec)) {
+      ++*files;
+      *bytes += it->file_size(ec);
+    }
   }
-  const std::string out = argv[1];
-  std::string error;
-  if (!qb::mkdata::WritePictures(out, &error) || !qb::mkdata::WriteModels(out, &error) ||
-      !qb::mkdata::WriteSoundtrack(out, &error)) {
-    std::fprintf(stderr, "quellbrand-mkdata: %s\n", error.c_str());
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: quellbrand-mkdata OUTDIR [--previews DIR]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string out;
+  std::string previews;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--previews") {
+      if (i + 1 >= argc) return Usage();
+      previews = argv[++i];
+    } else if (out.empty() && !arg.empty() && arg[0] != '-') {
+      out = arg;
+    } else {
+      return Usage();
+    }
+  }
+  if (out.empty()) return Usage();
+
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  if (ec) {
+    std::fprintf(stderr, "quellbrand-mkdata: %s: cannot create the folder: %s\n", out.c_str(),
+                 ec.message().c_str());
     return 1;
   }
+
+  std::printf("quellbrand-mkdata: writing the data pack into %s\n", out.c_str());
+  const Clock::time_point total = Clock::now();
+  for (const Part& part : kParts) {
+    std::printf("  %-10s ", part.Name);
+    std::fflush(stdout);
+    const Clock::time_point start = Clock::now();
+    std::string error;
+    if (!part.Write(out, previews, &error)) {
+      std::printf("failed\n");
+      std::fprintf(stderr, "quellbrand-mkdata: %s\n", error.c_str());
+      return 1;
+    }
+    int files = 0;
+    uintmax_t bytes = 0;
+    CountFolder(std::filesystem::path(out) / part.Folder, &files, &bytes);
+    std::printf("%6.2f s  %s/  %d files  %.2f MB\n", SecondsSince(start), part.Folder, files,
+                double(bytes) / kBytesPerMegabyte);
+  }
+  std::printf("  total      %6.2f s\n", SecondsSince(total));
+  if (!previews.empty()) std::printf("  previews in %s\n", previews.c_str());
   return 0;
 }

@@ -12,4 +12,8 @@ bool WritePictures(const std::string& outDir, std::string* error);
 bool WriteModels(const std::string& outDir, std::string* error);
 bool WriteSoundtrack(const std::string& outDir, std::string* error);
 
+// WritePictures, and a PNG of every picture, as a viewer would show the
+// file, into previewDir (left out when previewDir is empty).
+bool WritePictures(const std::string& outDir, const std::string& previewDir, std::string* error);
+
 }  // namespace qb::mkdata

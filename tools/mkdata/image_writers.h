@@ -1,0 +1,51 @@
+// The picture formats of the data pack, as byte encoders and file writers:
+// 32-bit and 8-bit TGA with a real 18-byte header (bottom row first), raw
+// grey bytes, binary PPM, and PNG for the previews.
+//
+// Images are held top row first; the encoders turn them into file order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "raster/raster.h"
+
+namespace qb::mkdata {
+
+// One grey byte per pixel, row y at y * Width.
+struct GreyImage {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint8_t> Pixels;
+};
+
+// One Pixel per pixel (memory bytes blue, green, red, fourth), row y at y * Width.
+struct ColorImage {
+  int Width = 0;
+  int Height = 0;
+  std::vector<Pixel> Pixels;
+};
+
+constexpr int kTgaHeaderBytes = 18;
+
+// TGA image type 2 (true colour), 32 bits per pixel, 8 attribute bits,
+// origin bottom left; pixels as blue, green, red, fourth byte.
+std::vector<uint8_t> EncodeTga32(const ColorImage& image);
+// TGA image type 3 (grey), 8 bits per pixel, origin bottom left.
+std::vector<uint8_t> EncodeTga8(const GreyImage& image);
+// The grey bytes as they are, top row first, no header.
+std::vector<uint8_t> EncodeRaw(const GreyImage& image);
+// "P6\n<w> <h>\n255\n" then red, green, blue per pixel, top row first: the
+// one header spelling the show's PPM reader accepts (one space, line feeds).
+std::vector<uint8_t> EncodePpm(const ColorImage& image);
+
+// Writes the bytes to path, replacing the file; on failure returns false and
+// sets error to one line naming the file.
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+
+// 8-bit grey or RGB PNG, top row first (previews only; not part of the pack).
+bool WritePngGrey(const std::string& path, const GreyImage& image, std::string* error);
+bool WritePngColor(const std::string& path, const ColorImage& image, std::string* error);
+
+}  // namespace qb::mkdata
