@@ -1,0 +1,104 @@
+// Display and input: everything between the finished 640x480 frame in memory
+// and the screen, and the only input the show reacts to (Escape, the window's
+// close button, any key to start).
+//
+// Two backends share one interface: SDL2 (a window, fullscreen on the
+// desktop's own mode by default, letterboxed to 4:3 with nearest-neighbour
+// scaling, vsync for the retrace wait) and headless (no window; every
+// presented picture goes to a sink the caller installs). The pixel
+// conversions and the 2x doubling are plain functions shared by both.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/raster.h"
+
+namespace qb {
+
+// ---------------------------------------------------------------------------
+// Conversions and doubling
+// ---------------------------------------------------------------------------
+
+// Converts a 640x480 picture into a surface of the display's pixel format,
+// row by row (surface rows pitchBytes apart).
+using PresentRoutine = void (*)(const Pixel* picture, uint8_t* surface, int32_t pitchBytes);
+
+void Present32(const Pixel* picture, uint8_t* surface, int32_t pitchBytes);   // whole Pixel, depth byte included
+void Present24(const Pixel* picture, uint8_t* surface, int32_t pitchBytes);   // bytes B, G, R
+void Present565(const Pixel* picture, uint8_t* surface, int32_t pitchBytes);  // (R div 8)<<11 | (G div 4)<<5 | B div 8
+void Present555(const Pixel* picture, uint8_t* surface, int32_t pitchBytes);  // (R div 8)<<10 | (G div 8)<<5 | B div 8
+void PresentNone(const Pixel* picture, uint8_t* surface, int32_t pitchBytes);
+
+uint16_t Pixel565(Pixel p);
+uint16_t Pixel555(Pixel p);
+
+constexpr int kScreenBarRows = 40;  // black rows above and below the doubled frame
+
+// Writes each 320x200 source pixel as a 2x2 block into rows 40..439 of the
+// 640x480 destination; rows 0..39 and 440..479 are not touched.
+void DoubleToScreen(const Pixel* source, Pixel* destination);
+
+// The mode order: 32, then 24, then 16 bits, each offered to `tryMode`; at 16
+// bits 5-6-5 when the mode's combined colour mask has bit 15, else 5-5-5.
+struct DisplayMode {
+  int32_t Bits;            // 32, 24 or 16; 0 when no depth was accepted
+  PresentRoutine Routine;  // PresentNone when none was
+};
+using ModeProbe = bool (*)(int32_t bits, uint32_t* colourMask, void* context);
+DisplayMode ChooseDisplayMode(int32_t firstBits, ModeProbe tryMode, void* context);
+
+// ---------------------------------------------------------------------------
+// The display
+// ---------------------------------------------------------------------------
+
+enum class DisplayBackend : uint8_t { Sdl, Headless };
+
+constexpr int32_t kDisplayFailed = int32_t(0x80004005u);  // the general failure code
+
+struct DisplayOptions {
+  DisplayBackend Backend;
+  bool Windowed;           // false: fullscreen on the desktop's own mode
+  int32_t WindowScale;     // whole-number window scale; 0: the largest that fits
+  int32_t FirstBits;       // where the mode order starts: 32 (default), 24 or 16
+  bool Force555;           // at 16 bits take 5-5-5 even where 5-6-5 is offered
+  // Headless: receives every presented 640x480 picture.
+  void (*FrameSink)(const Pixel* picture, void* context);
+  void* SinkContext;
+};
+
+struct DisplayState {
+  DisplayOptions Options;
+  bool Open;
+  int32_t DisplayBits;       // accepted depth: 32, 24 or 16
+  uint8_t AppActive;         // presentation pauses while 0
+  uint8_t QuitRequested;     // set by Escape, read by the main loop
+  PresentRoutine Present;    // chosen by DisplayOpen
+  uint64_t FramesPresented;  // pictures that reached the screen or the sink
+  char FailureReason[256];   // why DisplayOpen failed, for one line on stderr
+};
+extern DisplayState Display;
+
+// Chooses the backend and its settings; call before DisplayOpen.
+void DisplayConfigure(const DisplayOptions& options);
+DisplayOptions DefaultDisplayOptions();
+
+// 0 on success, else a failure code (kDisplayFailed). Installs an exit
+// handler that closes the display on every path out of the program.
+int32_t DisplayOpen(int32_t width, int32_t height);
+void DisplayClose();
+
+// Retrace wait, message pump, then the picture (640x480).
+void PresentPicture(const Pixel* picture);
+// DoubleToScreen of the 320x200 source into the ScreenBuffer, then as PresentPicture.
+void PresentScreen(const Pixel* source);
+void WaitRetrace();
+void PumpMessages();
+
+// The key wait between preparation and show: remember the keyboard's state,
+// then (after the preparation) wait until a key has been pressed or released
+// since. No window message is handled meanwhile, except that a close request
+// still ends the program. The headless backend does not wait.
+void RememberKeyboard();
+void WaitForKeyChange();
+
+}  // namespace qb

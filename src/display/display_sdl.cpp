@@ -1,0 +1,282 @@
+// The SDL2 backend: one window (fullscreen on the desktop's own mode, or a
+// window at a whole-number scale), a renderer with vsync, and one streaming
+// texture whose pixel format stands for the display mode of the mode order.
+//
+// Platform mapping: the window class and window become an SDL window titled
+// as the original; SetDisplayMode's depth order becomes the texture formats
+// XRGB8888 / BGR24 / RGB565 / RGB555; Lock/Unlock/Flip become
+// SDL_LockTexture / SDL_UnlockTexture / SDL_RenderPresent; the retrace wait
+// is vsync, with a pacer at the display's refresh rate where vsync does not
+// block (a bare X server, the software renderer); the message pump and its
+// handler are SDL_PollEvent and HandleEvent below.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "display/display_local.h"
+
+namespace qb {
+
+namespace {
+
+constexpr const char* kWindowTitle = "Quellbrand - Zentrik Volkaroo";
+constexpr int kDefaultRefreshHz = 60;
+constexpr double kVsyncBlockedShare = 0.75;  // a present that took this much of a period waited for vsync
+constexpr int kInactiveSleepMs = 1;           // what a present does while the window is inactive
+constexpr int kKeyWaitPollMs = 5;
+constexpr int64_t kKeyWaitRedrawNs = 250000000;  // keep the opening picture on screen while waiting
+constexpr int kWindowMarginPixels = 64;           // room left for the desktop's panels at the auto scale
+
+struct SdlDisplay {
+  SDL_Window* Window;
+  SDL_Renderer* Renderer;
+  SDL_Texture* Texture;
+  bool VideoStarted;
+  bool Visible;
+  bool Minimized;
+  bool Focused;
+  int64_t FramePeriodNs;
+  int64_t LastPresentNs;
+  int RememberedKeyEvents;
+};
+SdlDisplay S;
+
+int64_t NowNs() {
+  return int64_t(SDL_GetPerformanceCounter() * 1000000000.0 / double(SDL_GetPerformanceFrequency()));
+}
+
+void SetReason(const char* what) {
+  std::snprintf(Display.FailureReason, sizeof Display.FailureReason, "%s: %s", what, SDL_GetError());
+}
+
+void UpdateActive() {
+  // In a window the show keeps playing behind other windows; fullscreen it
+  // pauses when the user switches away, as the original did.
+  const bool focusOk = Display.Options.Windowed || S.Focused;
+  Display.AppActive = (S.Visible && !S.Minimized && focusOk) ? 1 : 0;
+}
+
+void SdlClose() {
+  if (S.Texture) SDL_DestroyTexture(S.Texture);
+  if (S.Renderer) SDL_DestroyRenderer(S.Renderer);
+  if (S.Window) SDL_DestroyWindow(S.Window);
+  if (S.VideoStarted) {
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  S = SdlDisplay{};
+}
+
+// Close request: the process ends at once with code 0; no end phase, no
+// shutdown, no sound stop.
+[[noreturn]] void EndOnClose() {
+  SdlClose();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+void HandleEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      EndOnClose();
+    case SDL_KEYDOWN:
+      if (e.key.keysym.sym == SDLK_ESCAPE) Display.QuitRequested = 1;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+          S.Visible = true;
+          break;
+        case SDL_WINDOWEVENT_HIDDEN: S.Visible = false; break;
+        case SDL_WINDOWEVENT_MINIMIZED: S.Minimized = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          S.Minimized = false;
+          S.Visible = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: S.Focused = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: S.Focused = false; break;
+        default: break;
+      }
+      UpdateActive();
+      break;
+    default: break;
+  }
+}
+
+void SdlPump() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) HandleEvent(e);
+}
+
+uint32_t TextureFormatFor(int32_t bits) {
+  switch (bits) {
+    case 32: return SDL_PIXELFORMAT_XRGB8888;
+    case 24: return SDL_PIXELFORMAT_BGR24;
+    case 16: return Display.Options.Force555 ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565;
+    default: return SDL_PIXELFORMAT_UNKNOWN;
+  }
+}
+
+// One step of the mode order: a streaming texture in that depth's format.
+bool TryMode(int32_t bits, uint32_t* colourMask, void*) {
+  const uint32_t format = TextureFormatFor(bits);
+  if (format == SDL_PIXELFORMAT_UNKNOWN) return false;
+  if (S.Texture) SDL_DestroyTexture(S.Texture);
+  S.Texture = SDL_CreateTexture(S.Renderer, format, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+  if (!S.Texture) return false;
+  int bpp = 0;
+  Uint32 r = 0, g = 0, b = 0, a = 0;
+  SDL_PixelFormatEnumToMasks(format, &bpp, &r, &g, &b, &a);
+  *colourMask = r | g | b;
+  return true;
+}
+
+int WindowScale() {
+  if (Display.Options.WindowScale > 0) return Display.Options.WindowScale;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  const int byWidth = (usable.w - kWindowMarginPixels) / kScreenWidth;
+  const int byHeight = (usable.h - kWindowMarginPixels) / kScreenHeight;
+  return std::max(1, std::min(byWidth, byHeight));
+}
+
+int32_t SdlOpen(int32_t width, int32_t height) {
+  S = SdlDisplay{};
+  S.Focused = true;  // until the window system says otherwise
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The show has its own idea of what Escape and closing do.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    SetReason("cannot start SDL video");
+    return kDisplayFailed;
+  }
+  S.VideoStarted = true;
+
+  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+  int w = width, h = height;
+  if (Display.Options.Windowed) {
+    const int scale = WindowScale();
+    w *= scale;
+    h *= scale;
+  } else {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  }
+  S.Window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!S.Window) {
+    SetReason("cannot create the window");
+    return kDisplayFailed;
+  }
+  S.Renderer = SDL_CreateRenderer(S.Window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!S.Renderer) S.Renderer = SDL_CreateRenderer(S.Window, -1, SDL_RENDERER_SOFTWARE);
+  if (!S.Renderer) {
+    SetReason("cannot create a renderer");
+    return kDisplayFailed;
+  }
+  const DisplayMode mode = ChooseDisplayMode(Display.Options.FirstBits, TryMode, nullptr);
+  if (mode.Bits == 0) {
+    SetReason("no texture format of the mode order is available");
+    return kDisplayFailed;
+  }
+  Display.DisplayBits = mode.Bits;
+  Display.Present = mode.Routine;
+
+  SDL_ShowCursor(SDL_DISABLE);
+  SDL_DisplayMode desktop{};
+  const int displayIndex = SDL_GetWindowDisplayIndex(S.Window);
+  const int refresh = (SDL_GetCurrentDisplayMode(displayIndex < 0 ? 0 : displayIndex, &desktop) == 0 &&
+                       desktop.refresh_rate > 0)
+                          ? desktop.refresh_rate
+                          : kDefaultRefreshHz;
+  S.FramePeriodNs = 1000000000 / refresh;
+  SDL_RaiseWindow(S.Window);
+  SdlPump();
+  return 0;
+}
+
+// The largest 4:3 rectangle in the middle of the output, in output pixels
+// (which differ from window points on a high-DPI screen).
+SDL_Rect Letterbox() {
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(S.Renderer, &ow, &oh);
+  SDL_Rect r{};
+  if (int64_t(ow) * kScreenHeight > int64_t(oh) * kScreenWidth) {
+    r.h = oh;
+    r.w = int(int64_t(oh) * kScreenWidth / kScreenHeight);
+  } else {
+    r.w = ow;
+    r.h = int(int64_t(ow) * kScreenHeight / kScreenWidth);
+  }
+  r.x = (ow - r.w) / 2;
+  r.y = (oh - r.h) / 2;
+  return r;
+}
+
+void Flip() {
+  SDL_SetRenderDrawColor(S.Renderer, 0, 0, 0, 255);
+  SDL_RenderClear(S.Renderer);
+  const SDL_Rect dst = Letterbox();
+  SDL_RenderCopy(S.Renderer, S.Texture, nullptr, &dst);
+  SDL_RenderPresent(S.Renderer);
+  // Where the present did not wait for vsync, wait out the rest of the
+  // refresh period here so the loop does not spin.
+  int64_t now = NowNs();
+  const int64_t since = now - S.LastPresentNs;
+  if (S.LastPresentNs != 0 && since < int64_t(kVsyncBlockedShare * double(S.FramePeriodNs))) {
+    const int64_t wait = S.FramePeriodNs - since;
+    SDL_Delay(Uint32(wait / 1000000));
+    now = NowNs();
+  }
+  S.LastPresentNs = now;
+}
+
+void SdlShow(const Pixel* picture) {
+  if (!Display.AppActive) {
+    SDL_Delay(kInactiveSleepMs);
+    return;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(S.Texture, nullptr, &pixels, &pitch) != 0) return;  // frame dropped
+  Display.Present(picture, static_cast<uint8_t*>(pixels), pitch);
+  SDL_UnlockTexture(S.Texture);
+  Flip();
+  ++Display.FramesPresented;
+}
+
+// The retrace wait is inside SDL_RenderPresent (vsync) and the pacer of Flip.
+void SdlWaitRetrace() {}
+
+int QueuedKeyEvents() {
+  SDL_PumpEvents();
+  return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP);
+}
+
+void SdlRememberKeyboard() { S.RememberedKeyEvents = QueuedKeyEvents(); }
+
+// Key events stay queued: an Escape that ends the wait also ends the show
+// after its first frame, when the pump sees it.
+void SdlWaitForKeyChange() {
+  int64_t lastRedraw = NowNs();
+  for (;;) {
+    if (QueuedKeyEvents() > S.RememberedKeyEvents) return;
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) EndOnClose();
+    SDL_FlushEvent(SDL_MOUSEMOTION);  // the only thing that piles up while waiting
+    if (NowNs() - lastRedraw > kKeyWaitRedrawNs && Display.AppActive) {
+      Flip();  // the texture still holds the opening picture
+      lastRedraw = NowNs();
+    }
+    SDL_Delay(kKeyWaitPollMs);
+  }
+}
+
+}  // namespace
+
+const DisplayBackendOps kSdlDisplay = {SdlOpen, SdlClose, SdlShow, SdlWaitRetrace,
+                                       SdlPump, SdlRememberKeyboard, SdlWaitForKeyChange};
+
+}  // namespace qb

@@ -1,0 +1,90 @@
+// Demo driver: the start-up sequence, the scene preparation order, the show
+// loop with its end phase, the shutdown, and the headless run modes built on
+// the same sequence.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "assets/assets.h"
+
+namespace qb {
+
+constexpr int kDefaultFps = 60;
+constexpr int kMaxFps = 1000;
+constexpr int kExitUsage = 64;      // bad command line
+constexpr int kExitOutput = 1;      // a picture or frame file could not be written
+
+// ---------------------------------------------------------------------------
+// Command line
+// ---------------------------------------------------------------------------
+
+struct Shot {
+  int32_t Tick;
+  std::string File;  // empty: print the picture's hash instead
+};
+
+struct RunOptions {
+  std::string DataDir = "data";
+  bool Windowed = false;
+  int32_t WindowScale = 0;  // 0: the largest whole number that fits
+  int32_t FirstBits = 32;
+  bool Force555 = false;
+  int32_t Fps = kDefaultFps;
+  bool FpsGiven = false;
+  std::vector<Shot> Shots;
+  std::string FramesDir;
+  bool Bench = false;
+  bool Help = false;
+  bool Version = false;
+  // Whether the show runs on the frame schedule (no sound device, no key wait).
+  bool Scheduled() const { return Bench || !Shots.empty() || !FramesDir.empty(); }
+  // Whether a window is opened (play, or the bench with --window).
+  bool UsesWindow() const { return !Scheduled() || (Bench && Windowed); }
+};
+
+// Parses argv; on failure returns false with a one-line message.
+bool ParseOptions(int argc, const char* const* argv, RunOptions& options, std::string& error);
+const char* UsageText();
+
+// ---------------------------------------------------------------------------
+// Start-up, preparation, show
+// ---------------------------------------------------------------------------
+
+// Where the show is; the headless sinks read it to tell the show's frames
+// from the opening picture and the closing picture.
+enum class ShowPhase : uint8_t { Loading, Loop, EndPhase, Done };
+
+// Hooks the headless modes hang on the show loop. All may be null.
+struct ShowHooks {
+  void (*BeforeFrame)(void* context);  // before the clock is read
+  void (*AfterFrame)(void* context);   // after the frame was presented
+  void* Context;
+};
+
+struct DriverState {
+  ShowPhase Phase;
+  ShowHooks Hooks;
+  uint64_t FramesShown;  // show frames presented, end phase included
+};
+extern DriverState Driver;
+
+// Scene preparations in their fixed order, stopping at the first failure.
+LoadStatus PrepareScenes();
+
+// The whole program after module start-up: loading, display, preparation,
+// key wait, show, shutdown. Returns the process exit code.
+int RunDemo(const RunOptions& options);
+
+// The show: loop entry, frames while Tick <= 26791 and no Escape, end phase.
+void RunShow();
+void Shutdown();
+
+// Every row of ClosePicture turned top-down, through the OpenPicture storage.
+void TurnClosePicture(Pixel* closePicture, Pixel* openPicture);
+
+// Module start-up before RunDemo: tables, buffers, banner, camera.
+void StartModules(const RunOptions& options);
+
+}  // namespace qb

@@ -1,0 +1,254 @@
+// The scheduled run modes. Frame k of the schedule shows the music position
+// k/N seconds; a shot at tick T adds (where the schedule has no frame there)
+// one frame at exactly T. At 100 frames per second every tick is a frame of
+// the schedule, so a shot never changes the frames after it.
+#include "driver/headless.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/console.h"
+#include "driver/png.h"
+#include "driver/timeline.h"
+#include "scenes/scenes.h"
+#include "sound/sound.h"
+
+namespace qb {
+
+namespace {
+
+constexpr uint64_t kBytesPerTick = 1764;  // 4 position steps of 441 bytes
+constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
+constexpr uint64_t kFnvPrime = 0x100000001b3ull;
+constexpr int32_t kScriptTicks = kLastScriptTick + 1;
+constexpr int kFramePathCapacity = 4096;
+
+struct Segment {
+  int32_t First, Last;
+  int8_t Rows[kLayerCount];
+};
+
+struct ScheduledRun {
+  int32_t Fps;
+  uint64_t NextFrame;  // k of the schedule
+
+  std::vector<Shot> Shots;  // sorted by tick
+  std::vector<uint64_t> Hashes;
+  size_t NextShot;
+  size_t LoopShots;   // shots at ticks the loop reaches; the rest show the closing picture
+  bool ShotFrame;     // this frame is at exactly Shots[NextShot].Tick
+  bool StopAfterShots;
+
+  std::string FramesDir;
+  char FramePath[kFramePathCapacity];
+  uint64_t FrameNumber;
+
+  bool Bench;
+  int64_t FrameStartNs;
+  std::vector<float> FrameMs;
+  std::vector<int32_t> FrameTicks;
+  int64_t ShowStartNs, ShowEndNs;
+  double RssFirstMiB, RssEndMiB;
+
+  bool OutputFailed;
+  std::string OutputError;
+};
+ScheduledRun R;
+
+double ResidentMiB() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  unsigned long pages = 0, resident = 0;
+  const int n = std::fscanf(f, "%lu %lu", &pages, &resident);
+  std::fclose(f);
+  return n == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+void Output(const Pixel* picture, const std::string& path) {
+  if (R.OutputFailed) return;
+  if (!WritePng(picture, path.c_str(), R.OutputError)) {
+    R.OutputFailed = true;
+    Display.QuitRequested = 1;  // no point rendering on
+  }
+}
+
+void Capture(size_t i, const Pixel* picture) {
+  if (R.Shots[i].File.empty()) R.Hashes[i] = PictureHash(picture);
+  else Output(picture, R.Shots[i].File);
+}
+
+void Sink(const Pixel* picture, void*) {
+  if (Driver.Phase == ShowPhase::Loop && R.ShotFrame) {
+    const int32_t tick = R.Shots[R.NextShot].Tick;
+    while (R.NextShot < R.LoopShots && R.Shots[R.NextShot].Tick == tick) Capture(R.NextShot++, picture);
+  } else if (Driver.Phase == ShowPhase::EndPhase) {
+    while (R.NextShot < R.Shots.size()) Capture(R.NextShot++, picture);
+  } else if (Driver.Phase != ShowPhase::Loop) {
+    return;  // the opening picture
+  }
+  if (!R.FramesDir.empty()) {
+    std::snprintf(R.FramePath, sizeof R.FramePath, "%s/%06" PRIu64 ".png", R.FramesDir.c_str(), R.FrameNumber++);
+    Output(picture, R.FramePath);
+  }
+}
+
+void BeforeFrame(void*) {
+  R.FrameStartNs = MonotonicNs();
+  if (R.ShowStartNs == 0) R.ShowStartNs = R.FrameStartNs;
+  const uint64_t scheduled = SchedulePosition(R.NextFrame, R.Fps);
+  R.ShotFrame = false;
+  uint64_t position = scheduled;
+  if (Driver.Phase == ShowPhase::Loop && R.NextShot < R.LoopShots) {
+    const uint64_t exact = TickPosition(R.Shots[R.NextShot].Tick);
+    if (exact <= scheduled) {
+      position = exact;
+      R.ShotFrame = true;
+    }
+  }
+  if (position == scheduled) ++R.NextFrame;
+  AudioSetScheduledPosition(position);
+}
+
+void AfterFrame(void*) {
+  const int64_t now = MonotonicNs();
+  R.ShowEndNs = now;
+  if (R.Bench) {
+    if (R.FrameMs.empty()) R.RssFirstMiB = ResidentMiB();
+    if (R.FrameMs.size() < R.FrameMs.capacity()) {
+      R.FrameMs.push_back(float(double(now - R.FrameStartNs) / 1e6));
+      R.FrameTicks.push_back(Driver.Phase == ShowPhase::EndPhase ? kScriptTicks : Show.Tick);
+    }
+  }
+  if (R.StopAfterShots && R.NextShot == R.Shots.size()) Display.QuitRequested = 1;
+}
+
+// Tick ranges over which the same row of every layer acts.
+std::vector<Segment> BuildSegments() {
+  std::vector<Segment> segments;
+  for (int32_t t = 0; t < kScriptTicks; ++t) {
+    int8_t rows[kLayerCount];
+    TimelineRowsAt(t, rows);
+    if (!segments.empty() && std::memcmp(segments.back().Rows, rows, sizeof rows) == 0) {
+      segments.back().Last = t;
+      continue;
+    }
+    Segment s{t, t, {}};
+    std::memcpy(s.Rows, rows, sizeof rows);
+    segments.push_back(s);
+  }
+  return segments;
+}
+
+std::string SegmentLabel(const Segment& s) {
+  std::string label;
+  for (int l = 0; l < kLayerCount; ++l) {
+    if (s.Rows[l] < 0) continue;
+    if (!label.empty()) label += ", ";
+    label += TimelineRowName(l, s.Rows[l]);
+  }
+  return label;
+}
+
+void PrintRow(const char* ticks, std::vector<float>& ms, const std::string& label) {
+  if (ms.empty()) return;
+  std::sort(ms.begin(), ms.end());
+  std::printf("%13s %7zu %10.3f %9.3f  %s\n", ticks, ms.size(), ms[ms.size() / 2], ms.back(), label.c_str());
+}
+
+void PrintBench() {
+  const size_t frames = R.FrameMs.size();
+  const double seconds = double(R.ShowEndNs - R.ShowStartNs) / 1e9;
+  std::printf("bench: %zu frames at %d per second in %.2f s: %.1f frames per second overall\n", frames, R.Fps,
+              seconds, seconds > 0 ? double(frames) / seconds : 0.0);
+  std::printf("bench: %" PRIu64 " pictures presented; resident memory %.1f MiB at the first frame, %.1f MiB at the end\n",
+              Display.FramesPresented, R.RssFirstMiB, R.RssEndMiB);
+  std::printf("%13s %7s %10s %9s  %s\n", "ticks", "frames", "median ms", "worst ms", "timeline rows");
+  const std::vector<Segment> segments = BuildSegments();
+  std::vector<std::vector<float>> bySegment(segments.size() + 1);
+  for (size_t i = 0; i < frames; ++i) {
+    const int32_t t = R.FrameTicks[i];
+    size_t s = segments.size();  // past the script
+    if (t >= 0 && t < kScriptTicks) {
+      s = size_t(std::upper_bound(segments.begin(), segments.end(), t,
+                                  [](int32_t v, const Segment& g) { return v < g.First; }) -
+                 segments.begin()) - 1;
+    }
+    bySegment[s].push_back(R.FrameMs[i]);
+  }
+  char ticks[32];
+  for (size_t s = 0; s < segments.size(); ++s) {
+    std::snprintf(ticks, sizeof ticks, "%d-%d", segments[s].First, segments[s].Last);
+    PrintRow(ticks, bySegment[s], SegmentLabel(segments[s]));
+  }
+  PrintRow("end", bySegment.back(), "last frame and closing picture");
+  std::vector<float> all(R.FrameMs);
+  PrintRow("whole show", all, "");
+}
+
+}  // namespace
+
+uint64_t SchedulePosition(uint64_t frame, int32_t fps) { return frame * kMusicBytesPerSecond / uint64_t(fps); }
+
+uint64_t TickPosition(int32_t tick) { return uint64_t(uint32_t(tick)) * kBytesPerTick; }
+
+uint64_t PictureHash(const Pixel* picture) {
+  uint64_t h = kFnvOffset;
+  for (int i = 0; i < kScreenPixels; ++i) {
+    const uint8_t rgb[3] = {PixelRed(picture[i]), PixelGreen(picture[i]), PixelBlue(picture[i])};
+    for (uint8_t b : rgb) h = (h ^ b) * kFnvPrime;
+  }
+  return h;
+}
+
+bool BeginScheduledRun(const RunOptions& options, DisplayOptions& display, std::string& error) {
+  R = ScheduledRun{};
+  R.Fps = options.Fps;
+  R.Shots = options.Shots;
+  std::stable_sort(R.Shots.begin(), R.Shots.end(), [](const Shot& a, const Shot& b) { return a.Tick < b.Tick; });
+  R.Hashes.assign(R.Shots.size(), 0);
+  R.LoopShots = size_t(std::count_if(R.Shots.begin(), R.Shots.end(),
+                                     [](const Shot& s) { return s.Tick <= kLastScriptTick; }));
+  R.StopAfterShots = !R.Shots.empty() && options.FramesDir.empty() && !options.Bench;
+  R.FramesDir = options.FramesDir;
+  if (!R.FramesDir.empty()) {
+    if (::mkdir(R.FramesDir.c_str(), 0755) != 0 && errno != EEXIST) {
+      error = R.FramesDir + ": cannot create: " + std::strerror(errno);
+      return false;
+    }
+  }
+  R.Bench = options.Bench;
+  if (R.Bench) {
+    // Every frame of the schedule up to the closing picture, with room to spare.
+    const size_t capacity = size_t(uint64_t(kScriptTicks) * uint64_t(R.Fps) / 100 + 16 + R.Shots.size());
+    R.FrameMs.reserve(capacity);
+    R.FrameTicks.reserve(capacity);
+  }
+  display.FrameSink = Sink;
+  display.SinkContext = nullptr;
+  Driver.Hooks = ShowHooks{BeforeFrame, AfterFrame, nullptr};
+  return true;
+}
+
+int FinishScheduledRun() {
+  R.RssEndMiB = ResidentMiB();
+  ConsoleFlush();
+  for (size_t i = 0; i < R.Shots.size(); ++i)
+    if (R.Shots[i].File.empty()) std::printf("%d %016" PRIx64 "\n", R.Shots[i].Tick, R.Hashes[i]);
+  if (R.Bench) PrintBench();
+  std::fflush(stdout);
+  if (R.OutputFailed) {
+    std::fprintf(stderr, "quellbrand: %s\n", R.OutputError.c_str());
+    return kExitOutput;
+  }
+  return 0;
+}
+
+}  // namespace qb

@@ -1,0 +1,62 @@
+// PrepareScenes: every scene's load-time preparation, in the one order that
+// gives each its values from the shared random generator. Swapping two steps
+// changes the geometry of every later preparation that draws random numbers.
+#include <type_traits>
+
+#include "driver/driver.h"
+#include "scenes/scenes.h"
+
+namespace qb {
+
+namespace {
+
+// A step is a loader or a scene preparation; those that read files report a
+// LoadStatus, the others cannot fail.
+template <auto Routine>
+LoadStatus Step() {
+  if constexpr (std::is_same_v<decltype(Routine()), LoadStatus>) {
+    return Routine();
+  } else {
+    Routine();
+    return {};
+  }
+}
+
+using StepRoutine = LoadStatus (*)();
+
+constexpr StepRoutine kPrepareOrder[] = {
+    Step<LoadGlyphStrip>,           // 1 font glyphs from text.tga
+    Step<PrepareIntroCrawl>,        // 2 crawl pages and mesh
+    Step<LoadPreparationPictures>,  // 3 picture list and the eleven textures,
+    Step<PreparePlanetSphere>,      //   then the planet
+    Step<PrepareStarSphere>,        // 4
+    Step<PrepareStarSphere2>,
+    Step<PrepareStarField>,         // 5
+    Step<PrepareTunnels>,           // 6
+    Step<PrepareRockTable>,         // 7
+    Step<PrepareRockDistances>,     // 8
+    Step<PrepareTileWall>,          // 9
+    Step<PrepareTileDelay>,         // 10
+    Step<PrepareThreeD>,            // 11
+    Step<PrepareTerrainStones>,     // 12
+    Step<PrepareStreaks>,           // 13
+    Step<PrepareStarModel>,         // 14
+    Step<PrepareKockaluk>,          // 15
+    Step<PrepareCubeCluster>,       // 16
+    Step<PrepareLogo>,              // 17
+    Step<PrepareBelso2>,            // 18
+    Step<PrepareBelso3>,            // 19
+    Step<PrepareCubeCluster2>,      // 20
+};
+
+}  // namespace
+
+LoadStatus PrepareScenes() {
+  for (StepRoutine step : kPrepareOrder) {
+    LoadStatus status = step();
+    if (!status.ok()) return status;
+  }
+  return {};
+}
+
+}  // namespace qb

@@ -1,0 +1,335 @@
+// The show's script. Rows are listed with their effective ranges (inclusive
+// at both ends); within a layer the first row containing t acts. Layers
+// compare t as a signed number, the text rows as unsigned (kept as in the
+// original: a negative tick would count as a very late one there).
+#include "driver/timeline.h"
+
+#include <cmath>
+#include <iterator>
+
+#include "assets/assets.h"
+#include "render3d/render3d.h"
+#include "scenes/scenes.h"
+
+namespace qb {
+
+TimelineOps Timeline = DefaultTimelineOps();
+
+namespace {
+
+constexpr Pixel kDarkenFactor = 0x00CACACA;  // 202/256 per colour byte, depth to 0
+constexpr uint32_t kFadeProductScale = 255;
+constexpr int16_t kTextCentreX = 320;
+constexpr int16_t kTextRow = 435;
+constexpr int16_t kLyricSpacing = 1;
+constexpr int16_t kTextSpacing = 5;
+constexpr double kWordListTicksPerLine = 75.025;
+constexpr int32_t kWordListStart = 19440;
+constexpr int kWordCount = 6;
+
+// ---------------------------------------------------------------------------
+// Row actions
+// ---------------------------------------------------------------------------
+
+enum FadeKind : uint8_t { kNoFade, kFadeIn, kFadeOut };
+
+struct LayerRow {
+  int32_t First, Last;
+  void (*Act)(int32_t t, const LayerRow& row);
+  SceneId Scene;
+  FadeKind Fade;
+  int32_t FadeStart, FadeLength;
+  const char* Name;
+};
+
+void Draw(SceneId s) { Timeline.Scenes[s](); }
+Pixel* Work() { return Raster.WorkBuffer; }
+
+void ClearWork(int32_t, const LayerRow&) { Timeline.FillBuffer(Work(), kBlackFar); }
+void DarkenWork(int32_t, const LayerRow&) { Timeline.FadeBuffer(Work(), kDarkenFactor); }
+
+// A scene, then its fade (if the row has one).
+void SceneRow(int32_t t, const LayerRow& row) {
+  Draw(row.Scene);
+  if (row.Fade == kFadeOut) Timeline.FadeBuffer(Work(), FadeFactor(FadeOutLevel(t, row.FadeStart, row.FadeLength)));
+  if (row.Fade == kFadeIn) Timeline.FadeBuffer(Work(), FadeFactor(FadeInLevel(t, row.FadeStart, row.FadeLength)));
+}
+
+void StarSkyAngles(int32_t t, const LayerRow&) {
+  constexpr double kStarSkySpeed = 0.07;
+  Show.SceneSpeed = kStarSkySpeed;
+  Show.SceneAngles[0] = float(-Show.SceneSpeed * (t - 2810));
+  Show.SceneAngles[1] = float(Show.SceneSpeed * (t - 2810));
+}
+
+void TargetCallout(int32_t, const LayerRow&) {
+  Draw(kSceneTargetCallout);
+  Show.SceneSpeed = 0;
+}
+
+void StarFlightRamp(int32_t t, const LayerRow&) {
+  Show.SceneSpeed = (t - 5500) / 800.0;
+  Pipeline.EyeShift = (t - 5500) / 3000.0 * 200;
+  Draw(kSceneStarFlight);
+}
+
+void Warp(int32_t, const LayerRow&) {
+  Draw(kSceneStreaks);
+  Timeline.SetDepthBytes(Work(), 255);
+  Draw(kSceneStarModel);
+}
+
+void IntroFadeOut(int32_t t, const LayerRow&) { Timeline.FadeBuffer(Work(), FadeFactor(int16_t(2811 - t))); }
+
+// Hold the finished first layer, draw the second into the WorkBuffer, blend.
+void TunnelCrossfade(int32_t t, const LayerRow&) {
+  Timeline.CopyBuffer(Raster.BlendBuffer, Work());
+  Timeline.FillBuffer(Work(), kBlackFar);
+  Draw(kSceneTunnels);
+  Timeline.CrossfadeBuffers(Raster.BlendBuffer, Work(), Work(), CrossfadeFactor(t, 6000, 1000));
+}
+
+// The second layer is drawn over the first without a clear.
+void KockalukCrossfade(int32_t t, const LayerRow&) {
+  Timeline.CopyBuffer(Raster.BlendBuffer, Work());
+  Draw(kSceneKockaluk);
+  Timeline.CrossfadeBuffers(Raster.BlendBuffer, Work(), Work(), CrossfadeFactor(t, 9000, 300));
+}
+
+void TerrainFadeIn(int32_t t, const LayerRow& row) {
+  Timeline.WriteText("", kTextCentreX, kTextRow, kTextSpacing);  // only clears the bar
+  SceneRow(t, row);
+}
+
+void StarSkyAndPlanet(int32_t, const LayerRow&) {
+  Draw(kSceneStarSky);
+  Draw(kScenePlanet);
+}
+
+void RocksAndCapture(int32_t, const LayerRow&) {
+  Draw(kSceneRockField);
+  Timeline.RefillScreenTexture();
+}
+
+// ---------------------------------------------------------------------------
+// The script
+// ---------------------------------------------------------------------------
+
+constexpr LayerRow kLayer1[] = {
+    {0, 6000, ClearWork, kSceneCount, kNoFade, 0, 0, "clear"},
+    {6001, 7000, DarkenWork, kSceneCount, kNoFade, 0, 0, "darken"},
+    {7001, 70000, ClearWork, kSceneCount, kNoFade, 0, 0, "clear"},
+};
+
+constexpr LayerRow kLayer2[] = {
+    {0, 2810, SceneRow, kSceneIntroCrawl, kNoFade, 0, 0, "intro crawl"},
+    {2811, 4500, StarSkyAngles, kSceneCount, kNoFade, 0, 0, "star sky angles"},
+    {4501, 4700, SceneRow, kSceneSkyWipe, kNoFade, 0, 0, "sky wipe"},
+    {4701, 5500, TargetCallout, kSceneTargetCallout, kNoFade, 0, 0, "target callout"},
+    {5501, 6000, StarFlightRamp, kSceneStarFlight, kNoFade, 0, 0, "star flight ramp"},
+    {6001, 7000, SceneRow, kSceneStarFlight, kNoFade, 0, 0, "star flight"},
+    {7001, 7310, SceneRow, kSceneTunnels, kNoFade, 0, 0, "tunnels"},
+    {7311, 8340, SceneRow, kSceneThreeD, kNoFade, 0, 0, "threed model"},
+    {8341, 9300, Warp, kSceneStreaks, kNoFade, 0, 0, "warp"},
+};
+
+constexpr LayerRow kLayer3[] = {
+    {2556, 2811, IntroFadeOut, kSceneCount, kNoFade, 0, 0, "fade"},
+    {6000, 7000, TunnelCrossfade, kSceneTunnels, kNoFade, 0, 0, "tunnels crossfade"},
+    {9000, 9300, KockalukCrossfade, kSceneKockaluk, kNoFade, 0, 0, "kockaluk crossfade"},
+    {9301, 11300, SceneRow, kSceneKockaluk, kNoFade, 0, 0, "kockaluk"},
+    {11301, 11400, SceneRow, kSceneKockaluk, kFadeOut, 11300, 100, "kockaluk fade out"},
+    {11401, 11500, SceneRow, kSceneBelso2, kFadeIn, 11400, 100, "belso2 fade in"},
+    {11501, 14400, SceneRow, kSceneBelso2, kNoFade, 0, 0, "belso2"},
+    {14401, 14500, SceneRow, kSceneBelso2, kFadeOut, 14400, 100, "belso2 fade out"},
+    {14501, 14600, SceneRow, kSceneCredits, kFadeIn, 14500, 100, "credits fade in"},
+    {14601, 15400, SceneRow, kSceneCredits, kNoFade, 0, 0, "credits"},
+    {15401, 15500, SceneRow, kSceneCredits, kFadeOut, 15400, 100, "credits fade out"},
+    {15501, 15600, TerrainFadeIn, kSceneTerrainStones, kFadeIn, 15500, 100, "terrain fade in"},
+    {15601, 19000, SceneRow, kSceneTerrainStones, kNoFade, 0, 0, "terrain"},
+    {19001, 19100, SceneRow, kSceneTerrainStones, kFadeOut, 19000, 100, "terrain fade out"},
+    {19101, 19200, SceneRow, kSceneBelso3, kFadeIn, 19100, 100, "belso3 fade in"},
+    {19201, 23000, SceneRow, kSceneBelso3, kNoFade, 0, 0, "belso3"},
+    {23001, 23100, SceneRow, kSceneBelso3, kFadeOut, 23000, 100, "belso3 fade out"},
+    {23101, 23200, SceneRow, kSceneClosingCubes, kFadeIn, 23100, 100, "closing cubes fade in"},
+    {23201, 25400, SceneRow, kSceneClosingCubes, kNoFade, 0, 0, "closing cubes"},
+    {25401, 25500, SceneRow, kSceneClosingCubes, kFadeOut, 25400, 100, "closing cubes fade out"},
+    {25501, 25600, SceneRow, kSceneLogo, kFadeIn, 25500, 100, "logo fade in"},
+    {25601, 26310, SceneRow, kSceneLogo, kNoFade, 0, 0, "logo"},
+    {26311, 26791, SceneRow, kSceneLogo, kFadeOut, 26310, 481, "logo fade out"},
+};
+
+constexpr LayerRow kLayer4[] = {
+    {0, 4500, StarSkyAndPlanet, kSceneStarSky, kNoFade, 0, 0, "star sky + planet"},
+    {6000, 7310, RocksAndCapture, kSceneRockField, kNoFade, 0, 0, "rock field"},
+    {7311, 7928, SceneRow, kSceneTiles, kNoFade, 0, 0, "tiles"},
+};
+
+constexpr LayerRow kLayer5[] = {
+    {3060, 3700, SceneRow, kSceneFighter, kNoFade, 0, 0, "fighter"},
+};
+
+struct Layer {
+  const LayerRow* Rows;
+  int Count;
+};
+constexpr Layer kLayers[kLayerCount] = {
+    {kLayer1, int(std::size(kLayer1))}, {kLayer2, int(std::size(kLayer2))}, {kLayer3, int(std::size(kLayer3))},
+    {kLayer4, int(std::size(kLayer4))}, {kLayer5, int(std::size(kLayer5))},
+};
+
+int RowAt(const Layer& layer, int32_t t) {
+  for (int i = 0; i < layer.Count; ++i)
+    if (t >= layer.Rows[i].First && t <= layer.Rows[i].Last) return i;
+  return -1;
+}
+
+// Text rows, each acting on its own, in this order.
+enum TextKind : uint8_t { kFixedText, kWordListText, kClearBar };
+constexpr uint32_t kForever = 0xFFFFFFFFu;
+struct TextRow {
+  uint32_t First, Last;
+  TextKind Kind;
+  int16_t Spacing;
+  const char* Text;
+};
+constexpr TextRow kTextRows[] = {
+    {15800, 16300, kFixedText, kLyricSpacing, "strange..."},
+    {16300, 16800, kFixedText, kLyricSpacing, "i   feel   that   i   have   seen   this   once..."},
+    {16800, 17300, kFixedText, kLyricSpacing, "somewhere..."},
+    {17300, 17800, kFixedText, kLyricSpacing, "although   i   have   never   been   here   before..."},
+    {17800, 18300, kFixedText, kLyricSpacing, "this   is   a   different..."},
+    {18300, 18800, kFixedText, kLyricSpacing, "dimension"},
+    {18800, 19440, kFixedText, kLyricSpacing, ""},
+    {19441, 25199, kWordListText, kTextSpacing, nullptr},
+    {25201, kForever, kClearBar, 0, nullptr},
+    {25958, 25984, kFixedText, kTextSpacing, "zentrik"},
+    {25984, 26010, kFixedText, kTextSpacing, "zentrik  volkaroo"},
+    {26010, kForever, kFixedText, kTextSpacing, "zentrik  volkaroo  2oo1"},
+};
+
+void RunTextRows(int32_t t) {
+  const uint32_t u = uint32_t(t);
+  for (const TextRow& row : kTextRows) {
+    if (u < row.First || u > row.Last) continue;
+    switch (row.Kind) {
+      case kFixedText: Timeline.WriteText(row.Text, kTextCentreX, kTextRow, row.Spacing); break;
+      case kWordListText: Timeline.WriteText(kWordList[WordListLine(t)], kTextCentreX, kTextRow, row.Spacing); break;
+      case kClearBar: Timeline.ClearScreenBuffer(); break;
+    }
+  }
+}
+
+// Source offsets of the ScreenTexture refill, built once.
+struct RefillTables {
+  int32_t Column[kTextureSide];
+  int32_t RowOffset[kTextureSide];
+  RefillTables() {
+    for (int i = 0; i < kTextureSide; ++i) {
+      Column[i] = kWorkWidth - 1 - int32_t(std::nearbyint(double(i * (kWorkWidth - 1)) / (kTextureSide - 1)));
+      RowOffset[i] =
+          (kWorkHeight - 1 - int32_t(std::nearbyint(double(i * (kWorkHeight - 1)) / (kTextureSide - 1)))) * kWorkWidth;
+    }
+  }
+};
+const RefillTables kRefill;
+
+void RefillCurrentScreenTexture() {
+  if (Pixel* texture = Assets.TextureTable[kSlotScreen]) RefillScreenTexture(texture, Raster.WorkBuffer);
+}
+
+}  // namespace
+
+const char* const kWordList[kWordCount] = {
+    "new  worlds", "new  places", "new  xperiences", "this  new  dimension", "is  destroying  your  mind",
+    "nothing  left  behind",
+};
+
+const char* SceneName(SceneId scene) {
+  static const char* const kNames[kSceneCount] = {
+      "intro crawl", "star sky", "planet", "fighter", "sky wipe", "target callout", "star flight",
+      "tunnels", "rock field", "tiles", "threed model", "streaks", "star model", "kockaluk",
+      "belso2", "credits", "terrain", "belso3", "closing cubes", "logo",
+  };
+  return scene < kSceneCount ? kNames[scene] : "";
+}
+
+TimelineOps DefaultTimelineOps() {
+  TimelineOps ops{};
+  ops.Scenes[kSceneIntroCrawl] = DrawIntroCrawl;
+  ops.Scenes[kSceneStarSky] = DrawStarSky;
+  ops.Scenes[kScenePlanet] = DrawPlanet;
+  ops.Scenes[kSceneFighter] = DrawFighter;
+  ops.Scenes[kSceneSkyWipe] = DrawSkyWipe;
+  ops.Scenes[kSceneTargetCallout] = DrawTargetCallout;
+  ops.Scenes[kSceneStarFlight] = DrawStarFlight;
+  ops.Scenes[kSceneTunnels] = DrawTunnels;
+  ops.Scenes[kSceneRockField] = DrawRockField;
+  ops.Scenes[kSceneTiles] = DrawTiles;
+  ops.Scenes[kSceneThreeD] = DrawThreeD;
+  ops.Scenes[kSceneStreaks] = DrawStreaks;
+  ops.Scenes[kSceneStarModel] = DrawStarModel;
+  ops.Scenes[kSceneKockaluk] = DrawKockaluk;
+  ops.Scenes[kSceneBelso2] = DrawBelso2;
+  ops.Scenes[kSceneCredits] = DrawCredits;
+  ops.Scenes[kSceneTerrainStones] = DrawTerrainStones;
+  ops.Scenes[kSceneBelso3] = DrawBelso3;
+  ops.Scenes[kSceneClosingCubes] = DrawClosingCubes;
+  ops.Scenes[kSceneLogo] = DrawLogo;
+  ops.FillBuffer = FillBuffer;
+  ops.FadeBuffer = FadeBuffer;
+  ops.CrossfadeBuffers = CrossfadeBuffers;
+  ops.CopyBuffer = CopyBuffer;
+  ops.SetDepthBytes = SetDepthBytes;
+  ops.WriteText = WriteText;
+  ops.ClearScreenBuffer = ClearScreenBuffer;
+  ops.RefillScreenTexture = RefillCurrentScreenTexture;
+  return ops;
+}
+
+int16_t FadeOutLevel(int32_t t, int32_t start, int32_t length) {
+  const uint32_t product = uint32_t(t - start) * kFadeProductScale;
+  return int16_t(int32_t(std::nearbyint(255.0 - double(product) / length)));
+}
+
+int16_t FadeInLevel(int32_t t, int32_t start, int32_t length) {
+  const uint32_t product = uint32_t(t - start) * kFadeProductScale;
+  return int16_t(int32_t(std::nearbyint(double(product) / length)));
+}
+
+uint8_t CrossfadeFactor(int32_t t, int32_t start, int32_t length) {
+  const uint32_t product = uint32_t(t - start) * kFadeProductScale;
+  return uint8_t(int64_t(std::nearbyint(double(product) / length)));
+}
+
+uint32_t WordListLine(int32_t t) {
+  const uint32_t since = uint32_t(t - kWordListStart);
+  return uint32_t(int64_t(std::nearbyint(double(since) / kWordListTicksPerLine))) % kWordCount;
+}
+
+void RefillScreenTexture(Pixel* texture, const Pixel* work) {
+  for (int j = 0; j < kTextureSide; ++j) {
+    const Pixel* row = work + kRefill.RowOffset[j];
+    Pixel* out = texture + j * kTextureSide;
+    for (int i = 0; i < kTextureSide; ++i) out[i] = row[kRefill.Column[i]];
+  }
+}
+
+void RunTimeline(int32_t t) {
+  for (const Layer& layer : kLayers) {
+    const int i = RowAt(layer, t);
+    if (i >= 0) layer.Rows[i].Act(t, layer.Rows[i]);
+  }
+  RunTextRows(t);
+}
+
+void TimelineRowsAt(int32_t t, int8_t rows[kLayerCount]) {
+  for (int l = 0; l < kLayerCount; ++l) rows[l] = int8_t(RowAt(kLayers[l], t));
+}
+
+const char* TimelineRowName(int layer, int row) {
+  if (layer < 0 || layer >= kLayerCount || row < 0 || row >= kLayers[layer].Count) return "";
+  return kLayers[layer].Rows[row].Name;
+}
+
+}  // namespace qb

@@ -1,0 +1,79 @@
+// The show's script: five layers of tick-range rows and the text rows,
+// evaluated once per frame. Every drawing call of the script goes through the
+// `Timeline` table so a test can watch which scenes ran and which fade was
+// applied without drawing anything.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "raster/raster.h"
+
+namespace qb {
+
+enum SceneId : uint8_t {
+  kSceneIntroCrawl,
+  kSceneStarSky,
+  kScenePlanet,
+  kSceneFighter,
+  kSceneSkyWipe,
+  kSceneTargetCallout,
+  kSceneStarFlight,
+  kSceneTunnels,
+  kSceneRockField,
+  kSceneTiles,
+  kSceneThreeD,
+  kSceneStreaks,
+  kSceneStarModel,
+  kSceneKockaluk,
+  kSceneBelso2,
+  kSceneCredits,
+  kSceneTerrainStones,
+  kSceneBelso3,
+  kSceneClosingCubes,
+  kSceneLogo,
+  kSceneCount
+};
+const char* SceneName(SceneId scene);
+
+struct TimelineOps {
+  void (*Scenes[kSceneCount])();
+  void (*FillBuffer)(Pixel* buffer, Pixel value);
+  void (*FadeBuffer)(Pixel* buffer, Pixel factor);
+  void (*CrossfadeBuffers)(const Pixel* first, const Pixel* second, Pixel* dest, uint8_t f);
+  void (*CopyBuffer)(Pixel* dest, const Pixel* source);
+  void (*SetDepthBytes)(Pixel* buffer, uint8_t depth);
+  void (*WriteText)(std::string_view text, int16_t centreX, int16_t y, int16_t spacing);
+  void (*ClearScreenBuffer)();
+  void (*RefillScreenTexture)();
+};
+extern TimelineOps Timeline;
+// The real routines: the scenes' frame routines and the raster passes.
+TimelineOps DefaultTimelineOps();
+
+constexpr int32_t kLastScriptTick = 26791;      // the last frame of the script
+constexpr int32_t kEndPhaseLastTick = 27300;    // the end phase repeats while Tick <= this
+constexpr int kLayerCount = 5;
+
+// Layers 1 to 5, then the text rows, for tick t.
+void RunTimeline(int32_t t);
+
+// Fade levels and crossfade factors: (t - start) x 255 as an unsigned 32-bit
+// product, the rest in double, rounded half to even.
+int16_t FadeOutLevel(int32_t t, int32_t start, int32_t length);
+int16_t FadeInLevel(int32_t t, int32_t start, int32_t length);
+uint8_t CrossfadeFactor(int32_t t, int32_t start, int32_t length);  // the low byte
+// The grey factor Pixel for a fade level: L x 65793, depth byte 0.
+constexpr Pixel FadeFactor(int16_t level) { return Pixel(int32_t(level) * 65793); }
+// The word list's line for ticks 19441..25199.
+uint32_t WordListLine(int32_t t);
+extern const char* const kWordList[6];
+
+// The ScreenTexture refill: the WorkBuffer scaled to 256x256 and turned by 180 degrees.
+void RefillScreenTexture(Pixel* texture, const Pixel* work);
+
+// For the bench: which row of each layer acts at t (-1: none), and its name.
+void TimelineRowsAt(int32_t t, int8_t rows[kLayerCount]);
+const char* TimelineRowName(int layer, int row);
+
+}  // namespace qb

@@ -1,0 +1,144 @@
+// Soundtrack and clock: a small audio layer of our own with the operations the
+// show was written against (init, start, stream from file, play, byte
+// position, error code, stop, free), the soundtrack's start-up rows of the
+// loading log, and the music clock that turns the heard position into Tick
+// and FineTime.
+//
+// The layer has three outputs, chosen before AudioInit:
+//   Device   - an SDL audio device fed by libmpg123; the position is what the
+//              listener hears (device buffering subtracted, interpolated
+//              between the device's callbacks with a monotonic clock).
+//   Schedule - no device at all; the position is whatever the caller set last
+//              (headless rendering: frame k shows k/N seconds).
+// A Device output whose device cannot be opened falls back to a silent
+// real-time clock, and so does a show whose soundtrack cannot be decoded, so
+// the show never freezes at tick 0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qb {
+
+// ---------------------------------------------------------------------------
+// Audio layer
+// ---------------------------------------------------------------------------
+
+constexpr uint32_t kMusicRate = 44100;          // Hz; every position is on this scale
+constexpr uint32_t kMusicBytesPerFrame = 4;     // 16-bit stereo
+constexpr uint32_t kMusicBytesPerSecond = kMusicRate * kMusicBytesPerFrame;  // 176400
+
+// Error codes, numbered as the show's original audio library numbered them so
+// that the "bass error: " rows read the same.
+enum AudioError : int32_t {
+  kAudioOk = 0,
+  kAudioErrorMemory = 1,
+  kAudioErrorFileOpen = 2,    // the file cannot be opened or read
+  kAudioErrorDriver = 3,      // no audio driver at all
+  kAudioErrorHandle = 5,      // not a stream of ours
+  kAudioErrorInit = 8,        // AudioInit has not succeeded
+  kAudioErrorAlready = 14,    // initialised twice
+  kAudioErrorDevice = 23,     // the device cannot be opened
+  kAudioErrorFileFormat = 41, // not a decodable MP3
+  kAudioErrorUnknown = -1,
+};
+
+enum class AudioOutput : uint8_t { Device, Schedule };
+
+// Chooses the output for the next AudioInit (Device unless told otherwise).
+void AudioSelectOutput(AudioOutput output);
+
+// The operations; each sets the code AudioErrorGetCode returns.
+bool AudioInit(int32_t device, uint32_t frequency, uint32_t flags);
+bool AudioStart();
+// Reads and checks the whole file; 0 on failure. One stream at a time.
+uint32_t AudioStreamCreateFile(const std::string& path);
+void AudioSetVolume(int32_t percent);
+bool AudioStreamPlay(uint32_t stream, bool flush);
+// Bytes of 44100 Hz 16-bit stereo heard since the stream started playing;
+// UINT64_MAX (with kAudioErrorHandle) for a handle that is not ours. Keeps
+// counting in silence past the end of the music.
+uint64_t AudioChannelGetPosition(uint32_t stream);
+int32_t AudioErrorGetCode();
+bool AudioStop();
+void AudioFree();
+
+AudioOutput AudioSelectedOutput();
+// Schedule output: the position every later read returns.
+void AudioSetScheduledPosition(uint64_t bytes);
+uint64_t AudioScheduledPosition();
+// Why the device output is silent, for one line on stderr; empty when it is not.
+const std::string& AudioSilenceReason();
+// Whether the Device output really reaches a device (false: silent clock).
+bool AudioHasDevice();
+
+// ---------------------------------------------------------------------------
+// Heard-position estimate of the Device output (pure, so it can be tested
+// with made-up callback timings)
+// ---------------------------------------------------------------------------
+
+struct PlaybackClock {
+  uint64_t BytesPerSecond;  // 176400
+  uint64_t LatencyBytes;    // queued between the callback and the listener
+  uint64_t MaxLeadBytes;    // how far interpolation may run past the last callback
+  uint64_t BytesQueued;     // handed to the device since the stream started
+  int64_t AnchorNs;         // monotonic time of the last callback; -1: none yet
+  uint64_t AnchorBytes;     // heard at AnchorNs
+  uint64_t LastReported;    // the position never steps backwards
+};
+
+void PlaybackClockReset(PlaybackClock& c, uint64_t latencyBytes, uint64_t maxLeadBytes);
+// The device asked for `bytes` more at monotonic time nowNs.
+void PlaybackClockOnCallback(PlaybackClock& c, uint64_t bytes, int64_t nowNs);
+// Heard position at nowNs, a multiple of 4 bytes.
+uint64_t PlaybackClockPosition(PlaybackClock& c, int64_t nowNs);
+
+int64_t MonotonicNs();
+
+// ---------------------------------------------------------------------------
+// Soundtrack
+// ---------------------------------------------------------------------------
+
+struct SoundState {
+  uint32_t SoundStream;  // 0 when creation failed
+  // Set by StartMusic when there is no stream to play: the show then runs on
+  // a silent real-time clock instead of freezing (the original kept reading
+  // the position of stream 0, which never moves).
+  bool SilentClock;
+  int64_t SilentStartNs;
+};
+extern SoundState Sound;
+
+void SoundReset();
+// The three start-up rows of the loading log (path already resolved).
+void InitSound(const std::string& path);
+void StartMusic();
+void StopSound();
+void ReportBassError();
+// Low 32 bits of the heard position, the value the clock divides.
+uint32_t MusicPosition();
+
+// ---------------------------------------------------------------------------
+// Music clock
+// ---------------------------------------------------------------------------
+
+constexpr double kPositionStepBytes = 441;  // one step is 1/400 s at 176400 bytes/s
+constexpr double kStepsPerSecond = 400;
+
+struct MusicClock {
+  int32_t StartSteps;   // trunc(position / 441) at the start
+  double FineTime;      // (position / 441 - StartSteps) / TicksPerStep
+  int32_t Tick;         // trunc((position / 441 - StartSteps) * TicksPerStep)
+  double TicksPerStep;  // ticks per second / 400
+};
+extern MusicClock Music;
+
+void ClockInit(MusicClock& clock, double ticksPerSecond);
+void ClockRestart(MusicClock& clock);
+void UpdateTick(MusicClock& clock);
+void UpdateFineTime(MusicClock& clock);
+// The arithmetic of the two updates for a given position.
+int32_t ClockTickAt(const MusicClock& clock, uint32_t position);
+double ClockFineTimeAt(const MusicClock& clock, uint32_t position);
+
+}  // namespace qb

@@ -1,0 +1,112 @@
+// The soundtrack's rows of the loading log, its start and stop, and the
+// music clock every frame reads.
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+#include "driver/console.h"
+#include "sound/sound.h"
+
+namespace qb {
+
+SoundState Sound;
+MusicClock Music;
+
+namespace {
+
+constexpr int32_t kDefaultDevice = -1;
+constexpr int32_t kFullVolume = 100;
+
+// Real-time position of the silent clock, a multiple of 4 bytes.
+uint32_t SilentClockPosition() {
+  const int64_t elapsed = MonotonicNs() - Sound.SilentStartNs;
+  const uint64_t bytes = elapsed <= 0 ? 0 : uint64_t((__int128)elapsed * kMusicBytesPerSecond / 1000000000);
+  return uint32_t(bytes & ~uint64_t(kMusicBytesPerFrame - 1));
+}
+
+}  // namespace
+
+void SoundReset() { Sound = SoundState{}; }
+
+void ReportBassError() {
+  char row[40];
+  std::snprintf(row, sizeof row, "bass error: %" PRIu32, uint32_t(AudioErrorGetCode()));
+  LogRow(row);
+}
+
+void InitSound(const std::string& path) {
+  LogRow("");
+  // The show looked for its console window to hand it to the audio library;
+  // SDL needs no window, so the row is written and marked done at once.
+  LogRow("Finding Console Window Handle");
+  LogDone();
+
+  LogRow("Bass Init");
+  if (!AudioInit(kDefaultDevice, kMusicRate, 0)) ReportBassError();
+  if (!AudioStart()) ReportBassError();
+  LogDone();
+
+  LogRow("Loading Music");
+  Sound.SoundStream = AudioStreamCreateFile(path);
+  if (Sound.SoundStream == 0) {
+    LogError();
+    ReportBassError();
+  }
+  LogDone();
+}
+
+void StartMusic() {
+  AudioSetVolume(kFullVolume);
+  if (Sound.SoundStream == 0) {
+    if (AudioSelectedOutput() == AudioOutput::Schedule) return;
+    // Nothing to play (the error rows were written while loading): run on a
+    // silent real-time clock rather than on the position of stream 0, which
+    // never moves and would hold the show at tick 0.
+    Sound.SilentClock = true;
+    Sound.SilentStartNs = MonotonicNs();
+    return;
+  }
+  if (!AudioStreamPlay(Sound.SoundStream, true)) ReportBassError();
+}
+
+void StopSound() {
+  if (!AudioStop()) {
+    LogError();
+    ReportBassError();
+  }
+  AudioFree();
+}
+
+uint32_t MusicPosition() {
+  if (AudioSelectedOutput() == AudioOutput::Schedule) return uint32_t(AudioScheduledPosition());
+  if (Sound.SilentClock) return SilentClockPosition();
+  return uint32_t(AudioChannelGetPosition(Sound.SoundStream));
+}
+
+// ---------------------------------------------------------------------------
+// Music clock. position / 441 is taken in floating point; every conversion to
+// an integer truncates toward zero.
+// ---------------------------------------------------------------------------
+
+int32_t ClockTickAt(const MusicClock& clock, uint32_t position) {
+  return int32_t(std::trunc((double(position) / kPositionStepBytes - clock.StartSteps) * clock.TicksPerStep));
+}
+
+double ClockFineTimeAt(const MusicClock& clock, uint32_t position) {
+  return (double(position) / kPositionStepBytes - clock.StartSteps) / clock.TicksPerStep;
+}
+
+void ClockInit(MusicClock& clock, double ticksPerSecond) {
+  clock.TicksPerStep = ticksPerSecond / kStepsPerSecond;
+  ClockRestart(clock);
+}
+
+void ClockRestart(MusicClock& clock) {
+  clock.StartSteps = int32_t(std::trunc(double(MusicPosition()) / kPositionStepBytes));
+}
+
+void UpdateTick(MusicClock& clock) { clock.Tick = ClockTickAt(clock, MusicPosition()); }
+
+void UpdateFineTime(MusicClock& clock) { clock.FineTime = ClockFineTimeAt(clock, MusicPosition()); }
+
+}  // namespace qb
