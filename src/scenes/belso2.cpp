@@ -1,9 +1,60 @@
-// Scene: orbit around the first interior model. Not drawn yet.
+// Scene: orbit around the first interior model. The camera circles the model,
+// which is lit by six grey axis lights and a white light at its centre, and
+// the picture is a red/blue pair with the adding merge.
 #include "scenes/scenes.h"
+#include "scenes/second_half.h"
 
 namespace qb {
 
-void PrepareBelso2() {}
-void DrawBelso2() {}
+Belso2State Belso2Scene;
+
+namespace {
+
+constexpr int kVenusFaces = 192;  // faces 0..191 wear the Venus picture, the rest the tunnel's
+constexpr double kWindowScale = 0.1;
+constexpr float kEyeOffset = 1.5;
+constexpr float kEyeZ = -1;
+constexpr MeshVector kOrbitStart = {-40, -40, -40, 0};
+constexpr double kTicksPerDegree = 10;
+
+}  // namespace
+
+LoadStatus PrepareBelso2() {
+  MeshObject& m = Belso2Scene.Belso2Mesh;
+  LoadStatus status = LoadAse("data\\3d\\belso2.ase", m, true, true);
+  if (!status.ok()) return status;
+  // The reader leaves the model centred on (0, 0, -300); the camera circles the origin.
+  MeshCenter(m);
+  MeshResetVertices(m);
+  m.ShadingMode = kShadeSmooth;
+  AddInteriorLights(m);
+  MeshPlanarMap(m, Texture(kSlotTunnel), 1, 1, 1);
+  static_assert(kVenusFaces <= kMeshCapacity);
+  for (int f = 0; f < kVenusFaces; ++f) m.Faces[f].FaceTexture = Texture(kSlotVenus);
+  LightMesh(m);
+  return {};
+}
+
+void DrawBelso2() {
+  PipelineState& p = Pipeline;
+  const MeshVector& o = p.Origin;
+  const double a = Show.Tick / kTicksPerDegree;
+  p.WindowScaleX = p.WindowScaleY = kWindowScale;
+  p.ViewUp = {0, -1, 0, 0};
+  p.ViewTarget = {0, 0, 0, 0};
+  p.ViewPoint = RotateX(RotateY(RotateZ(kOrbitStart, o, a), o, a), o, a);
+  p.ProjectionCentre = {-kEyeOffset, 0, kEyeZ, 0};
+
+  MeshObject& m = Belso2Scene.Belso2Mesh;
+  SetCamera();
+  TransformMesh(m);
+  DrawMesh(m);
+  p.ProjectionCentre.X = kEyeOffset;
+  SetCamera();
+  StereoBeginSecondEye();
+  TransformMesh(m);
+  DrawMesh(m);
+  StereoFinish(StereoMerge::Adding);
+}
 
 }  // namespace qb

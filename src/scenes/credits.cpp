@@ -1,10 +1,96 @@
-// Scene: credits over the cube cluster. Not drawn yet.
+// Scene: credits over the cube cluster. Lit, textured cubes (a third of them
+// additive) float in a second star sky, watched by a camera on a slowly
+// tumbling orbit, as a red/blue pair. Over it a group member's picture is
+// stamped into the green channel and the matching credit line is written into
+// the bar below the picture.
+#include <cmath>
+#include <iterator>
+#include <string_view>
+
 #include "scenes/scenes.h"
+#include "scenes/second_half.h"
+#include "scenes/shared.h"
 
 namespace qb {
 
-void PrepareStarSphere2() {}
-void PrepareCubeCluster() {}
-void DrawCredits() {}
+CreditsState CreditsScene;
+
+namespace {
+
+// StarSphere2 is built like the first star sky, with its own draws.
+constexpr float kSkyRadius = 256;
+constexpr uint32_t kAngleDraws = 361;    // Random(361): whole degrees 0..360
+constexpr uint32_t kDimnessDraws = 256;  // Random(256): dimness 0..255
+
+constexpr CubeBlendChoice kCreditsBlend = {55, 3};  // one cube in three, on average, is additive
+
+const OrbitCamera kCreditsOrbit = {
+    {0, 0, -40, 0},  // eye start
+    {0, 0, 3, 0},    // target start
+    {18, 12, 30},    // eye: T/18 about Z, T/12 about Y, T/30 about X
+    {8, 9, 14},      // target
+    1.5,
+};
+
+constexpr int32_t kCreditsTickBase = 14500;  // r = Tick - 14500
+constexpr int32_t kCreditTicks = 270;        // each credit holds 2.7 s
+
+struct Credit {
+  int Picture;  // index into CreditPictures (vartul7, kolbet, zint, pyra)
+  std::string_view Text;
+};
+// In show order; the texts keep their exact runs of blanks.
+constexpr Credit kCredits[] = {
+    {2, "code,     gfx"},
+    {0, "music,     gfx"},
+    {3, "gfx"},
+    {1, "code"},
+};
+
+constexpr int16_t kTextCentreX = 320;
+constexpr int16_t kTextRow = 435;
+constexpr int16_t kTextSpacing = 5;
+
+}  // namespace
+
+void PrepareStarSphere2() {
+  MeshObject& sky = Shared.StarSphere2;
+  const MeshVector& o = Pipeline.Origin;
+  float* a = Show.SceneAngles;
+  MeshInit(sky, kShadeSmooth, 1);
+  for (int n = 0; n < kStarCount; ++n) {
+    // As for the first sky, the angles pass through SceneAngles as scratch;
+    // the timeline zeroes them before the show.
+    a[0] = float(Random(kAngleDraws));
+    a[1] = float(Random(kAngleDraws));
+    a[2] = float(Random(kAngleDraws));
+    const uint32_t dimness = Random(kDimnessDraws);
+    MeshAddVertex(sky, kSkyRadius, 0, 0);
+    const int v = sky.VertexCount - 1;
+    sky.BaseVertices[v] = RotateX(RotateY(RotateZ(sky.BaseVertices[v], o, a[2]), o, a[1]), o, a[0]);
+    sky.Normals[v].X = float(dimness);
+  }
+}
+
+LoadStatus PrepareCubeCluster() {
+  return PrepareCubeClusterMesh("data\\3d\\kocak.ase", CreditsScene.CubeCluster, kCreditsBlend);
+}
+
+void DrawCredits() {
+  DrawCubeClusterPair(CreditsScene.CubeCluster, kCreditsOrbit, Show.Tick);
+
+  const int32_t r = Show.Tick - kCreditsTickBase;
+  if (r < 1 || r > kCreditTicks * int32_t(std::size(kCredits))) return;
+  const Credit& credit = kCredits[(r - 1) / kCreditTicks];
+  // The picture is stored bottom row first; the stamp stands it upright and
+  // is opaque in green (a byte 0 clears green).
+  const uint8_t* picture = Assets.CreditPictures[credit.Picture];
+  for (int y = 0; y < kWorkHeight; ++y) {
+    const uint8_t* row = picture + (kWorkHeight - 1 - y) * kWorkWidth;
+    Pixel* out = Raster.WorkBuffer + y * kWorkWidth;
+    for (int x = 0; x < kWorkWidth; ++x) PixelBytes(&out[x])[1] = row[x];
+  }
+  WriteText(credit.Text, kTextCentreX, kTextRow, kTextSpacing);
+}
 
 }  // namespace qb

@@ -30,16 +30,17 @@ void PrepareRockTable();       // the eleven RockTable entries
 void PrepareRockDistances();   // the six RockBaseZ start distances
 void PrepareTileWall();
 void PrepareTileDelay();
-void PrepareThreeD();
-void PrepareTerrainStones();
+// The second half's preparations that read a model report its LoadStatus.
+LoadStatus PrepareThreeD();
+LoadStatus PrepareTerrainStones();
 void PrepareStreaks();
-void PrepareStarModel();
-void PrepareKockaluk();
-void PrepareCubeCluster();
-void PrepareLogo();
-void PrepareBelso2();
-void PrepareBelso3();
-void PrepareCubeCluster2();
+LoadStatus PrepareStarModel();
+LoadStatus PrepareKockaluk();
+LoadStatus PrepareCubeCluster();
+LoadStatus PrepareLogo();
+LoadStatus PrepareBelso2();
+LoadStatus PrepareBelso3();
+LoadStatus PrepareCubeCluster2();
 
 // ---- frame routines ----
 void DrawIntroCrawl();

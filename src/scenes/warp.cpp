@@ -1,11 +1,166 @@
-// Scene: warp streaks and star model. Not drawn yet.
+// Scene: warp streaks and star model. 501 thin red streaks rush towards the
+// viewer and turn about the line of sight, drawn as lines for each eye and
+// folded with the adding merge; over them a lit, textured star model spins in
+// the lower left, drawn for each eye and folded with the masked merge.
+#include <cmath>
+
 #include "scenes/scenes.h"
+#include "scenes/second_half.h"
+#include "scenes/shared.h"
 
 namespace qb {
 
-void PrepareStreaks() {}
-void PrepareStarModel() {}
-void DrawStreaks() {}
-void DrawStarModel() {}
+WarpState WarpScene;
+
+namespace {
+
+constexpr int kStreakCount = 501;
+constexpr uint32_t kStreakSpread = 1001;  // Random(1001): x, y in -500..500, z in -1000..0
+constexpr int32_t kStreakHalfSpread = 500;
+constexpr uint32_t kStreakAxes = 2;       // Random(2): 0 along x, 1 along y
+constexpr uint32_t kStreakLengths = 500;  // Random(500): length 0..499
+
+constexpr int32_t kWarpTickBase = 8340;  // T = Tick - 8340
+constexpr float kStreakSpeed = 7;        // units per tick towards the viewer
+constexpr float kFieldDepth = 1000;      // the field repeats every 1000 along z
+constexpr float kStreakNearZ = -30;      // streaks whose start is at or above this are not drawn
+constexpr double kStreakRedPerUnit = 4;  // red = (Z + 1000) / 4
+constexpr int kRedShift = 16;
+constexpr double kStreakEyeShift = 6.0;
+constexpr double kStreakWindowScale = 0.02;
+constexpr float kStreakEyeZ = -0.3;
+
+constexpr float kModelDepth = 300;  // the model turns about its own centre at z = -300
+constexpr double kModelTilt = 20;   // degrees about X
+constexpr double kModelRoll = 50;   // degrees about Z, after the spin about Y
+constexpr double kModelWindowScale = 0.1;
+constexpr float kModelEyeOffset = 3;
+constexpr float kModelEyeZ = -2;
+constexpr int32_t kModelShiftX = -133;  // screen pixels: the model sits in the lower left
+constexpr int32_t kModelShiftY = 73;
+
+MeshVector TurnModel(const MeshVector& v, double spin) {
+  const MeshVector& o = Pipeline.Origin;
+  return RotateZ(RotateY(RotateX(v, o, kModelTilt), o, spin), o, kModelRoll);
+}
+
+void DrawStreakLines() {
+  const MeshObject& m = WarpScene.Streaks;
+  for (int s = 0; 2 * s + 1 < m.VertexCount; ++s) {
+    const float z = m.Vertices[2 * s].Z;
+    if (!(z < kStreakNearZ)) continue;
+    const Pixel colour = Pixel(std::lrint((z + kFieldDepth) / kStreakRedPerUnit)) << kRedShift;
+    const ScreenPoint& a = m.ScreenPoints[2 * s];
+    const ScreenPoint& b = m.ScreenPoints[2 * s + 1];
+    DrawLine(int16_t(a.X), int16_t(a.Y), int16_t(b.X), int16_t(b.Y), colour, Raster.WorkBuffer);
+  }
+}
+
+void TransformShiftDrawModel() {
+  MeshObject& m = WarpScene.StarModel;
+  SetCamera();
+  TransformMesh(m);
+  const int points = m.VertexCount + m.ClipVertexCount;
+  for (int i = 0; i < points; ++i) {
+    m.ScreenPoints[i].X += kModelShiftX;
+    m.ScreenPoints[i].Y += kModelShiftY;
+  }
+  DrawMesh(m);
+}
+
+}  // namespace
+
+void PrepareStreaks() {
+  MeshObject& m = WarpScene.Streaks;
+  MeshInit(m, kShadeUnlit, 1);
+  for (int s = 0; s < kStreakCount; ++s) {
+    const int32_t x = int32_t(Random(kStreakSpread)) - kStreakHalfSpread;
+    const int32_t y = int32_t(Random(kStreakSpread)) - kStreakHalfSpread;
+    const int32_t z = -int32_t(Random(kStreakSpread));
+    MeshAddVertex(m, x, y, z);
+    const uint32_t alongY = Random(kStreakAxes);  // drawn before the length
+    const int32_t length = int32_t(Random(kStreakLengths));
+    if (alongY == 0) {
+      MeshAddVertex(m, x + length, y, z);
+    } else {
+      MeshAddVertex(m, x, y + length, z);
+    }
+  }
+}
+
+LoadStatus PrepareStarModel() {
+  MeshObject& m = WarpScene.StarModel;
+  LoadStatus status = LoadAsePlain("data\\3d\\csillag.ase", m);
+  if (!status.ok()) return status;
+  m.ShadingMode = kShadeSmooth;
+  MeshPlanarMap(m, Texture(kSlotLogo), 1, 1, 1);
+  MeshComputeNormals(m);
+  // The unturned normals; every frame turns them into Normals.
+  for (int i = 0; i < m.VertexCount; ++i) m.BaseNormals[i] = m.Normals[i];
+  MeshAddLight(m, 1, -1, -1, 255, 255, 255, kLightDirectional, 1);
+  LightMesh(m);
+  return {};
+}
+
+void DrawStreaks() {
+  PipelineState& p = Pipeline;
+  p.EyeShift = kStreakEyeShift;
+  p.WindowScaleX = p.WindowScaleY = kStreakWindowScale;
+  p.ViewPoint = {0, 0, 10, 0};
+  p.ViewTarget = {0, 0, 0, 0};
+  p.ViewUp = {0, -1, 0, 0};
+  p.ProjectionCentre = {float(-p.EyeShift), 0, kStreakEyeZ, 0};
+  SetCamera();
+
+  MeshObject& m = WarpScene.Streaks;
+  const int32_t t = Show.Tick - kWarpTickBase;
+  MeshResetVertices(m);
+  for (int i = 0; i < m.VertexCount; ++i) {
+    MeshVector& v = m.Vertices[i];
+    v.Z = m.BaseVertices[i].Z + kStreakSpeed * float(t);
+    while (v.Z > 0) v.Z -= kFieldDepth;
+    v = RotateZ(v, p.Origin, t);
+  }
+
+  TransformMesh(m);
+  DrawStreakLines();
+  StereoBeginSecondEye();
+  p.ProjectionCentre.X = -p.ProjectionCentre.X;
+  SetCamera();
+  TransformMesh(m);
+  DrawStreakLines();
+  StereoFinish(StereoMerge::Adding);
+}
+
+void DrawStarModel() {
+  MeshObject& m = WarpScene.StarModel;
+  const double spin = Show.Tick;  // one degree per tick about Y
+  MeshResetVertices(m);
+  for (int i = 0; i < m.VertexCount; ++i) {
+    m.Normals[i] = TurnModel(m.BaseNormals[i], spin);
+    MeshVector v = m.Vertices[i];
+    v.Z += kModelDepth;
+    v = TurnModel(v, spin);
+    v.Z -= kModelDepth;
+    m.Vertices[i] = v;
+  }
+  LightMesh(m);
+
+  PipelineState& p = Pipeline;
+  p.WindowScaleX = p.WindowScaleY = kModelWindowScale;
+  p.ViewPoint = {0, 0, 1, 0};
+  p.ViewTarget = {0, 0, 0, 0};
+  p.ViewUp = {0, -1, 0, 0};
+  p.ProjectionCentre = {-kModelEyeOffset, 0, kModelEyeZ, 0};
+  TransformShiftDrawModel();
+
+  StereoBeginSecondEye();
+  p.ProjectionCentre.X = kModelEyeOffset;
+  TransformShiftDrawModel();
+  MaskedMerge();
+  CopyBuffer(Raster.WorkBuffer, Raster.ScratchBuffer);
+  FillBuffer(Raster.ScratchBuffer, kBlackFar);
+  SetDepthBytes(Raster.WorkBuffer, 255);
+}
 
 }  // namespace qb
