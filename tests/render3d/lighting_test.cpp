@@ -117,6 +117,15 @@ TEST_F(Lighting, SmoothLightingGivesEachCornerItsVertexIntensity) {
   ExpectCorner(m.Faces[0], 1, {100, 50, 25});
   ExpectCorner(m.Faces[0], 2, {0, 0, 0});
   EXPECT_EQ(m.Intensities[1], 0.5);
+
+  // A directional light skips vertices no face marked: a face that names one
+  // anyway (written directly, not through MeshAddFace) gets whatever
+  // intensity the entry last held, as the show does.
+  m.BaseVertices[2].Flag = 0;
+  m.Normals[2] = MeshVector{0, 0, 1, 0};
+  m.Intensities[2] = 0.25;
+  LightMesh(m);
+  ExpectCorner(m.Faces[0], 2, {50, 25, 12});
 }
 
 // The per-vertex definition: for every used vertex, the float sum of the
