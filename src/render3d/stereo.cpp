@@ -1,8 +1,6 @@
 // The red/blue stereo pair: two renders of the same content from eyes offset
 // sideways, folded so the first image keeps red and green and the second
 // image's red becomes blue.
-#include <algorithm>
-
 #include "render3d/render3d_local.h"
 
 namespace qb {
@@ -12,7 +10,7 @@ namespace {
 constexpr uint32_t kBlueMask = 0x000000FFu;
 constexpr int kRedShift = 16;
 constexpr uint32_t kByteMask = 0xFFu;
-constexpr uint32_t kByteMax = 255;
+constexpr int kCarryShift = 8;
 
 // The merge, the copy back and the ScratchBuffer clear in one pass: each
 // pixel is final after one read of both frames. Identical to doing the three
@@ -23,7 +21,12 @@ void FoldEyes(Pixel* __restrict work, Pixel* __restrict scratch) {
     const uint32_t first = scratch[i];
     const uint32_t secondRed = (work[i] >> kRedShift) & kByteMask;
     uint32_t blue = secondRed;
-    if constexpr (kAdding) blue = std::min((first & kBlueMask) + secondRed, kByteMax);
+    if constexpr (kAdding) {
+      // Saturating byte add without a compare, so the loop vectorises on
+      // plain SSE2: a sum of 256..510 has bit 8 set and becomes 255.
+      const uint32_t sum = (first & kBlueMask) + secondRed;
+      blue = (sum | (0u - (sum >> kCarryShift))) & kByteMask;
+    }
     work[i] = (first & ~kBlueMask) | blue;
     scratch[i] = kBlackFar;
   }
