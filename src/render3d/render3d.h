@@ -197,6 +197,8 @@ MeshVector TriangleNormal(const MeshVector& a, const MeshVector& b, const MeshVe
 // per-vertex definition. A face naming a vertex outside 0..VertexCount-1 gets
 // a zero normal.
 void MeshComputeNormals(MeshObject& m);
+// Intensities below 0, and NaN from degenerate input, count as 0; the add
+// per light is the nearest integer to intensity x colour, modulo 256.
 void LightMesh(MeshObject& m);
 
 // ---------------------------------------------------------------------------
