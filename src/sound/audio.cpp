@@ -195,7 +195,8 @@ uint32_t AudioStreamCreateFile(const std::string& path) {
   if (!h) return Fail(kAudioErrorMemory), 0;
   // Only 44100 Hz 16-bit stereo may come out: libmpg123 resamples and turns
   // mono into stereo for any other file.
-  mpg123_param(h, MPG123_FLAGS, MPG123_QUIET, 0.0);
+  mpg123_param(h, MPG123_FLAGS, MPG123_QUIET | MPG123_FORCE_STEREO, 0.0);
+  mpg123_param(h, MPG123_FORCE_RATE, long(kMusicRate), 0.0);
   mpg123_format_none(h);
   mpg123_format(h, long(kMusicRate), MPG123_STEREO, MPG123_ENC_SIGNED_16);
   A.File = std::move(file);

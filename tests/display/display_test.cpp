@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "display/display.h"
+
+namespace qb {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Conversions
+// ---------------------------------------------------------------------------
+
+TEST(PixelConversion, SixteenBitFormatsTruncateEachChannel) {
+  struct Case {
+    uint8_t R, G, B;
+    uint16_t V565, V555;
+  };
+  const Case cases[] = {
+      {255, 255, 255, 0xFFFF, 0x7FFF},
+      {7, 3, 7, 0x0000, 0x0000},       // below one step of every channel
+      {8, 4, 8, 0x0821, 0x0401},       // exactly one step of each (green: 4 in 5-6-5, 8 in 5-5-5)
+      {0, 7, 0, 0x0020, 0x0000},       // green 7: a step in 5-6-5, none in 5-5-5
+      {255, 0, 0, 0xF800, 0x7C00},
+      {0, 0, 255, 0x001F, 0x001F},
+  };
+  for (const Case& c : cases) {
+    const Pixel p = MakePixel(c.B, c.G, c.R, 0xAB);
+    EXPECT_EQ(Pixel565(p), c.V565) << int(c.R) << "," << int(c.G) << "," << int(c.B);
+    EXPECT_EQ(Pixel555(p), c.V555) << int(c.R) << "," << int(c.G) << "," << int(c.B);
+  }
+}
+
+// Every variant writes exactly its row bytes at the given pitch and leaves the
+// padding after each row alone.
+TEST(PixelConversion, VariantsHonourThePitchAndTheirByteLayout) {
+  std::vector<Pixel> picture(kScreenPixels);
+  for (int i = 0; i < kScreenPixels; ++i) picture[i] = 0xA0000000u | uint32_t(i * 2654435761u >> 8);
+  struct Case {
+    PresentRoutine Routine;
+    int Bytes;
+  };
+  const Case cases[] = {{Present32, 4}, {Present24, 3}, {Present565, 2}, {Present555, 2}};
+  for (const Case& c : cases) {
+    const int pitch = kScreenWidth * c.Bytes + 12;
+    std::vector<uint8_t> surface(size_t(pitch) * kScreenHeight, 0xEE);
+    c.Routine(picture.data(), surface.data(), pitch);
+    for (int y : {0, 239, 479}) {
+      const uint8_t* row = surface.data() + size_t(y) * pitch;
+      for (int x : {0, 1, 333, 639}) {
+        const Pixel p = picture[y * kScreenWidth + x];
+        const uint8_t* at = row + x * c.Bytes;
+        if (c.Bytes == 4) {
+          Pixel v;
+          std::memcpy(&v, at, 4);
+          EXPECT_EQ(v, p);  // the depth byte goes along
+        } else if (c.Bytes == 3) {
+          EXPECT_EQ(at[0], PixelBlue(p));
+          EXPECT_EQ(at[1], PixelGreen(p));
+          EXPECT_EQ(at[2], PixelRed(p));
+        } else {
+          uint16_t v;
+          std::memcpy(&v, at, 2);
+          EXPECT_EQ(v, c.Routine == Present565 ? Pixel565(p) : Pixel555(p));
+        }
+      }
+      for (int k = kScreenWidth * c.Bytes; k < pitch; ++k) ASSERT_EQ(row[k], 0xEE) << "padding of row " << y;
+    }
+  }
+}
+
+TEST(DoubleToScreen, WritesTwoByTwoBlocksIntoTheMiddleRowsOnly) {
+  std::vector<Pixel> source(kWorkPixels);
+  for (int i = 0; i < kWorkPixels; ++i) source[i] = Pixel(i + 1);
+  std::vector<Pixel> screen(kScreenPixels, 0x12345678u);
+  DoubleToScreen(source.data(), screen.data());
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const Pixel got = screen[y * kScreenWidth + x];
+      if (y < 40 || y >= 440) {
+        ASSERT_EQ(got, 0x12345678u) << x << "," << y;
+      } else {
+        ASSERT_EQ(got, source[(y - 40) / 2 * kWorkWidth + x / 2]) << x << "," << y;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Mode order
+// ---------------------------------------------------------------------------
+
+struct FakeDisplay {
+  std::vector<int32_t> Accepts;
+  uint32_t Mask16;
+  std::vector<int32_t> Tried;
+};
+
+bool FakeProbe(int32_t bits, uint32_t* mask, void* context) {
+  auto* d = static_cast<FakeDisplay*>(context);
+  d->Tried.push_back(bits);
+  *mask = bits == 16 ? d->Mask16 : 0xFFFFFF;
+  for (int32_t b : d->Accepts)
+    if (b == bits) return true;
+  return false;
+}
+
+TEST(DisplayModeOrder, TriesThirtyTwoThenTwentyFourThenSixteen) {
+  struct Case {
+    std::vector<int32_t> Accepts;
+    uint32_t Mask16;
+    int32_t Bits;
+    PresentRoutine Routine;
+    std::vector<int32_t> Tried;
+  };
+  const Case cases[] = {
+      {{32, 24, 16}, 0xFFFF, 32, Present32, {32}},
+      {{24, 16}, 0xFFFF, 24, Present24, {32, 24}},
+      {{16}, 0xFFFF, 16, Present565, {32, 24, 16}},  // red mask 0xF800 has bit 15
+      {{16}, 0x7FFF, 16, Present555, {32, 24, 16}},
+      {{}, 0xFFFF, 0, PresentNone, {32, 24, 16}},
+  };
+  for (const Case& c : cases) {
+    FakeDisplay d{c.Accepts, c.Mask16, {}};
+    const DisplayMode m = ChooseDisplayMode(32, FakeProbe, &d);
+    EXPECT_EQ(m.Bits, c.Bits);
+    EXPECT_EQ(m.Routine, c.Routine);
+    EXPECT_EQ(d.Tried, c.Tried);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Backends
+// ---------------------------------------------------------------------------
+
+struct Captured {
+  int Count = 0;
+  Pixel First = 0, Middle = 0;
+};
+
+void Capture(const Pixel* picture, void* context) {
+  auto* c = static_cast<Captured*>(context);
+  ++c->Count;
+  c->First = picture[0];
+  c->Middle = picture[240 * kScreenWidth + 320];
+}
+
+TEST(HeadlessDisplay, PresentScreenDoublesIntoTheScreenBufferAndHandsItOver) {
+  RasterInit();
+  Captured got;
+  DisplayOptions o = DefaultDisplayOptions();
+  o.Backend = DisplayBackend::Headless;
+  o.FrameSink = Capture;
+  o.SinkContext = &got;
+  DisplayConfigure(o);
+  ASSERT_EQ(DisplayOpen(640, 480), 0);
+  EXPECT_EQ(Raster.Viewport.Width, 640);
+  EXPECT_EQ(Raster.Viewport.Size, 1228800);
+  std::vector<Pixel> work(kWorkPixels, 0xFF102030u);
+  PresentScreen(work.data());
+  EXPECT_EQ(got.Count, 1);
+  EXPECT_EQ(got.First, 0u);  // the bar above
+  EXPECT_EQ(got.Middle, 0xFF102030u);
+  DisplayClose();
+}
+
+// The SDL backend on SDL's offscreen video driver: no X server needed.
+class SdlDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    RasterInit();
+  }
+  void TearDown() override { DisplayClose(); }
+  void Open(int32_t firstBits, bool force555) {
+    DisplayOptions o = DefaultDisplayOptions();
+    o.Windowed = true;
+    o.WindowScale = 1;
+    o.FirstBits = firstBits;
+    o.Force555 = force555;
+    DisplayConfigure(o);
+    const int32_t r = DisplayOpen(640, 480);
+    if (r != 0) GTEST_SKIP() << "no SDL video here: " << Display.FailureReason;
+  }
+  void Push(Uint8 windowEvent) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = windowEvent;
+    SDL_PushEvent(&e);
+  }
+};
+
+TEST_F(SdlDisplayTest, FirstBitsPickTheTextureFormat) {
+  struct Case {
+    int32_t First;
+    bool Force555;
+    int32_t Bits;
+    PresentRoutine Routine;
+  };
+  for (const Case& c : {Case{32, false, 32, Present32}, Case{24, false, 24, Present24},
+                        Case{16, false, 16, Present565}, Case{16, true, 16, Present555}}) {
+    Open(c.First, c.Force555);
+    EXPECT_EQ(Display.DisplayBits, c.Bits);
+    EXPECT_EQ(Display.Present, c.Routine);
+    PresentPicture(Raster.ScreenBuffer);
+    EXPECT_EQ(Display.FramesPresented, 1u);
+    DisplayClose();
+  }
+}
+
+TEST_F(SdlDisplayTest, EscapeRequestsQuitAndMinimisingPausesThePresentation) {
+  Open(32, false);
+  PresentPicture(Raster.ScreenBuffer);
+  ASSERT_EQ(Display.AppActive, 1);
+  const uint64_t shown = Display.FramesPresented;
+
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_SPACE;
+  SDL_PushEvent(&key);
+  PumpMessages();
+  EXPECT_EQ(Display.QuitRequested, 0);  // other keys do nothing
+
+  Push(SDL_WINDOWEVENT_MINIMIZED);
+  PresentPicture(Raster.ScreenBuffer);
+  EXPECT_EQ(Display.AppActive, 0);
+  EXPECT_EQ(Display.FramesPresented, shown);  // nothing drawn while minimised
+
+  Push(SDL_WINDOWEVENT_RESTORED);
+  key.key.keysym.sym = SDLK_ESCAPE;
+  SDL_PushEvent(&key);
+  PresentPicture(Raster.ScreenBuffer);
+  EXPECT_EQ(Display.QuitRequested, 1);
+  EXPECT_EQ(Display.FramesPresented, shown + 1);
+}
+
+TEST_F(SdlDisplayTest, TheKeyWaitEndsOnAKeyQueuedDuringThePreparation) {
+  Open(32, false);
+  PresentPicture(Raster.ScreenBuffer);
+  RememberKeyboard();
+  SDL_Event key{};
+  key.type = SDL_KEYUP;  // a release counts as much as a press
+  key.key.keysym.sym = SDLK_a;
+  SDL_PushEvent(&key);
+  WaitForKeyChange();  // returns at once
+  // The key stays queued for the show's first pump.
+  EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP), 1);
+}
+
+}  // namespace
+}  // namespace qb

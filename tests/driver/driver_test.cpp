@@ -1,0 +1,165 @@
+// The loading log, the command line, the closing picture's turn, the frame
+// schedule and the PNG writer.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/console.h"
+#include "driver/driver.h"
+#include "driver/headless.h"
+#include "driver/png.h"
+
+namespace qb {
+namespace {
+
+class ConsoleLog : public ::testing::Test {
+ protected:
+  void Start(bool terminal) {
+    out_ = std::tmpfile();
+    ConsoleInit(out_, terminal);
+  }
+  void TearDown() override { std::fclose(out_); }
+  std::string Text() {
+    ConsoleFlush();
+    std::string s(size_t(std::ftell(out_)), '\0');
+    std::rewind(out_);
+    s.resize(std::fread(s.data(), 1, s.size(), out_));
+    return s;
+  }
+  std::FILE* out_ = nullptr;
+};
+
+TEST_F(ConsoleLog, PlainRowsCarryTheirMarkerAtColumn71) {
+  Start(false);
+  LogRow("");
+  LogRow("Bass Init");
+  LogRow("bass error: 23");
+  LogDone();
+  LogRow("Loading Music");
+  LogError();
+  LogRow(std::string(75, 'x'));  // longer than 70: overwritten from column 71 on
+  LogDone();
+  LogRow("unmarked");
+  EXPECT_EQ(Text(), "\n"
+                    "Bass Init\n"
+                    "bass error: 23" + std::string(56, ' ') + "[ DONE ]\n" +
+                    "Loading Music" + std::string(57, ' ') + "[ ERROR ]\n" +
+                    std::string(70, 'x') + "[ DONE ]\n" +
+                    "unmarked\n");
+}
+
+TEST_F(ConsoleLog, TerminalMarkersMoveUpToColumn71InColour) {
+  Start(true);
+  LogRow("Loading Music");
+  LogError();
+  LogRow("bass error: 2");
+  LogDone();
+  EXPECT_EQ(Text(), "Loading Music\n\x1b[1A\x1b[71G[ \x1b[31mERROR\x1b[39m ]\n"
+                    "bass error: 2\n\x1b[1A\x1b[71G[ \x1b[32mDONE\x1b[39m ]\n");
+}
+
+TEST(TextColor, KeepsTheBackgroundAndFoldsHighColoursIntoBlink) {
+  EXPECT_EQ(TextAttribute(0x17, 2), 0x12);  // background 1 kept
+  EXPECT_EQ(TextAttribute(0x8F, 4), 0x04);  // old blink bit dropped
+  EXPECT_EQ(TextAttribute(0x07, 0x1A), 0x8A);
+}
+
+TEST(Options, ParseAndReject) {
+  auto parse = [](std::vector<const char*> args, RunOptions& o, std::string& e) {
+    args.insert(args.begin(), "quellbrand");
+    return ParseOptions(int(args.size()), args.data(), o, e);
+  };
+  RunOptions o;
+  std::string e;
+  ASSERT_TRUE(parse({}, o, e));
+  EXPECT_FALSE(o.Scheduled());
+  EXPECT_TRUE(o.UsesWindow());
+  EXPECT_FALSE(o.Windowed);
+
+  ASSERT_TRUE(parse({"--window=3", "--data", "/x", "--bits", "15"}, o, e));
+  EXPECT_EQ(o.WindowScale, 3);
+  EXPECT_EQ(o.DataDir, "/x");
+  EXPECT_EQ(o.FirstBits, 16);
+  EXPECT_TRUE(o.Force555);
+
+  ASSERT_TRUE(parse({"--shot", "700", "a.png", "--hash", "5,0,30000", "--fps", "100"}, o, e));
+  ASSERT_EQ(o.Shots.size(), 4u);
+  EXPECT_EQ(o.Shots[0].File, "a.png");
+  EXPECT_EQ(o.Shots[3].Tick, 30000);
+  EXPECT_TRUE(o.Shots[3].File.empty());
+  EXPECT_TRUE(o.Scheduled());
+  EXPECT_FALSE(o.UsesWindow());
+
+  ASSERT_TRUE(parse({"--bench", "--window"}, o, e));
+  EXPECT_TRUE(o.UsesWindow());
+
+  const std::vector<std::vector<const char*>> bad = {
+      {"--fps", "60"},             // without a scheduled mode
+      {"--bench", "--fps", "0"},
+      {"--shot", "-1", "a.png"},
+      {"--shot", "12"},
+      {"--hash", "1,,2"},
+      {"--window=0"},
+      {"--shot", "5", "a.png", "--window"},
+      {"--bits", "8"},
+      {"--frobnicate"},
+  };
+  for (const auto& args : bad) EXPECT_FALSE(parse(args, o, e)) << args[0];
+}
+
+TEST(ClosePicture, IsTurnedTopDownThroughTheOpenPictureStorage) {
+  std::vector<Pixel> close(kScreenPixels), open(kScreenPixels, 0);
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) close[y * kScreenWidth + x] = Pixel(y << 16 | x);
+  TurnClosePicture(close.data(), open.data());
+  EXPECT_EQ(close[0], Pixel(479 << 16 | 0));
+  EXPECT_EQ(close[479 * kScreenWidth + 5], Pixel(0 << 16 | 5));
+  EXPECT_EQ(open, close);
+}
+
+TEST(Schedule, FramePositionsAndExactTicks) {
+  EXPECT_EQ(SchedulePosition(1, 60), 2940u);
+  EXPECT_EQ(SchedulePosition(60, 60), 176400u);
+  EXPECT_EQ(SchedulePosition(7, 100), TickPosition(7));  // at 100 per second every tick is a frame
+  EXPECT_EQ(SchedulePosition(1, 7), 25200u);
+  EXPECT_EQ(TickPosition(26791), 26791u * 1764);
+}
+
+TEST(PngWriter, RoundTripsThroughLibpng) {
+  std::vector<Pixel> picture(kScreenPixels);
+  for (int i = 0; i < kScreenPixels; ++i) picture[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  const std::string path = std::string(::testing::TempDir()) + "roundtrip.png";
+  std::string error;
+  for (int pass = 0; pass < 2; ++pass) {  // the second write reuses the zlib stream
+    ASSERT_TRUE(WritePng(picture.data(), path.c_str(), error)) << error;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    ASSERT_EQ(image.width, 640u);
+    ASSERT_EQ(image.height, 480u);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    for (int i = 0; i < kScreenPixels; ++i) {
+      ASSERT_EQ(rgb[3 * i + 0], PixelRed(picture[i]));
+      ASSERT_EQ(rgb[3 * i + 1], PixelGreen(picture[i]));
+      ASSERT_EQ(rgb[3 * i + 2], PixelBlue(picture[i]));
+    }
+    picture[12345] ^= 0x00FFFFFF;
+  }
+  EXPECT_FALSE(WritePng(picture.data(), "/nonexistent-dir/x.png", error));
+  EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos);
+}
+
+TEST(PictureHash, SeesColourButNotTheDepthByte) {
+  std::vector<Pixel> a(kScreenPixels, 0x00102030u), b(kScreenPixels, 0xFF102030u);
+  EXPECT_EQ(PictureHash(a.data()), PictureHash(b.data()));
+  b[kScreenPixels - 1] ^= 1;
+  EXPECT_NE(PictureHash(a.data()), PictureHash(b.data()));
+}
+
+}  // namespace
+}  // namespace qb
