@@ -158,15 +158,25 @@ int32_t SdlOpen(int32_t width, int32_t height) {
   S.VideoStarted = true;
 
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
-  int w = width, h = height;
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = width, h = height;
+  SDL_Rect desktop{};
   if (Display.Options.Windowed) {
     const int scale = WindowScale();
     w *= scale;
     h *= scale;
+  } else if (SDL_GetDisplayBounds(0, &desktop) == 0) {
+    // Created covering the whole desktop, borderless: where no window manager
+    // carries out the fullscreen request (a bare X server), the window still
+    // fills the screen.
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    x = desktop.x;
+    y = desktop.y;
+    w = desktop.w;
+    h = desktop.h;
   } else {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
-  S.Window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  S.Window = SDL_CreateWindow(kWindowTitle, x, y, w, h, flags);
   if (!S.Window) {
     SetReason("cannot create the window");
     return kDisplayFailed;
@@ -186,11 +196,11 @@ int32_t SdlOpen(int32_t width, int32_t height) {
   Display.Present = mode.Routine;
 
   SDL_ShowCursor(SDL_DISABLE);
-  SDL_DisplayMode desktop{};
+  SDL_DisplayMode current{};
   const int displayIndex = SDL_GetWindowDisplayIndex(S.Window);
-  const int refresh = (SDL_GetCurrentDisplayMode(displayIndex < 0 ? 0 : displayIndex, &desktop) == 0 &&
-                       desktop.refresh_rate > 0)
-                          ? desktop.refresh_rate
+  const int refresh = (SDL_GetCurrentDisplayMode(displayIndex < 0 ? 0 : displayIndex, &current) == 0 &&
+                       current.refresh_rate > 0)
+                          ? current.refresh_rate
                           : kDefaultRefreshHz;
   S.FramePeriodNs = 1000000000 / refresh;
   SDL_RaiseWindow(S.Window);
