@@ -41,11 +41,7 @@ void DrawCrawlEye() {
 }  // namespace
 
 LoadStatus PrepareIntroCrawl() {
-  for (int k = 0; k < kCrawlPageCount; ++k) {
-    Pixel*& page = Assets.TextureTable[kSlotCrawlPage0 + k];
-    if (page == nullptr) page = AllocateTexture(kSlotCrawlPage0 + k);
-    IntroCrawl.Pages[k] = page;
-  }
+  for (int k = 0; k < kCrawlPageCount; ++k) IntroCrawl.Pages[k] = AllocateTexture(kSlotCrawlPage0 + k);
   std::vector<uint8_t> file(kPageFileBytes);
   LoadStatus status = ReadBlock(kPageFile, 0, kPageFileBytes, file.data());
   if (!status.ok()) return status;

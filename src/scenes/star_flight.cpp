@@ -23,7 +23,7 @@ void PlotField(float eyeX, uint8_t channel) {
   p.ProjectionCentre = {eyeX, 0, kFieldEyeZ, 0};
   SetCamera();
   TransformMesh(field);
-  for (int n = 0; n < kStarCount; ++n) {
+  for (int n = 0; n < field.VertexCount; ++n) {
     const float z = field.BaseVertices[n].Z;
     if (!(z > kFieldNearZ)) continue;
     StarPixel(field.ScreenPoints[n].X, field.ScreenPoints[n].Y, FieldStarBrightness(z), channel);
@@ -36,7 +36,7 @@ void DrawStarFlight() {
   MeshObject& field = Shared.StarField;
   MeshVector* home = Shared.StarSphere.BaseVertices;  // home depths, set by the callout
   const double travelled = double(Show.Tick - kFlightStartTick) * Show.SceneSpeed;
-  for (int n = 0; n < kStarCount; ++n) {
+  for (int n = 0; n < field.VertexCount; ++n) {
     float& z = field.BaseVertices[n].Z;
     z = float(double(home[n].Z) - travelled);
     // The wrapped depth is one unit short of what the moved home depth gives

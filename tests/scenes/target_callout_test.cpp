@@ -1,0 +1,84 @@
+// Target callout: DrawLine, GreenGlow and what the scene leaves behind.
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "first_half_support.h"
+
+namespace qb::test {
+namespace {
+
+using TargetCalloutTest = SceneTest;
+
+std::set<std::pair<int, int>> PixelsOf(Pixel colour) {
+  std::set<std::pair<int, int>> s;
+  for (int y = 0; y < kWorkHeight; ++y)
+    for (int x = 0; x < kWorkWidth; ++x)
+      if (WorkPixel(x, y) == colour) s.insert({x, y});
+  return s;
+}
+
+TEST_F(TargetCalloutTest, DrawLineWritesTheWholePixelAlongABresenhamPath) {
+  using Points = std::set<std::pair<int, int>>;
+  struct Case {
+    int x1, y1, x2, y2;
+    Points expected;
+  };
+  Points clipped;
+  for (int x = 0; x <= 10; ++x) clipped.insert({x, 10});
+  const Case cases[] = {
+      {5, 5, 5, 5, {{5, 5}}},
+      {0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+      {3, 1, 0, 0, {{3, 1}, {2, 1}, {1, 0}, {0, 0}}},
+      {0, 0, 1, 3, {{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
+      {-10, 10, 10, 10, clipped},
+      {318, 198, 322, 202, {{318, 198}, {319, 199}}},
+  };
+  const Pixel colour = 0x0000FF00u;
+  for (const Case& c : cases) {
+    FillBuffer(Raster.WorkBuffer, kBlackFar);
+    DrawLine(int16_t(c.x1), int16_t(c.y1), int16_t(c.x2), int16_t(c.y2), colour, Raster.WorkBuffer);
+    EXPECT_EQ(PixelsOf(colour), c.expected) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+    EXPECT_EQ(PixelsOf(kBlackFar).size(), size_t(kWorkPixels) - c.expected.size());
+  }
+}
+
+TEST_F(TargetCalloutTest, GreenGlowAveragesNeighboursInPlace) {
+  // A uniform green stays, and so do the other bytes.
+  FillBuffer(Raster.WorkBuffer, MakePixel(1, 90, 3, 4));
+  GreenGlow(Raster.WorkBuffer);
+  EXPECT_TRUE(AllPixelsAre(Raster.WorkBuffer, MakePixel(1, 90, 3, 4)));
+
+  // One lit pixel: up-left gets 255 div 8; the pixel right of that one
+  // already sees the new 31 beside it. A lit border pixel never changes.
+  FillBuffer(Raster.WorkBuffer, 0);
+  Raster.WorkBuffer[10 * kWorkWidth + 10] = MakePixel(0, 255, 0, 0);
+  Raster.WorkBuffer[50 * kWorkWidth + 0] = MakePixel(0, 255, 0, 0);
+  GreenGlow(Raster.WorkBuffer);
+  EXPECT_EQ(PixelGreen(WorkPixel(9, 9)), 31);
+  EXPECT_EQ(PixelGreen(WorkPixel(10, 9)), (31 + 255) / 8);
+  EXPECT_EQ(WorkPixel(0, 50), MakePixel(0, 255, 0, 0));
+  EXPECT_EQ(PixelGreen(WorkPixel(1, 49)), 31);
+}
+
+// The lasting effects later scenes rely on: the star homes in StarSphere,
+// the planet's first light on, and the lens the star flight inherits.
+TEST_F(TargetCalloutTest, LeavesStarHomesLightAndLensForTheFlight) {
+  FillTexture(AllocateTexture(kSlotEarth), MakePixel(0, 0, 100, 0));
+  PreparePlanetSphere();
+  PrepareStarSphere();
+  PrepareStarField();
+  Show.Tick = 4701;
+  DrawTargetCallout();
+  for (int n : {0, 1500, kStarCount - 1}) {
+    EXPECT_EQ(Shared.StarSphere.BaseVertices[n].X, Shared.StarField.BaseVertices[n].X);
+    EXPECT_EQ(Shared.StarSphere.BaseVertices[n].Z, Shared.StarField.BaseVertices[n].Z);
+  }
+  EXPECT_EQ(Shared.PlanetSphere.Lights[0].Enabled, 1);
+  EXPECT_EQ(Pipeline.EyeShift, 0.3);
+  EXPECT_EQ(Pipeline.WindowScaleX, 1.1);
+  EXPECT_TRUE(AllPixelsAre(Raster.ScratchBuffer, kBlackFar));
+}
+
+}  // namespace
+}  // namespace qb::test
