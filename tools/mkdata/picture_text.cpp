@@ -236,10 +236,11 @@ namespace {
 // becomes the pixel's green and darkens its red and blue, so the names are
 // drawn bright on black.
 constexpr int kGreetzTitleSize = 17;
-constexpr int kGreetzNameSize = 12;
+constexpr int kGreetzNameSize = 12;  // shrunk, a pixel at a time, for a name that is too wide
+constexpr int kGreetzNameWidth = 64;  // widest name, pixels: keeps a margin at both sides
 constexpr int kGreetzFirstBaseline = 20;
 constexpr int kGreetzTitleGap = 30;  // from the title's baseline to the first name's
-constexpr int kGreetzPitch = 19;
+constexpr int kGreetzPitch = 20;
 constexpr float kGreetzCentreX = float(kGreetzBandWidth) * 0.5f;
 constexpr float kGreetzRuleHalfWidth = 22.0f;
 constexpr float kGreetzRuleY = 28.5f;
@@ -263,8 +264,10 @@ GreyImage BuildGreetings(const PictureFonts& fonts) {
              false);
   int baseline = kGreetzFirstBaseline + kGreetzTitleGap;
   for (const char* name : kGreetzNames) {
-    DrawText(c, fonts.CondensedBold, name, kGreetzNameSize, kGreetzCentreX, float(baseline),
-             Align::Center, 1.0f, 1.0f);
+    int size = kGreetzNameSize;
+    while (RenderText(fonts.CondensedBold, name, size).Width > kGreetzNameWidth) --size;
+    DrawText(c, fonts.CondensedBold, name, size, kGreetzCentreX, float(baseline), Align::Center,
+             1.0f, 1.0f);
     baseline += kGreetzPitch;
   }
   return ToGreyImage(c);

@@ -64,61 +64,6 @@ PictureFile PpmFile(const std::string& name, ColorImage image) {
   return ColorFile(name, std::move(bytes), std::move(image));
 }
 
-}  // namespace
-
-bool BuildPictureFiles(std::vector<PictureFile>* files, std::string* error) {
-  PictureFonts fonts;
-  if (!OpenPictureFonts(&fonts, error)) return false;
-  std::vector<PictureFile>& f = *files;
-  f.clear();
-
-  // Start-up group.
-  f.push_back(Tga32File("open.tga", BuildOpenPicture(fonts)));
-  f.push_back(Tga32File("close.tga", BuildClosePicture(fonts)));
-  {
-    GreyImage target = BuildTargetSprite();
-    std::vector<uint8_t> bytes = EncodeRaw(target);
-    f.push_back(GreyFile("target.raw", std::move(bytes), std::move(target)));
-  }
-  f.push_back(PpmFile("tac01.ppm", BuildHullTexture1(fonts)));
-  f.push_back(PpmFile("tac02.ppm", BuildHullTexture2(fonts)));
-  f.push_back(PpmFile("ashc.ppm", BuildAshTexture()));
-  f.push_back(PpmFile("volcrck.ppm", BuildVolcanicRockTexture()));
-  f.push_back(Tga32File("alakul.tga", BuildAlakulPicture()));
-
-  // Preparation group.
-  f.push_back(Tga32File("text.tga", BuildGlyphStrip(fonts)));
-  {
-    GreyImage pages = BuildCrawlPages(fonts);
-    std::vector<uint8_t> bytes = EncodeRaw(pages);
-    f.push_back(GreyFile("swscroll.raw", std::move(bytes), std::move(pages)));
-  }
-  f.push_back(Tga8File("greetz.tga", BuildGreetings(fonts)));
-  f.push_back(Tga8File("szakad.tga", BuildStamp(fonts)));
-  constexpr const char* kCreditFiles[kCreditMembers] = {"vartul7.tga", "kolbet.tga", "zint.tga",
-                                                        "pyra.tga"};
-  for (int m = 0; m < kCreditMembers; ++m) {
-    f.push_back(Tga8File(kCreditFiles[m], BuildCreditPicture(fonts, m)));
-  }
-  {
-    GreyImage earth = BuildEarthMap();
-    std::vector<uint8_t> bytes = EncodeEarthTga(earth);
-    f.push_back(GreyFile("earth.tga", std::move(bytes), std::move(earth)));
-  }
-  f.push_back(Tga8File("venusmap.tga", BuildVenusMap()));
-  f.push_back(Tga8File("logotex.tga", BuildLogoTexture()));
-  f.push_back(Tga8File("tunnel.tga", BuildTunnelTexture()));
-  f.push_back(Tga8File("stone2.tga", BuildStone2Texture()));
-  f.push_back(Tga8File("fu.tga", BuildGrassTexture()));
-  f.push_back(Tga8File("stone.tga", BuildStoneTexture()));
-  f.push_back(Tga8File("runa.tga", BuildRuneTexture()));
-  f.push_back(Tga8File("new1.tga", BuildNew1Texture()));
-  f.push_back(Tga8File("new2.tga", BuildNew2Texture()));
-  f.push_back(Tga8File("new3.tga", BuildNew3Texture()));
-  return true;
-}
-
-namespace {
 
 bool MakeFolder(const std::string& dir, std::string* error) {
   std::error_code ec;
@@ -134,18 +79,119 @@ std::string PreviewName(const std::string& fileName) {
   return std::filesystem::path(fileName).replace_extension(".png").string();
 }
 
+
+using PictureBuilder = PictureFile (*)(const std::string& name, const PictureFonts& fonts);
+
+PictureFile TargetFile(const std::string& name, const PictureFonts&) {
+  GreyImage target = BuildTargetSprite();
+  std::vector<uint8_t> bytes = EncodeRaw(target);
+  return GreyFile(name, std::move(bytes), std::move(target));
+}
+
+PictureFile CrawlFile(const std::string& name, const PictureFonts& fonts) {
+  GreyImage pages = BuildCrawlPages(fonts);
+  std::vector<uint8_t> bytes = EncodeRaw(pages);
+  return GreyFile(name, std::move(bytes), std::move(pages));
+}
+
+PictureFile EarthFile(const std::string& name, const PictureFonts&) {
+  GreyImage earth = BuildEarthMap();
+  std::vector<uint8_t> bytes = EncodeEarthTga(earth);
+  return GreyFile(name, std::move(bytes), std::move(earth));
+}
+
+template <int Member>
+PictureFile CreditFile(const std::string& name, const PictureFonts& fonts) {
+  return Tga8File(name, BuildCreditPicture(fonts, Member));
+}
+
+struct PictureEntry {
+  const char* Name;
+  PictureBuilder Build;
+};
+
+// Every picture file, in the show's reading order: the start-up group, then
+// the preparation group.
+const PictureEntry kPictures[] = {
+    {"open.tga", [](const std::string& n, const PictureFonts& f) { return Tga32File(n, BuildOpenPicture(f)); }},
+    {"close.tga", [](const std::string& n, const PictureFonts& f) { return Tga32File(n, BuildClosePicture(f)); }},
+    {"target.raw", TargetFile},
+    {"tac01.ppm", [](const std::string& n, const PictureFonts& f) { return PpmFile(n, BuildHullTexture1(f)); }},
+    {"tac02.ppm", [](const std::string& n, const PictureFonts& f) { return PpmFile(n, BuildHullTexture2(f)); }},
+    {"ashc.ppm", [](const std::string& n, const PictureFonts&) { return PpmFile(n, BuildAshTexture()); }},
+    {"volcrck.ppm", [](const std::string& n, const PictureFonts&) { return PpmFile(n, BuildVolcanicRockTexture()); }},
+    {"alakul.tga", [](const std::string& n, const PictureFonts&) { return Tga32File(n, BuildAlakulPicture()); }},
+    {"text.tga", [](const std::string& n, const PictureFonts& f) { return Tga32File(n, BuildGlyphStrip(f)); }},
+    {"swscroll.raw", CrawlFile},
+    {"greetz.tga", [](const std::string& n, const PictureFonts& f) { return Tga8File(n, BuildGreetings(f)); }},
+    {"szakad.tga", [](const std::string& n, const PictureFonts& f) { return Tga8File(n, BuildStamp(f)); }},
+    {"vartul7.tga", CreditFile<0>},
+    {"kolbet.tga", CreditFile<1>},
+    {"zint.tga", CreditFile<2>},
+    {"pyra.tga", CreditFile<3>},
+    {"earth.tga", EarthFile},
+    {"venusmap.tga", [](const std::string& n, const PictureFonts&) { return Tga8File(n, BuildVenusMap()); }},
+    {"logotex.tga", [](const std::string& n, const PictureFonts&) { return Tga8File(n, BuildLogoTexture()); }},
+    {"tunnel.tga", [](const std::string& n, const PictureFonts&) { return Tga8File(n, BuildTunnelTexture()); }},
+    {"stone2.tga", [](const std::string& n, const PictureFonts&) { return Tga8File(n, BuildStone2Texture()); }},
+    {"fu.tga", [](const std::string& n, const PictureFonts&) { return Tga8File(n, BuildGrassTexture()); }},
+    {"stone.tga", [](const std::string& n, const PictureFonts&) { return Tga8File(n, BuildStoneTexture()); }},
+    {"runa.tga", [](const std::string& n, const PictureFonts&) { return Tga8File(n, BuildRuneTexture()); }},
+    {"new1.tga", [](const std::string& n, const PictureFonts&) { return Tga8File(n, BuildNew1Texture()); }},
+    {"new2.tga", [](const std::string& n, const PictureFonts&) { return Tga8File(n, BuildNew2Texture()); }},
+    {"new3.tga", [](const std::string& n, const PictureFonts&) { return Tga8File(n, BuildNew3Texture()); }},
+};
+
 }  // namespace
 
-bool WritePictures(const std::string& outDir, const std::string& previewDir, std::string* error) {
-  std::vector<PictureFile> files;
-  if (!BuildPictureFiles(&files, error)) return false;
+std::vector<std::string> PictureFileNames() {
+  std::vector<std::string> names;
+  for (const PictureEntry& e : kPictures) names.emplace_back(e.Name);
+  return names;
+}
+
+bool BuildPictureFiles(const std::vector<std::string>& names, std::vector<PictureFile>* files,
+                       std::string* error) {
+  PictureFonts fonts;
+  if (!OpenPictureFonts(&fonts, error)) return false;
+  files->clear();
+  for (const std::string& name : names) {
+    const PictureEntry* entry = nullptr;
+    for (const PictureEntry& e : kPictures) {
+      if (name == e.Name) entry = &e;
+    }
+    if (!entry) {
+      *error = name + ": not a picture of the pack";
+      return false;
+    }
+    files->push_back(entry->Build(name, fonts));
+  }
+  return true;
+}
+
+bool BuildPictureFiles(std::vector<PictureFile>* files, std::string* error) {
+  return BuildPictureFiles(PictureFileNames(), files, error);
+}
+
+bool WritePictureFiles(const std::string& outDir, const std::vector<PictureFile>& files,
+                       std::string* error) {
   const std::string imageDir = outDir + "/images";
   if (!MakeFolder(imageDir, error)) return false;
   for (const PictureFile& file : files) {
     if (!WriteFileBytes(imageDir + "/" + file.Name, file.Bytes, error)) return false;
   }
+  return true;
+}
+
+
+bool WritePictures(const std::string& outDir, const std::string& previewDir, std::string* error) {
+  // Folders first: a pack that cannot be written fails before the work.
+  if (!MakeFolder(outDir + "/images", error)) return false;
+  if (!previewDir.empty() && !MakeFolder(previewDir, error)) return false;
+  std::vector<PictureFile> files;
+  if (!BuildPictureFiles(&files, error)) return false;
+  if (!WritePictureFiles(outDir, files, error)) return false;
   if (previewDir.empty()) return true;
-  if (!MakeFolder(previewDir, error)) return false;
   for (const PictureFile& file : files) {
     const std::string path = previewDir + "/" + PreviewName(file.Name);
     const bool ok = file.PreviewGrey.Width > 0 ? WritePngGrey(path, file.PreviewGrey, error)

@@ -108,7 +108,15 @@ struct PictureFile {
   ColorImage PreviewColor;
 };
 
-// Every picture file of the pack, in the show's reading order.
+// The names of every picture file of the pack, in the show's reading order.
+std::vector<std::string> PictureFileNames();
+// Builds the named files (all of them without names); false with a message
+// when a font is missing or a name is not one of the pack's.
+bool BuildPictureFiles(const std::vector<std::string>& names, std::vector<PictureFile>* files,
+                       std::string* error);
 bool BuildPictureFiles(std::vector<PictureFile>* files, std::string* error);
+// Writes the files into outDir/images/, creating the folders.
+bool WritePictureFiles(const std::string& outDir, const std::vector<PictureFile>& files,
+                       std::string* error);
 
 }  // namespace qb::mkdata
