@@ -1,0 +1,352 @@
+// Lettering and the star: the "3D" sign of the ThreeD scene (3d.ase), the
+// spinning star of the warp scene (csillag.ase) and the closing "ZV" logo
+// (zv.ase).
+//
+// Letters are drawn in a 2D letter plane (a to the right, b up, in units of
+// the final model) and placed into the reader's space by each model's own
+// mapping, which folds in the rotations its scene applies at load time.
+#include <algorithm>
+#include <array>
+
+#include "model_builders.h"
+
+namespace qb::mkdata {
+
+namespace {
+
+struct Point2 {
+  double a, b;
+};
+
+Point2 operator+(Point2 p, Point2 q) { return {p.a + q.a, p.b + q.b}; }
+Point2 operator-(Point2 p, Point2 q) { return {p.a - q.a, p.b - q.b}; }
+Point2 operator*(Point2 p, double s) { return {p.a * s, p.b * s}; }
+
+Point2 Unit2(Point2 p) {
+  const double l = Length({p.a, p.b, 0});
+  return l > 0 ? p * (1.0 / l) : p;
+}
+
+double SignedArea(const std::vector<Point2>& poly) {
+  double s = 0;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const Point2 p = poly[i], q = poly[(i + 1) % poly.size()];
+    s += p.a * q.b - q.a * p.b;
+  }
+  return s / 2;
+}
+
+// Adds a triangle turned so that its normal leans toward `facing`.
+void AddFacing(ModelMesh& m, int a, int b, int c, Vec3 facing) {
+  const Vec3 n = Cross(m.Vertices[b].Position - m.Vertices[a].Position,
+                       m.Vertices[c].Position - m.Vertices[a].Position);
+  if (Dot(n, facing) < 0) std::swap(b, c);
+  m.AddFace(a, b, c);
+}
+
+void AddQuadFacing(ModelMesh& m, int a, int b, int c, int d, Vec3 facing) {
+  AddFacing(m, a, b, c, facing);
+  AddFacing(m, a, c, d, facing);
+}
+
+// Ear clipping of a simple polygon given counter-clockwise; returns index triples.
+std::vector<std::array<int, 3>> Triangulate(const std::vector<Point2>& poly) {
+  std::vector<int> left(poly.size());
+  for (size_t i = 0; i < poly.size(); ++i) left[i] = static_cast<int>(i);
+  auto cross = [](Point2 o, Point2 p, Point2 q) { return (p.a - o.a) * (q.b - o.b) - (p.b - o.b) * (q.a - o.a); };
+  std::vector<std::array<int, 3>> out;
+  while (left.size() > 3) {
+    const size_t n = left.size();
+    bool clipped = false;
+    for (size_t i = 0; i < n && !clipped; ++i) {
+      const int ia = left[(i + n - 1) % n], ib = left[i], ic = left[(i + 1) % n];
+      const Point2 pa = poly[ia], pb = poly[ib], pc = poly[ic];
+      if (cross(pa, pb, pc) <= 0) continue;  // reflex corner
+      bool empty = true;
+      for (int j : left) {
+        if (j == ia || j == ib || j == ic) continue;
+        const Point2 p = poly[j];
+        if (cross(pa, pb, p) >= 0 && cross(pb, pc, p) >= 0 && cross(pc, pa, p) >= 0) {
+          empty = false;
+          break;
+        }
+      }
+      if (!empty) continue;
+      out.push_back({ia, ib, ic});
+      left.erase(left.begin() + static_cast<long>(i));
+      clipped = true;
+    }
+    if (!clipped) break;  // not simple; stop rather than loop
+  }
+  if (left.size() == 3) out.push_back({left[0], left[1], left[2]});
+  return out;
+}
+
+// Polygon moved inward by `inset` along the mitre of each corner
+// (counter-clockwise input, so inward is to the left of each edge).
+std::vector<Point2> Inset(const std::vector<Point2>& poly, double inset) {
+  const size_t n = poly.size();
+  std::vector<Point2> out(n);
+  for (size_t i = 0; i < n; ++i) {
+    const Point2 prev = poly[(i + n - 1) % n], p = poly[i], next = poly[(i + 1) % n];
+    const Point2 e1 = Unit2(p - prev), e2 = Unit2(next - p);
+    const Point2 n1 = {-e1.b, e1.a}, n2 = {-e2.b, e2.a};
+    const double k = 1 + n1.a * n2.a + n1.b * n2.b;
+    out[i] = p + (n1 + n2) * (inset / k);
+  }
+  return out;
+}
+
+// An extruded letter with a bevelled front: front face inset by `bevel`,
+// a slanted band out to the full outline, straight walls back to the rear
+// face. Every flat part has its own vertices so shading stays crisp. place
+// maps (a, b, depth from the front) into the model.
+template <typename Place>
+ModelMesh ExtrudeLetter(std::vector<Point2> outline, double depth, double bevel, Place place) {
+  if (SignedArea(outline) < 0) std::reverse(outline.begin(), outline.end());
+  const std::vector<Point2> inner = Inset(outline, bevel);
+  const size_t n = outline.size();
+  const Vec3 front = Normalized(place({0, 0}, -1) - place({0, 0}, 0));
+  ModelMesh m;
+  auto cap = [&](const std::vector<Point2>& poly, double e, Vec3 facing) {
+    const int base = static_cast<int>(m.Vertices.size());
+    for (Point2 p : poly) m.AddVertex(place(p, e));
+    for (auto t : Triangulate(poly)) AddFacing(m, base + t[0], base + t[1], base + t[2], facing);
+  };
+  cap(inner, 0, front);
+  cap(outline, depth, -front);
+  for (size_t i = 0; i < n; ++i) {
+    const size_t j = (i + 1) % n;
+    const Point2 edge = outline[j] - outline[i];
+    const Vec3 out = Normalized(place(outline[i] + Point2{edge.b, -edge.a}, bevel) - place(outline[i], bevel));
+    // Bevel band, then the wall.
+    int a = m.AddVertex(place(inner[i], 0)), b = m.AddVertex(place(inner[j], 0));
+    int c = m.AddVertex(place(outline[j], bevel)), d = m.AddVertex(place(outline[i], bevel));
+    AddQuadFacing(m, a, b, c, d, out + front);
+    a = m.AddVertex(place(outline[i], bevel)), b = m.AddVertex(place(outline[j], bevel));
+    c = m.AddVertex(place(outline[j], depth)), d = m.AddVertex(place(outline[i], depth));
+    AddQuadFacing(m, a, b, c, d, out);
+  }
+  return m;
+}
+
+// ---------------------------------------------------------------------------
+// 3d.ase
+// ---------------------------------------------------------------------------
+
+// The sign stands about 300 units down the view and 470 units wide, so that it
+// covers about 230 of the 320 columns; it leans back so that the planar
+// mapping, which runs along the depth of the finished model, spreads the
+// texture over its front instead of smearing one texel row.
+constexpr double kSignLean = 35.0 * kDegrees;
+constexpr double kSignDepth = 70.0;       // front to back, units
+constexpr double kSignStroke = 56.0;      // letter stroke width
+constexpr double kSignCentreA = 235.0;    // middle of the two letters
+constexpr double kSignCentreB = 150.0;
+
+// Letter plane (a, b) and depth behind the front e, to the reader's space.
+// The scene turns the model by 90 degrees about x at load time (reader y
+// becomes world -z, reader z world y); world x grows to the left of the
+// screen, so the letters run along -x.
+Vec3 PlaceSign(Point2 p, double e) {
+  const double b = p.b - kSignCentreB;
+  const double cosL = DetCos(kSignLean), sinL = DetSin(kSignLean);
+  const double worldY = b * cosL - e * sinL;
+  const double worldZ = -b * sinL - e * cosL;
+  return {-(p.a - kSignCentreA), -worldZ, worldY};
+}
+
+// A stroke along a centre line: four vertices per centre point (front left,
+// front right, back left, back right), walls and caps between.
+void AddStroke(ModelMesh& m, const std::vector<Point2>& line, double width) {
+  const int base = static_cast<int>(m.Vertices.size());
+  const size_t n = line.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Point2 along = Unit2(line[std::min(i + 1, n - 1)] - line[i > 0 ? i - 1 : 0]);
+    const Point2 side = Point2{-along.b, along.a} * (width / 2);
+    m.AddVertex(PlaceSign(line[i] + side, 0));
+    m.AddVertex(PlaceSign(line[i] - side, 0));
+    m.AddVertex(PlaceSign(line[i] + side, kSignDepth));
+    m.AddVertex(PlaceSign(line[i] - side, kSignDepth));
+  }
+  const Vec3 toViewer = Normalized(PlaceSign({0, 0}, -1) - PlaceSign({0, 0}, 0));
+  const Vec3 centre = PlaceSign({0, 0}, kSignDepth / 2);
+  auto v = [base](size_t i, int k) { return base + static_cast<int>(4 * i) + k; };
+  for (size_t i = 0; i + 1 < n; ++i) {
+    AddQuadFacing(m, v(i, 0), v(i, 1), v(i + 1, 1), v(i + 1, 0), toViewer);
+    AddQuadFacing(m, v(i, 2), v(i, 3), v(i + 1, 3), v(i + 1, 2), -toViewer);
+    for (int s : {0, 1}) {
+      const Vec3 out = m.Vertices[v(i, s)].Position - m.Vertices[v(i, 1 - s)].Position;
+      AddQuadFacing(m, v(i, s), v(i + 1, s), v(i + 1, s + 2), v(i, s + 2), out);
+    }
+  }
+  for (size_t i : {size_t{0}, n - 1}) {
+    const Vec3 out = m.Vertices[v(i, 0)].Position - (i == 0 ? m.Vertices[v(1, 0)].Position
+                                                             : m.Vertices[v(n - 2, 0)].Position);
+    AddQuadFacing(m, v(i, 0), v(i, 1), v(i, 3), v(i, 2), out);
+  }
+  (void)centre;
+}
+
+std::vector<Point2> Arc(Point2 centre, double ra, double rb, double fromDeg, double toDeg, int points) {
+  std::vector<Point2> out;
+  for (int i = 0; i < points; ++i) {
+    const double t = (fromDeg + (toDeg - fromDeg) * i / (points - 1)) * kDegrees;
+    out.push_back({centre.a + ra * DetCos(t), centre.b + rb * DetSin(t)});
+  }
+  return out;
+}
+
+// "3": an upper and a lower bowl meeting at a short bar pointing left.
+constexpr int kThreeUpperPoints = 11;
+constexpr int kThreeLowerPoints = 12;
+static_assert(4 * (kThreeUpperPoints + kThreeLowerPoints) == kThreeDSwingFirst);
+
+ModelMesh BuildThree() {
+  ModelMesh m;
+  std::vector<Point2> upper = Arc({95, 224}, 72, 70, 155, -90, kThreeUpperPoints - 1);
+  upper.push_back({52, 154});
+  std::vector<Point2> lower = {{52, 154}};
+  for (Point2 p : Arc({100, 80}, 78, 74, 90, -155, kThreeLowerPoints - 1)) lower.push_back(p);
+  AddStroke(m, upper, kSignStroke);
+  AddStroke(m, lower, kSignStroke);
+  return m;
+}
+
+// "D": an outer and an inner contour with matching points (the stem corners,
+// the bowl, the stem between), joined by quads front, back and on both walls.
+constexpr int kDBowlPoints = 21;
+constexpr int kDStemPoints = 6;
+constexpr int kDContourPoints = 2 + kDBowlPoints + kDStemPoints;
+static_assert(4 * kDContourPoints == kThreeDSwingCount);
+
+std::vector<Point2> DContour(double left, double bottom, double top, double bowlStart, double bowlRadius) {
+  const double mid = (bottom + top) / 2;
+  std::vector<Point2> c = {{left, top}};
+  for (Point2 p : Arc({bowlStart, mid}, bowlRadius, (top - bottom) / 2, 90, -90, kDBowlPoints)) c.push_back(p);
+  c.push_back({left, bottom});
+  for (int j = 1; j <= kDStemPoints; ++j) c.push_back({left, bottom + (top - bottom) * j / (kDStemPoints + 1)});
+  return c;
+}
+
+ModelMesh BuildD() {
+  constexpr double kLeft = 250, kBowl = 340, kRadius = 130, kHeight = 300;
+  const std::vector<Point2> outer = DContour(kLeft, 0, kHeight, kBowl, kRadius);
+  const std::vector<Point2> inner =
+      DContour(kLeft + kSignStroke, kSignStroke, kHeight - kSignStroke, kBowl, kRadius - kSignStroke * 1.15);
+  ModelMesh m;
+  for (int i = 0; i < kDContourPoints; ++i) {
+    m.AddVertex(PlaceSign(outer[i], 0));
+    m.AddVertex(PlaceSign(inner[i], 0));
+    m.AddVertex(PlaceSign(outer[i], kSignDepth));
+    m.AddVertex(PlaceSign(inner[i], kSignDepth));
+  }
+  const Vec3 toViewer = Normalized(PlaceSign({0, 0}, -1) - PlaceSign({0, 0}, 0));
+  const Vec3 bowlCentre = PlaceSign({kBowl - 20, kHeight / 2}, kSignDepth / 2);
+  for (int i = 0; i < kDContourPoints; ++i) {
+    const int j = (i + 1) % kDContourPoints;
+    auto v = [](int p, int k) { return 4 * p + k; };
+    AddQuadFacing(m, v(i, 0), v(j, 0), v(j, 1), v(i, 1), toViewer);
+    AddQuadFacing(m, v(i, 2), v(j, 2), v(j, 3), v(i, 3), -toViewer);
+    const Vec3 outward = m.Vertices[v(i, 0)].Position - bowlCentre;
+    AddQuadFacing(m, v(i, 0), v(j, 0), v(j, 2), v(i, 2), outward);
+    AddQuadFacing(m, v(i, 1), v(j, 1), v(j, 3), v(i, 3), -outward);
+  }
+  return m;
+}
+
+// ---------------------------------------------------------------------------
+// csillag.ase
+// ---------------------------------------------------------------------------
+
+// Five points, a raised ridge to each tip and a thin rim band. The warp scene
+// draws it about 300 units down the view at 1.3 pixels per unit in the
+// lower left corner, so 18 units of radius give a star of about 48 pixels.
+constexpr int kStarPoints = 5;
+constexpr double kStarOuterRadius = 18.0;
+constexpr double kStarInnerRadius = 7.5;
+constexpr double kStarApex = 6.0;    // centre of each face above the rim plane
+constexpr double kStarRim = 1.2;     // half the rim band's thickness
+
+// The scene computes smooth normals from the corners and lights the star
+// from (1, -1, -1), a direction that faces away from the viewer; the faces
+// are wound inward so that the side turned to the viewer is the lit one.
+constexpr bool kStarWoundInward = true;
+
+}  // namespace
+
+ThreeDSign BuildThreeDSign() { return {BuildThree(), BuildD()}; }
+
+ModelMesh BuildStar() {
+  std::vector<Vec3> rim;
+  for (int i = 0; i < 2 * kStarPoints; ++i) {
+    const double a = kPi / 2 + kPi * i / kStarPoints;
+    const double r = i % 2 == 0 ? kStarOuterRadius : kStarInnerRadius;
+    rim.push_back({r * DetCos(a), r * DetSin(a), 0});
+  }
+  ModelMesh m;
+  const double inward = kStarWoundInward ? -1 : 1;
+  auto tri = [&](Vec3 a, Vec3 b, Vec3 c, Vec3 outward) {
+    const int ia = m.AddVertex(a), ib = m.AddVertex(b), ic = m.AddVertex(c);
+    AddFacing(m, ia, ib, ic, outward * inward);
+  };
+  const size_t n = rim.size();
+  for (double side : {1.0, -1.0}) {
+    const Vec3 apex = {0, 0, side * kStarApex};
+    const Vec3 lift = {0, 0, side * kStarRim};
+    for (size_t i = 0; i < n; ++i) {
+      const Vec3 p = rim[i] + lift, q = rim[(i + 1) % n] + lift;
+      tri(apex, p, q, {0, 0, side});
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const Vec3 p = rim[i], q = rim[(i + 1) % n];
+    const Vec3 lift = {0, 0, kStarRim};
+    const Vec3 out = Cross(q - p, {0, 0, 1});
+    const int a = m.AddVertex(p + lift), b = m.AddVertex(q + lift), c = m.AddVertex(q - lift),
+              d = m.AddVertex(p - lift);
+    AddQuadFacing(m, a, b, c, d, out * inward);
+  }
+  return m;
+}
+
+// ---------------------------------------------------------------------------
+// zv.ase
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The logo scene draws it about 300 units down the view at 1.33 pixels per
+// unit: 180 units wide, about 240 of the 320 columns when it faces the viewer.
+constexpr double kLogoHeight = 100.0;
+constexpr double kLogoDepth = 26.0;
+constexpr double kLogoBevel = 5.0;
+constexpr double kLogoLetterGap = 16.0;
+
+const std::vector<Point2> kLetterZ = {{0, 100}, {82, 100}, {82, 82}, {25, 18}, {82, 18},
+                                      {82, 0},  {0, 0},    {0, 18},  {57, 82}, {0, 82}};
+const std::vector<Point2> kLetterV = {{0, 100}, {21, 100}, {41, 30}, {61, 100}, {82, 100}, {52, 0}, {30, 0}};
+constexpr double kLetterWidth = 82.0;
+
+// The scene turns the logo by 90 degrees about x at load time (reader z
+// becomes world y, reader -y world z, the viewer's side); world x grows to
+// the left of the screen, so the letters run along -x.
+Vec3 PlaceLogo(Point2 p, double e) {
+  const double width = 2 * kLetterWidth + kLogoLetterGap;
+  const double a = p.a - width / 2, b = p.b * (kLogoHeight / 100.0) - kLogoHeight / 2;
+  return {-a, e - kLogoDepth / 2, b};
+}
+
+}  // namespace
+
+ModelMesh BuildLogo() {
+  ModelMesh m;
+  const double shiftV = kLetterWidth + kLogoLetterGap;
+  m.Append(ExtrudeLetter(kLetterZ, kLogoDepth, kLogoBevel, PlaceLogo));
+  m.Append(ExtrudeLetter(kLetterV, kLogoDepth, kLogoBevel,
+                         [shiftV](Point2 p, double e) { return PlaceLogo({p.a + shiftV, p.b}, e); }));
+  ComputeSharedNormals(m);
+  return m;
+}
+
+}  // namespace qb::mkdata
