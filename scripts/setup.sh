@@ -6,7 +6,7 @@ qb_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libbenchmark-dev
   libsdl2-dev libmpg123-dev libmp3lame-dev
-  libfreetype-dev fonts-dejavu-core libpng-dev
+  libfreetype-dev fonts-dejavu-core fonts-dejavu-extra libpng-dev
   ffmpeg xvfb xauth
 )
 

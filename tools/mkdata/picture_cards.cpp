@@ -318,11 +318,11 @@ constexpr float kTopTear = 23.0f;      // mean row of the upper torn edge
 constexpr float kBottomTear = 177.0f;  // mean row of the lower torn edge
 constexpr float kTearRagged = 22.0f;   // wander of the torn edges, rows per unit of noise
 constexpr float kTearJag = 7.0f;       // the fine teeth along them, rows per unit of noise
-constexpr float kPaper = 0.78f;
-constexpr float kPaperFibre = 0.97f;   // the white rim a tear leaves
+constexpr float kPaper = 0.5f;  // red and blue both: a quiet grey-magenta through the glasses
+constexpr float kPaperFibre = 0.8f;    // the light rim a tear leaves
 constexpr float kTearShadow = 0.05f;   // dark but non-zero: it must still cover
-constexpr float kPrint = 0.13f;
-constexpr float kCrack = 0.92f;
+constexpr float kPrint = 0.1f;
+constexpr float kCrack = 0.8f;
 
 }  // namespace
 

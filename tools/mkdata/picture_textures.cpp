@@ -316,20 +316,32 @@ GreyImage BuildStone2Texture() {
 
 namespace {
 
-// fu: a lawn seen from above and a little aslant: blades in clumps, darker
-// soil between, the tips catching the light.
+// fu: a lawn seen from above and a little aslant: blades in clumps over
+// darker ground, the tips catching the light. The terrain shows it point
+// sampled and far away, so the blades differ from their surroundings only
+// gently and the larger light and dark patches carry the picture.
 constexpr uint64_t kGrassSeed = 0xf0;
-constexpr int kGrassClumps = 230;
-constexpr int kGrassBladesPerClump = 26;
-constexpr float kGrassClumpRadius = 11.0f;
-constexpr float kGrassSoil = 0.13f;
-constexpr float kGrassBladeHalfWidth = 0.65f;
+constexpr int kGrassClumps = 260;
+constexpr int kGrassBladesPerClump = 22;
+constexpr float kGrassClumpRadius = 10.0f;
+constexpr int kGrassPatchCells = 4;
+constexpr float kGrassGround = 0.3f;
+constexpr float kGrassPatch = 0.16f;       // brightness swing of the patches
+constexpr float kGrassBladeSwing = 0.16f;  // blades around the patch brightness
+constexpr float kGrassBladeHalfWidth = 0.8f;
+
+float GrassPatch(float x, float y) {
+  const float u = (x + 0.5f) * float(kGrassPatchCells) / float(kSide);
+  const float v = (y + 0.5f) * float(kGrassPatchCells) / float(kSide);
+  return kGrassPatch * Fbm(u, v, kGrassPatchCells, 4, 0.5f, uint32_t(kGrassSeed) + 1);
+}
 
 }  // namespace
 
 GreyImage BuildGrassTexture() {
   Canvas c = Generate([](int x, int y) {
-    return kGrassSoil + 0.08f * Fbm(Cells(x, 16), Cells(y, 16), 16, 3, 0.5f, uint32_t(kGrassSeed));
+    return kGrassGround + GrassPatch(float(x), float(y)) +
+           0.05f * Fbm(Cells(x, 32), Cells(y, 32), 32, 2, 0.5f, uint32_t(kGrassSeed));
   });
   Rng rng = MakeRng(kGrassSeed);
   // Draw back to front in brightness so the lit tips end on top.
@@ -345,9 +357,10 @@ GreyImage BuildGrassTexture() {
                       clump.Y + RngRange(rng, -kGrassClumpRadius, kGrassClumpRadius)};
       // Mostly upright blades (towards -y), leaning up to about 40 degrees.
       const double lean = double(RngRange(rng, -0.11f, 0.11f));
-      const float len = RngRange(rng, 6.0f, 15.0f);
+      const float len = RngRange(rng, 7.0f, 16.0f);
       const Vec2 tip{root.X + len * float(SinTurns(lean)), root.Y - len * float(CosTurns(lean))};
-      blades.push_back(Blade{root, tip, RngRange(rng, 0.3f, 0.95f)});
+      const float base = kGrassGround + 0.12f + GrassPatch(root.X, root.Y);
+      blades.push_back(Blade{root, tip, base + RngRange(rng, -kGrassBladeSwing, kGrassBladeSwing)});
     }
   }
   std::sort(blades.begin(), blades.end(),
@@ -355,7 +368,7 @@ GreyImage BuildGrassTexture() {
   for (const Blade& b : blades) {
     // A blade darkens towards its root: paint it as two halves.
     const Vec2 mid{(b.Root.X + b.Tip.X) * 0.5f, (b.Root.Y + b.Tip.Y) * 0.5f};
-    StrokeLine(c, b.Root, mid, kGrassBladeHalfWidth, b.Value * 0.6f, 1.0f, true);
+    StrokeLine(c, b.Root, mid, kGrassBladeHalfWidth, b.Value * 0.8f, 1.0f, true);
     StrokeLine(c, mid, b.Tip, kGrassBladeHalfWidth * 0.8f, b.Value, 1.0f, true);
   }
   return ToGreyImage(c);
