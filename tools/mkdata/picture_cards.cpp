@@ -56,7 +56,7 @@ void DrawAnaglyphTitle(RgbCanvas& c, const Font& font, std::string_view text, in
 // drawn once per eye (red and blue) with the parallax of their depth.
 struct SkyAndFloor {
   float Horizon;       // row of the horizon
-  float Brightness;    // scales the whole backdrop
+  float Brightness;    // scales the floor lines
   int Stars;
   uint64_t Seed;
 };
