@@ -37,14 +37,6 @@ MeshVector ToMeshVector(const Vector3d& v) {
 }
 Vector3d ToVector3d(const MeshVector& v) { return Vector3d{v.X, v.Y, v.Z}; }
 
-struct SineCosine {
-  float Sine, Cosine;
-};
-SineCosine AngleSineCosine(double degrees) {
-  const long double radians = static_cast<long double>(degrees) * kDegreesToRadians;
-  return SineCosine{static_cast<float>(std::sin(radians)), static_cast<float>(std::cos(radians))};
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -216,8 +208,22 @@ void PipelineInit() {
 // Single-precision vector toolkit
 // ---------------------------------------------------------------------------
 
+RotationAngle MakeRotationAngle(double degrees) {
+  const long double radians = static_cast<long double>(degrees) * kDegreesToRadians;
+  return RotationAngle{static_cast<float>(std::sin(radians)), static_cast<float>(std::cos(radians))};
+}
+
 MeshVector RotateX(const MeshVector& p, const MeshVector& centre, double degrees) {
-  const SineCosine a = AngleSineCosine(degrees);
+  return RotateX(p, centre, MakeRotationAngle(degrees));
+}
+MeshVector RotateY(const MeshVector& p, const MeshVector& centre, double degrees) {
+  return RotateY(p, centre, MakeRotationAngle(degrees));
+}
+MeshVector RotateZ(const MeshVector& p, const MeshVector& centre, double degrees) {
+  return RotateZ(p, centre, MakeRotationAngle(degrees));
+}
+
+MeshVector RotateX(const MeshVector& p, const MeshVector& centre, const RotationAngle& a) {
   const MeshVector d = SubtractVectors(p, centre);
   const double s = a.Sine, c = a.Cosine;
   return MeshVector{static_cast<float>(static_cast<double>(d.X) + centre.X),
@@ -225,8 +231,7 @@ MeshVector RotateX(const MeshVector& p, const MeshVector& centre, double degrees
                     static_cast<float>(-d.Y * s + d.Z * c + centre.Z), p.Flag};
 }
 
-MeshVector RotateY(const MeshVector& p, const MeshVector& centre, double degrees) {
-  const SineCosine a = AngleSineCosine(degrees);
+MeshVector RotateY(const MeshVector& p, const MeshVector& centre, const RotationAngle& a) {
   const MeshVector d = SubtractVectors(p, centre);
   const double s = a.Sine, c = a.Cosine;
   return MeshVector{static_cast<float>(d.X * c - d.Z * s + centre.X),
@@ -234,8 +239,7 @@ MeshVector RotateY(const MeshVector& p, const MeshVector& centre, double degrees
                     static_cast<float>(d.X * s + d.Z * c + centre.Z), p.Flag};
 }
 
-MeshVector RotateZ(const MeshVector& p, const MeshVector& centre, double degrees) {
-  const SineCosine a = AngleSineCosine(degrees);
+MeshVector RotateZ(const MeshVector& p, const MeshVector& centre, const RotationAngle& a) {
   const MeshVector d = SubtractVectors(p, centre);
   const double s = a.Sine, c = a.Cosine;
   return MeshVector{static_cast<float>(d.X * c + d.Y * s + centre.X),

@@ -173,6 +173,17 @@ void SetCamera();
 MeshVector RotateX(const MeshVector& p, const MeshVector& centre, double degrees);
 MeshVector RotateY(const MeshVector& p, const MeshVector& centre, double degrees);
 MeshVector RotateZ(const MeshVector& p, const MeshVector& centre, double degrees);
+
+// An angle with its sine and cosine already taken, stored as singles exactly
+// as the rotations above take them: turning many points by one angle with
+// these gives the same bits without a sine and cosine per point.
+struct RotationAngle {
+  float Sine, Cosine;
+};
+RotationAngle MakeRotationAngle(double degrees);
+MeshVector RotateX(const MeshVector& p, const MeshVector& centre, const RotationAngle& a);
+MeshVector RotateY(const MeshVector& p, const MeshVector& centre, const RotationAngle& a);
+MeshVector RotateZ(const MeshVector& p, const MeshVector& centre, const RotationAngle& a);
 float DotProduct(const MeshVector& a, const MeshVector& b);
 // a / |a|, the length taken in double. The zero vector comes back unchanged
 // rather than as NaNs.
