@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -321,6 +322,9 @@ TEST_F(ModelPreview, DISABLED_Star) {
     sheet.Grab();
   }
   EXPECT_TRUE(sheet.Save(kPreviewDir + "star.png"));
+  MeshResetVertices(m);
+  for (int i = 0; i < m.VertexCount; ++i) m.Normals[i] = m.BaseNormals[i];
+  Inspect(m, {0, 1, 0, 0}, "star");
 }
 
 TEST_F(ModelPreview, DISABLED_Kockaluk) {
@@ -346,6 +350,8 @@ TEST_F(ModelPreview, DISABLED_Kockaluk) {
     sheet.Grab();
   }
   EXPECT_TRUE(sheet.Save(kPreviewDir + "kockaluk.png"));
+  MeshResetVertices(m);
+  Inspect(m, {0, 1, 0, 0}, "kockaluk", false);
 }
 
 TEST_F(ModelPreview, DISABLED_Belso2) {
@@ -396,6 +402,13 @@ TEST_F(ModelPreview, DISABLED_Belso3) {
     const MeshVector target = RotateX(RotateY(RotateZ(eye, o, t / 8), o, t / 9), o, t / 14);
     Camera(eye, target, Vec(0, -1, 0), Vec(-1.5, 0, -1), 0.1);
     Draw(m);
+    if (std::getenv("QB_PREVIEW_DEBUG")) {
+      int clipped = 0;
+      for (int f = 0; f < m.FaceCount; ++f) clipped += m.Faces[f].Clipped;
+      std::printf("tick %d eye %.1f %.1f %.1f target %.1f %.1f %.1f clipped %d extra %d depth %.1f..%.1f\n", tick,
+                  eye.X, eye.Y, eye.Z, target.X, target.Y, target.Z, clipped, m.ClipFaceCount, Pipeline.NearDepth,
+                  Pipeline.FarDepth);
+    }
     sheet.Grab();
   }
   EXPECT_TRUE(sheet.Save(kPreviewDir + "belso3.png"));

@@ -216,7 +216,7 @@ constexpr double kCanopyUBase = 200, kCanopyUSpan = 40;  // a narrow strip of th
 
 constexpr int kRockSubdivisions = 3;  // icosahedron split 3 times: 642 corners, 1280 faces
 constexpr double kRockRadius = 5.5;
-constexpr Vec3 kRockStretch = {1.25, 0.95, 0.82};
+constexpr Vec3 kRockStretch = {1.15, 0.97, 0.86};
 constexpr double kRockLumpiness = 0.24;
 constexpr double kRockNoiseFrequency = 1.7;
 constexpr int kRockNoiseOctaves = 4;
@@ -303,19 +303,22 @@ ModelMesh BuildRock() {
   std::vector<Crater> craters;
   for (int i = 0; i < kRockCraters; ++i) {
     const Vec3 dir = Normalized({rng.Range(-1, 1), rng.Range(-1, 1), rng.Range(-1, 1)});
-    craters.push_back({dir, rng.Range(0.25, 0.55), rng.Range(0.05, 0.12)});
+    craters.push_back({dir, rng.Range(0.25, 0.55), rng.Range(0.08, 0.16)});
   }
   std::vector<Vec3> surface;
   for (Vec3 d : sphere.Points)
     surface.push_back(Scale(d * (kRockRadius * RockSurfaceRadius(d, craters)), kRockStretch));
 
-  // Each face takes the planar projection along the axis its normal leans
-  // to most, so no side of the tumbling rock shows a smeared texture.
+  // Each face takes the planar projection along the axis its direction from
+  // the centre leans to most, so no side of the tumbling rock shows a
+  // smeared texture. Choosing by the round sphere's direction rather than
+  // the lumpy face keeps the six patches whole, and the corners doubled
+  // along their seams few: the rock stays under its vertex limit.
   auto texel = [](double c) { return kTexels * (c + kRockTextureHalfSpan) / (2 * kRockTextureHalfSpan); };
   TriangleSoup soup;
   for (auto f : sphere.Faces) {
     const Vec3 p[3] = {surface[f[0]], surface[f[1]], surface[f[2]]};
-    const Vec3 n = Cross(p[1] - p[0], p[2] - p[0]);
+    const Vec3 n = sphere.Points[f[0]] + sphere.Points[f[1]] + sphere.Points[f[2]];
     const double ax = Abs(n.x), ay = Abs(n.y), az = Abs(n.z);
     SoupCorner c[3];
     for (int k = 0; k < 3; ++k) {

@@ -131,10 +131,13 @@ bool HoledCubeCellFilled(int x, int y, int z) {
 }  // namespace
 
 ModelMesh BuildHoledCube() {
-  // The scene lights the cube once at load time from +z and -z only, so
-  // normals are smoothed over shared corners: faces across the light still
-  // catch some of it at their edges instead of staying black.
-  constexpr double kCreaseDegrees = 180.0;
+  // The scene lights the cube once, at load time, from +z and -z only, and
+  // the light then turns with the tumbling cube. Flat normals would leave
+  // two thirds of the faces black; instead each normal leans toward the
+  // direction from the cube's centre, so every face runs from dark to
+  // bright across its breadth and the holes' walls show their depth.
+  constexpr double kCreaseDegrees = 0.0;
+  constexpr double kRadialLean = 0.9;
   const double cell = kHoledCubeSide / kHoledCubeCells;
   const double half = kHoledCubeSide / 2;
   TriangleSoup soup;
@@ -153,18 +156,20 @@ ModelMesh BuildHoledCube() {
                        {mid + s.First * h + s.Second * h, {0, 0}}, {mid - s.First * h + s.Second * h, {0, 0}});
         }
       }
-  return WeldSoup(soup, kCreaseDegrees);
+  ModelMesh m = WeldSoup(soup, kCreaseDegrees);
+  for (ModelVertex& v : m.Vertices) v.Normal = Normalized(v.Normal + Normalized(v.Position) * kRadialLean);
+  return m;
 }
 
 namespace {
 
 // The credits camera circles 40 units from the cluster's centre: the cubes
-// fill a ball of 22 units. The closing camera circles 10 units from the
+// fill a ball of 17 units, about the height of its view there. The closing camera circles 10 units from the
 // centre and looks outward: those cubes keep clear of its orbit and spread
 // far around it.
 constexpr uint64_t kClusterSeed = 0x6B6F63616Bu;
-constexpr double kClusterInner = 0.0, kClusterOuter = 22.0;
-constexpr double kClusterMinHalf = 1.3, kClusterMaxHalf = 3.0;
+constexpr double kClusterInner = 0.0, kClusterOuter = 17.0;
+constexpr double kClusterMinHalf = 1.1, kClusterMaxHalf = 2.5;
 constexpr uint64_t kCluster2Seed = 0x6B6F63616B32u;
 constexpr double kCluster2Inner = 17.0, kCluster2Outer = 62.0;
 constexpr double kCluster2MinHalf = 2.0, kCluster2MaxHalf = 5.5;

@@ -1,6 +1,6 @@
 // The two interiors: belso2.ase, a planet held in a geodesic cage that the
-// camera circles, and belso3.ase, a hall of five textured walls that the
-// camera wanders through.
+// camera circles, and belso3.ase, five ring decks that the camera wanders
+// around.
 //
 // Both scenes light them once, at load time, with six grey lights along the
 // axes and a white point light at the origin; the point light brightens a
@@ -20,15 +20,15 @@ namespace {
 // ---------------------------------------------------------------------------
 
 // The camera circles 69 units from the origin looking at it, with a view of
-// about 57 units to either side there. The planet and its cage fill the
-// middle half of that.
-constexpr double kPlanetRadius = 19.0;
+// about 57 units to either side and 36 above and below there. The planet and
+// its cage fill most of the height.
+constexpr double kPlanetRadius = 16.0;
 constexpr int kPlanetSides = 16;  // around the poles
 constexpr int kPlanetBands = 7;   // pole to pole: 2*16 cap triangles + 16*5*2 = 192 faces
 static_assert(2 * kPlanetSides + 2 * kPlanetSides * (kPlanetBands - 2) == kBelsoPartFaces);
-constexpr double kCageRadius = 40.0;
-constexpr double kBeamWidth = 2.2;
-constexpr double kNodeRadius = 3.2;
+constexpr double kCageRadius = 33.0;
+constexpr double kBeamWidth = 2.0;
+constexpr double kNodeRadius = 2.8;
 constexpr double kBelso2Crease = 40.0;
 
 // The planet glows from the light inside it: outward normals. The cage is
@@ -133,27 +133,56 @@ ModelMesh BuildCage() {
 // Belso3
 // ---------------------------------------------------------------------------
 
-// A square hall 200 units across, open on one side, around the sphere of
-// radius 69 that the camera moves on. Floor first, then the four walls,
-// each a grid of 12 x 8 cells split the same way, so that the floor's planar
-// texture coordinates, which the scene copies face by face onto the walls,
-// lay each wall's texture out whole and upright.
-constexpr double kHallHalf = 100.0;
-constexpr int kHallColumns = 12, kHallRows = 8;
-static_assert(2 * kHallColumns * kHallRows == kBelsoPartFaces);
+// Five ring-shaped decks stacked along z, the inner works of a station. The
+// camera moves on a sphere of radius 69 about their middle and looks across
+// them; the stack stays within 53 units of its middle, so it never comes
+// nearer the camera than 16 units. (A face crossing the camera's plane far
+// to the side would reach screen coordinates beyond the rasteriser's 16-bit
+// range, which rules out a hall around the camera.)
+//
+// The decks share their x-y layout, face for face, so the scene's copy of
+// the first deck's planar texture coordinates onto the others lays each
+// deck's own texture the same way: every deck's flat sides show a ring cut
+// from the whole texture.
+constexpr double kDeckOuter = 36.0, kDeckInner = 21.0, kDeckThickness = 6.0;
+constexpr double kDeckSpacing = 18.0;
+constexpr int kDeckSegments = 24;  // 8 triangles per segment: top, bottom, outer and inner rim
+static_assert(8 * kDeckSegments == kBelsoPartFaces);
 
-// The point light sits in the middle of the hall: the walls' normals point
-// away from it, into the walls, so the light falls on the sides facing it.
-ModelMesh BuildHallPart(Vec3 origin, Vec3 across, Vec3 up) {
+// Lit from the point light in the middle deck: the flat sides and the inner
+// rims turned toward it take the light, so their normals point into the
+// decks, away from the light; the outer rims, which the camera sees most,
+// get outward normals and catch the same light.
+ModelMesh BuildDeck(double centreZ) {
   ModelMesh m;
-  const Vec3 normal = Normalized(origin + across * 0.5 + up * 0.5);
-  for (int r = 0; r <= kHallRows; ++r)
-    for (int c = 0; c <= kHallColumns; ++c)
-      m.AddVertex(origin + across * (double(c) / kHallColumns) + up * (double(r) / kHallRows), normal);
-  auto v = [](int r, int c) { return r * (kHallColumns + 1) + c; };
-  for (int r = 0; r < kHallRows; ++r)
-    for (int c = 0; c < kHallColumns; ++c) m.AddQuad(v(r, c), v(r, c + 1), v(r + 1, c + 1), v(r + 1, c));
-  for (ModelFace& f : m.Faces) f.Normal = normal;
+  auto ring = [&](double radius, double z, Vec3 normalOf(double, double)) {
+    std::vector<int> r;
+    for (int s = 0; s < kDeckSegments; ++s) {
+      const double a = 2 * kPi * s / kDeckSegments;
+      const double c = DetCos(a), sn = DetSin(a);
+      r.push_back(m.AddVertex({radius * c, radius * sn, z}, normalOf(c, sn)));
+    }
+    return r;
+  };
+  const double top = centreZ + kDeckThickness / 2, bottom = centreZ - kDeckThickness / 2;
+  // Down through the top, up through the bottom, outward through both rims.
+  auto down = [](double, double) { return Vec3{0, 0, -1}; };
+  auto up = [](double, double) { return Vec3{0, 0, 1}; };
+  auto out = [](double c, double s) { return Vec3{c, s, 0}; };
+  const std::vector<int> topOuter = ring(kDeckOuter, top, down), topInner = ring(kDeckInner, top, down);
+  const std::vector<int> botOuter = ring(kDeckOuter, bottom, up), botInner = ring(kDeckInner, bottom, up);
+  const std::vector<int> rimTop = ring(kDeckOuter, top, out), rimBottom = ring(kDeckOuter, bottom, out);
+  const std::vector<int> holeTop = ring(kDeckInner, top, out), holeBottom = ring(kDeckInner, bottom, out);
+  for (int s = 0; s < kDeckSegments; ++s) {
+    const int t = (s + 1) % kDeckSegments;
+    m.AddQuad(topInner[s], topOuter[s], topOuter[t], topInner[t]);
+    m.AddQuad(botInner[s], botInner[t], botOuter[t], botOuter[s]);
+    m.AddQuad(rimBottom[s], rimBottom[t], rimTop[t], rimTop[s]);
+    m.AddQuad(holeBottom[s], holeTop[s], holeTop[t], holeBottom[t]);
+  }
+  // Face normals agree with the vertex normals: flipped but for the outer rim.
+  for (size_t f = 0; f < m.Faces.size(); ++f)
+    if (f % 8 < 4 || f % 8 >= 6) m.Faces[f].Normal = -m.Faces[f].Normal;
   return m;
 }
 
@@ -169,13 +198,8 @@ ModelMesh BuildBelso2() {
 }
 
 ModelMesh BuildBelso3() {
-  const double h = kHallHalf, w = 2 * kHallHalf;
   ModelMesh m;
-  m.Append(BuildHallPart({-h, -h, -h}, {w, 0, 0}, {0, w, 0}));  // floor, in the x-y plane
-  m.Append(BuildHallPart({-h, -h, -h}, {w, 0, 0}, {0, 0, w}));  // y = -h
-  m.Append(BuildHallPart({h, -h, -h}, {0, w, 0}, {0, 0, w}));   // x = +h
-  m.Append(BuildHallPart({h, h, -h}, {-w, 0, 0}, {0, 0, w}));   // y = +h
-  m.Append(BuildHallPart({-h, h, -h}, {0, -w, 0}, {0, 0, w}));  // x = -h
+  for (int k = 0; k < kBelso3Parts; ++k) m.Append(BuildDeck((k - (kBelso3Parts - 1) / 2.0) * kDeckSpacing));
   return m;
 }
 

@@ -134,14 +134,15 @@ ModelMesh ExtrudeLetter(std::vector<Point2> outline, double depth, double bevel,
 // 3d.ase
 // ---------------------------------------------------------------------------
 
-// The sign stands about 300 units down the view and 470 units wide, so that it
-// covers about 230 of the 320 columns; it leans back so that the planar
+// The sign stands about 300 units down the view and 340 units wide, so that it
+// covers about 200 of the 320 columns; it leans back so that the planar
 // mapping, which runs along the depth of the finished model, spreads the
 // texture over its front instead of smearing one texel row.
-constexpr double kSignLean = 35.0 * kDegrees;
-constexpr double kSignDepth = 70.0;       // front to back, units
-constexpr double kSignStroke = 56.0;      // letter stroke width
-constexpr double kSignCentreA = 235.0;    // middle of the two letters
+constexpr double kSignLean = 30.0 * kDegrees;
+constexpr double kSignScale = 0.72;       // the letters are drawn on a 300-unit body
+constexpr double kSignDepth = 50.0;       // front to back, units
+constexpr double kSignStroke = 56.0;      // letter stroke width before scaling
+constexpr double kSignCentreA = 235.0;    // middle of the two letters before scaling
 constexpr double kSignCentreB = 150.0;
 
 // Letter plane (a, b) and depth behind the front e, to the reader's space.
@@ -149,11 +150,12 @@ constexpr double kSignCentreB = 150.0;
 // becomes world -z, reader z world y); world x grows to the left of the
 // screen, so the letters run along -x.
 Vec3 PlaceSign(Point2 p, double e) {
-  const double b = p.b - kSignCentreB;
+  const double a = (p.a - kSignCentreA) * kSignScale;
+  const double b = (p.b - kSignCentreB) * kSignScale;
   const double cosL = DetCos(kSignLean), sinL = DetSin(kSignLean);
   const double worldY = b * cosL - e * sinL;
   const double worldZ = -b * sinL - e * cosL;
-  return {-(p.a - kSignCentreA), -worldZ, worldY};
+  return {-a, -worldZ, worldY};
 }
 
 // A stroke along a centre line: four vertices per centre point (front left,
@@ -261,10 +263,10 @@ ModelMesh BuildD() {
 
 // Five points, a raised ridge to each tip and a thin rim band. The warp scene
 // draws it about 300 units down the view at 1.3 pixels per unit in the
-// lower left corner, so 18 units of radius give a star of about 48 pixels.
+// lower left corner, so 20 units of radius give a star of about 52 pixels.
 constexpr int kStarPoints = 5;
-constexpr double kStarOuterRadius = 18.0;
-constexpr double kStarInnerRadius = 7.5;
+constexpr double kStarOuterRadius = 20.0;
+constexpr double kStarInnerRadius = 8.2;
 constexpr double kStarApex = 6.0;    // centre of each face above the rim plane
 constexpr double kStarRim = 1.2;     // half the rim band's thickness
 

@@ -66,7 +66,7 @@ constexpr double kHeelRadius = 21.0;
 constexpr double kFoundation = 1.4;  // stones reach this far below the ground
 constexpr double kTopTaper = 0.88;   // a stone's top is this much narrower than its foot
 constexpr double kStoneJitter = 0.08;  // corners wander by up to this much
-constexpr double kPathClearance = 1.3;  // no stone corner nearer the camera path
+constexpr double kPathClearance = 2.2;  // no stone corner nearer the camera path
 constexpr uint64_t kStoneSeed = 0x73746F6E65u;
 
 struct FallenStone {
