@@ -1,0 +1,299 @@
+// The quellbrand binary end to end on the generated data pack: the whole show
+// headless up to the closing picture, golden frame hashes, every failure
+// convention, and the SDL window under a bare X server (Xvfb, no window
+// manager).
+//
+// Golden hashes live in golden_frames.txt beside this file. To accept new
+// pictures deliberately (a scene changed on purpose), run
+//   QB_UPDATE_GOLDEN=1 ctest --test-dir build -R Golden
+// and commit the rewritten file. Add a tick by adding a line "TICK -".
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kPlayer = QB_PLAYER;
+const std::string kData = QB_E2E_DATA;
+const std::string kGolden = std::string(QB_E2E_DIR) + "/golden_frames.txt";
+
+struct Result {
+  int Code = -1;
+  std::string Out, Err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string Temp(const std::string& name) { return std::string(::testing::TempDir()) + "qb-e2e-" + name; }
+
+// Runs `env quellbrand args` through the shell, stdout and stderr kept apart.
+Result RunPlayer(const std::string& args, const std::string& env = "") {
+  const std::string err = Temp("stderr.txt");
+  const std::string cmd = env + " '" + kPlayer + "' " + args + " 2>'" + err + "'";
+  Result r;
+  std::FILE* p = popen(cmd.c_str(), "r");
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
+  const int status = pclose(p);
+  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.Err = Slurp(err);
+  return r;
+}
+
+bool HavePack() { return fs::exists(kData + "/.complete"); }
+
+// A copy of the pack made of links, so one file can be replaced cheaply.
+std::string LinkedPack(const std::string& name) {
+  const fs::path dir = Temp("pack-" + name);
+  fs::remove_all(dir);
+  for (const char* sub : {"images", "3d", "Sound"}) {
+    fs::create_directories(dir / sub);
+    for (const auto& e : fs::directory_iterator(fs::path(kData) / sub))
+      fs::create_symlink(e.path(), dir / sub / e.path().filename());
+  }
+  return dir.string();
+}
+
+void Replace(const std::string& pack, const std::string& file, const std::string& bytes) {
+  fs::remove(fs::path(pack) / file);
+  std::ofstream(fs::path(pack) / file, std::ios::binary) << bytes;
+}
+
+std::string Row(const std::string& text, const std::string& marker) {
+  return text + std::string(70 - text.size(), ' ') + marker + "\n";
+}
+
+const std::string kBanner = "\nZentrik Volkaroo Demo Engine v0.7\n";
+const std::string kSoundRows = "\n" + Row("Finding Console Window Handle", "[ DONE ]") +
+                               Row("Bass Init", "[ DONE ]") + Row("Loading Music", "[ DONE ]");
+
+// ---------------------------------------------------------------------------
+// The whole show, once for all the tests that look at it
+// ---------------------------------------------------------------------------
+
+struct Golden {
+  std::vector<int> Ticks;
+  std::map<int, std::string> Hashes;
+};
+
+Golden ReadGolden() {
+  Golden g;
+  std::ifstream f(kGolden);
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    int tick;
+    std::string hash;
+    if (s >> tick >> hash) {
+      g.Ticks.push_back(tick);
+      g.Hashes[tick] = hash;
+    }
+  }
+  return g;
+}
+
+struct WholeShow {
+  Result Output;
+  std::string ClosingPng;
+};
+
+const WholeShow& TheWholeShow() {
+  static WholeShow show = [] {
+    WholeShow s;
+    s.ClosingPng = Temp("closing.png");
+    std::string ticks;
+    for (int t : ReadGolden().Ticks) ticks += (ticks.empty() ? "" : ",") + std::to_string(t);
+    s.Output = RunPlayer("--data '" + kData + "' --fps 100 --shot 30000 '" + s.ClosingPng + "'" +
+                (ticks.empty() ? "" : " --hash " + ticks));
+    return s;
+  }();
+  return show;
+}
+
+TEST(WholeShow, RunsHeadlessToTheClosingPictureAndExitsZero) {
+  if (!HavePack()) GTEST_SKIP() << "no data pack";
+  const WholeShow& s = TheWholeShow();
+  ASSERT_EQ(s.Output.Code, 0) << s.Output.Err;
+  EXPECT_EQ(s.Output.Out.substr(0, kBanner.size() + kSoundRows.size()), kBanner + kSoundRows);
+  EXPECT_EQ(s.Output.Err, "");
+
+  // The closing picture: close.tga's pixels turned top-down.
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, s.ClosingPng.c_str()));
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  const std::string tga = Slurp(kData + "/images/close.tga");
+  ASSERT_EQ(tga.size(), 18u + 640 * 480 * 4);
+  for (int y = 0; y < 480; y += 7) {
+    for (int x = 0; x < 640; x += 5) {
+      const size_t file = 18 + (size_t(479 - y) * 640 + x) * 4;
+      const uint8_t* px = &rgb[(size_t(y) * 640 + x) * 3];
+      ASSERT_EQ(px[0], uint8_t(tga[file + 2])) << x << "," << y;
+      ASSERT_EQ(px[1], uint8_t(tga[file + 1])) << x << "," << y;
+      ASSERT_EQ(px[2], uint8_t(tga[file + 0])) << x << "," << y;
+    }
+  }
+}
+
+TEST(WholeShow, GoldenFrameHashes) {
+  if (!HavePack()) GTEST_SKIP() << "no data pack";
+  const Golden golden = ReadGolden();
+  ASSERT_FALSE(golden.Ticks.empty()) << kGolden;
+  const WholeShow& s = TheWholeShow();
+  ASSERT_EQ(s.Output.Code, 0) << s.Output.Err;
+  std::map<int, std::string> got;
+  std::istringstream lines(s.Output.Out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    int tick;
+    char hash[17];
+    if (std::sscanf(line.c_str(), "%d %16[0-9a-f]", &tick, hash) == 2 && std::string(hash).size() == 16)
+      got[tick] = hash;
+  }
+  if (std::getenv("QB_UPDATE_GOLDEN")) {
+    std::ofstream f(kGolden);
+    f << "# tick  FNV-1a 64 of the presented 640x480 picture's RGB bytes\n"
+         "# (quellbrand --fps 100 --hash TICKS on the pack of quellbrand-mkdata)\n"
+         "# Regenerate deliberately: QB_UPDATE_GOLDEN=1 ctest --test-dir build -R Golden\n";
+    for (int t : golden.Ticks) f << t << " " << got[t] << "\n";
+    GTEST_SKIP() << "rewrote " << kGolden;
+  }
+  for (int t : golden.Ticks) EXPECT_EQ(got[t], golden.Hashes.at(t)) << "tick " << t;
+}
+
+// ---------------------------------------------------------------------------
+// Failure conventions
+// ---------------------------------------------------------------------------
+
+struct FailureCase {
+  const char* Name;
+  const char* File;         // replaced in a linked copy of the pack (nullptr: none)
+  std::string Bytes;        // its new content; "<remove>" deletes it
+  std::string Args;         // after --data
+  int Code;
+  bool SoundRows;           // whether the three sound rows were written
+  const char* Stderr;       // must appear on stderr
+};
+
+TEST(Failures, EachConventionEndToEnd) {
+  if (!HavePack()) GTEST_SKIP() << "no data pack";
+  const std::string shortOpen = Slurp(kData + "/images/open.tga").substr(0, 5000);
+  std::string tooWide = "P6\n300 2\n255\n" + std::string(300 * 2 * 3, '\x40');
+  const std::vector<FailureCase> cases = {
+      {"close.tga missing: ends before any sound row", "images/close.tga", "<remove>", "--hash 10", 2, false,
+       "close.tga"},
+      {"open.tga too short", "images/open.tga", shortOpen, "--hash 10", 100, false, "open.tga"},
+      {"a PPM wider than a texture", "images/tac01.ppm", tooWide, "--hash 10", 65, false, "tac01.ppm"},
+      {"alakul.tga missing: after the sound rows", "images/alakul.tga", "<remove>", "--hash 10", 2, true,
+       "alakul.tga"},
+      {"text.tga missing: a preparation fails", "images/text.tga", "<remove>", "--hash 10", 2, true, "text.tga"},
+      {"bad command line", nullptr, "", "--shot nine x.png", 64, false, "not a tick"},
+      {"frames folder cannot be made", nullptr, "", "--frames /proc/qb-no/frames", 1, false, "/proc/qb-no/frames"},
+  };
+  for (const FailureCase& c : cases) {
+    std::string pack = kData;
+    if (c.File) {
+      pack = LinkedPack("failure");
+      if (c.Bytes == "<remove>") fs::remove(fs::path(pack) / c.File);
+      else Replace(pack, c.File, c.Bytes);
+    }
+    const Result r = RunPlayer("--data '" + pack + "' " + c.Args);
+    EXPECT_EQ(r.Code, c.Code) << c.Name << "\n" << r.Err;
+    EXPECT_NE(r.Err.find(c.Stderr), std::string::npos) << c.Name << ": " << r.Err;
+    EXPECT_EQ(r.Out.find("Finding Console Window Handle") != std::string::npos, c.SoundRows) << c.Name << "\n"
+                                                                                            << r.Out;
+  }
+}
+
+TEST(Failures, AMissingOrBrokenSoundtrackIsReportedAndTheShowGoesOn) {
+  if (!HavePack()) GTEST_SKIP() << "no data pack";
+  struct Case {
+    const char* Bytes;
+    const char* Error;
+  };
+  for (const Case& c : {Case{"<remove>", "bass error: 2"}, Case{"this is not an mp3 file at all", "bass error: 41"}}) {
+    const std::string pack = LinkedPack("sound");
+    if (std::string(c.Bytes) == "<remove>") fs::remove(fs::path(pack) / "Sound/QLB2-1.mp3");
+    else Replace(pack, "Sound/QLB2-1.mp3", c.Bytes);
+    const Result r = RunPlayer("--data '" + pack + "' --hash 300");
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(r.Out.find(Row("Loading Music", "[ ERROR ]") + Row(c.Error, "[ DONE ]")), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("\n300 "), std::string::npos) << "the show went on to tick 300\n" << r.Out;
+  }
+}
+
+TEST(Failures, ADisplayThatCannotOpenWritesErrorAndExitsZero) {
+  if (!HavePack()) GTEST_SKIP() << "no data pack";
+  const Result r = RunPlayer("--data '" + kData + "' --window",
+                       "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy");
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, kBanner + kSoundRows + "error\n");
+  EXPECT_NE(r.Err.find("--shot, --frames and --bench render without a display"), std::string::npos) << r.Err;
+}
+
+// ---------------------------------------------------------------------------
+// The SDL window under a bare X server
+// ---------------------------------------------------------------------------
+
+bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+bool HaveXdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
+
+TEST(Window, TheWholeShowIsPresentedInAWindowUnderXvfb) {
+  if (!HavePack() || !HaveXvfb()) GTEST_SKIP() << "no data pack or no xvfb-run";
+  // The schedule drives the clock, so the 268 s show takes as long as drawing it.
+  const Result r = RunPlayer("--data '" + kData + "' --bench --window=1 --fps 10", "xvfb-run -a");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  unsigned long frames = 0, presented = 0;
+  const size_t at = r.Out.find("bench: ");
+  ASSERT_NE(at, std::string::npos) << r.Out;
+  ASSERT_EQ(std::sscanf(r.Out.c_str() + at, "bench: %lu frames", &frames), 1);
+  const size_t p = r.Out.find("bench: ", at + 1);
+  ASSERT_EQ(std::sscanf(r.Out.c_str() + p, "bench: %lu pictures presented", &presented), 1) << r.Out;
+  EXPECT_GE(frames, 2680u);
+  EXPECT_EQ(presented, frames + 1);  // the show's frames, the closing picture and the opening picture
+}
+
+// Plays for real (music clock, key wait) and ends with Escape.
+Result PlayAndEscape(const std::string& env) {
+  const std::string script = std::string(QB_E2E_DIR) + "/play_and_escape.sh";
+  return RunPlayer("--data '" + kData + "' --window=1", env + " xvfb-run -a '" + script + "'");
+}
+
+TEST(Window, PlaysWithAKeyToStartAndEscapeToEnd) {
+  if (!HavePack() || !HaveXvfb() || !HaveXdotool()) GTEST_SKIP() << "needs xvfb-run and xdotool";
+  struct Case {
+    const char* AudioDriver;
+    const char* SoundRow;
+  };
+  // SDL's dummy driver stands for a sound card; a driver that does not exist for none.
+  for (const Case& c : {Case{"dummy", "Bass Init"}, Case{"none-such", "bass error: 3"}}) {
+    const Result r = PlayAndEscape(std::string("SDL_AUDIODRIVER=") + c.AudioDriver);
+    EXPECT_EQ(r.Code, 0) << c.AudioDriver << "\n" << r.Out << r.Err;
+    EXPECT_NE(r.Out.find(Row(c.SoundRow, "[ DONE ]")), std::string::npos) << r.Out;
+    EXPECT_NE(r.Err.find("escape sent"), std::string::npos) << r.Err;
+  }
+}
+
+}  // namespace
