@@ -18,9 +18,13 @@ constexpr double kTicksPerUnitAway = 20;      // Z falls by 1 every 20 ticks
 constexpr double kStartShift = -18;           // X and Y at the first tick
 constexpr double kTurnZ = 180, kTurnY = 20, kBankZ = 20;  // fixed part of the pose, degrees
 
-MeshVector Pose(const MeshVector& v, double pitch) {
+struct PoseAngles {
+  RotationAngle TurnZ, Pitch, BankZ, TurnY;
+};
+
+MeshVector Pose(const MeshVector& v, const PoseAngles& a) {
   const MeshVector& o = Pipeline.Origin;
-  return RotateY(RotateZ(RotateX(RotateZ(v, o, kTurnZ), o, pitch), o, kBankZ), o, kTurnY);
+  return RotateY(RotateZ(RotateX(RotateZ(v, o, a.TurnZ), o, a.Pitch), o, a.BankZ), o, a.TurnY);
 }
 
 }  // namespace
@@ -40,11 +44,13 @@ void DrawFighter() {
   p.ProjectionCentre = {float(-p.EyeShift), 0, kEyeZ, 0};
   SetCamera();
 
-  const double pitch = kStartPitch - s / kTicksPerUnitSideways;
+  const PoseAngles pose = {MakeRotationAngle(kTurnZ),
+                           MakeRotationAngle(kStartPitch - s / kTicksPerUnitSideways),
+                           MakeRotationAngle(kBankZ), MakeRotationAngle(kTurnY)};
   const double away = s / kTicksPerUnitAway;
   for (int i = 0; i < m.VertexCount; ++i) {
-    MeshVector v = Pose(m.BaseVertices[i], pitch);
-    m.Normals[i] = Pose(m.BaseNormals[i], pitch);
+    MeshVector v = Pose(m.BaseVertices[i], pose);
+    m.Normals[i] = Pose(m.BaseNormals[i], pose);
     v.X = float(double(v.X) + kStartShift + s / kTicksPerUnitSideways);
     v.Y = float(double(v.Y) + kStartShift + s / kTicksPerUnitSideways);
     v.Z = float(double(v.Z) - away);

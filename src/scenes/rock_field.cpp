@@ -55,7 +55,9 @@ void DrawRockEntry(int i) {
 void PlaceRock(MeshObject& m, int k, double s) {
   const RockEntry& e = RockField.Table[k];
   const MeshVector& o = Pipeline.Origin;
-  const double ax = s * e.SpinX, ay = s * e.SpinY, az = s * e.SpinZ;
+  const RotationAngle ax = MakeRotationAngle(s * e.SpinX);
+  const RotationAngle ay = MakeRotationAngle(s * e.SpinY);
+  const RotationAngle az = MakeRotationAngle(s * e.SpinZ);
   for (int j = 0; j < m.VertexCount; ++j) {
     MeshVector v = RotateX(RotateY(RotateZ(m.BaseVertices[j], o, az), o, ay), o, ax);
     m.Normals[j] = RotateX(RotateY(RotateZ(m.BaseNormals[j], o, az), o, ay), o, ax);

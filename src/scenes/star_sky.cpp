@@ -39,9 +39,11 @@ void DrawPlanetEye() {
 void SpinStarSphere() {
   MeshObject& sky = Shared.StarSphere;
   const MeshVector& o = Pipeline.Origin;
-  const float* a = Show.SceneAngles;
+  const RotationAngle x = MakeRotationAngle(Show.SceneAngles[0]);
+  const RotationAngle y = MakeRotationAngle(Show.SceneAngles[1]);
+  const RotationAngle z = MakeRotationAngle(Show.SceneAngles[2]);
   for (int n = 0; n < sky.VertexCount; ++n)
-    sky.Vertices[n] = RotateX(RotateY(RotateZ(sky.BaseVertices[n], o, a[2]), o, a[1]), o, a[0]);
+    sky.Vertices[n] = RotateX(RotateY(RotateZ(sky.BaseVertices[n], o, z), o, y), o, x);
 }
 
 void PrepareStarSphere() {
@@ -136,14 +138,17 @@ void DrawPlanet() {
 
   MeshObject& m = Shared.PlanetSphere;
   const MeshVector& o = p.Origin;
-  const float* a = Show.SceneAngles;
-  const double spin = Show.FineTime / kPlanetFineTimePerDegree;
+  const RotationAngle spin = MakeRotationAngle(Show.FineTime / kPlanetFineTimePerDegree);
+  const RotationAngle tilt = MakeRotationAngle(kPlanetTilt);
+  const RotationAngle x = MakeRotationAngle(Show.SceneAngles[0]);
+  const RotationAngle y = MakeRotationAngle(Show.SceneAngles[1]);
+  const RotationAngle z = MakeRotationAngle(Show.SceneAngles[2]);
   for (int n = 0; n < m.VertexCount; ++n) {
-    MeshVector v = RotateZ(RotateY(m.BaseVertices[n], o, spin), o, kPlanetTilt);
+    MeshVector v = RotateZ(RotateY(m.BaseVertices[n], o, spin), o, tilt);
     m.Normals[n] = NormalizeVector(v);
     v.X += kPlanetShift;
     v.Y += kPlanetShift;
-    m.Vertices[n] = RotateX(RotateY(RotateZ(v, o, a[2]), o, a[1]), o, a[0]);
+    m.Vertices[n] = RotateX(RotateY(RotateZ(v, o, z), o, y), o, x);
   }
   LightMesh(m);
 

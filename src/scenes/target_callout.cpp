@@ -118,8 +118,9 @@ void DrawTargetCallout() {
   p.WindowScaleX = p.WindowScaleY = kWindowScale;
 
   const MeshVector& o = p.Origin;
+  const RotationAngle turn = MakeRotationAngle(Show.Tick);
   for (int n = 0; n < planet.VertexCount; ++n) {
-    planet.Vertices[n] = RotateY(planet.BaseVertices[n], o, Show.Tick);
+    planet.Vertices[n] = RotateY(planet.BaseVertices[n], o, turn);
     planet.Normals[n] = NormalizeVector(planet.Vertices[n]);
   }
   LightMesh(planet);
