@@ -190,7 +190,7 @@ void DrawKockaluk() {
   MeshResetVertices(s.FloorGridA);
   MeshResetVertices(s.FloorGridB);
 
-  const double tumble = tick / kModelTicksPerDegree;
+  const RotationAngle tumble = MakeRotationAngle(tick / kModelTicksPerDegree);
   MeshObject& m = s.KockalukMesh;
   for (int i = 0; i < m.VertexCount; ++i) {
     MeshVector v = m.Vertices[i];
@@ -199,9 +199,9 @@ void DrawKockaluk() {
     v.Z -= kModelDepth;
     m.Vertices[i] = v;
   }
-  const double turnA = tick / kFloorATicksPerDegree;
+  const RotationAngle turnA = MakeRotationAngle(tick / kFloorATicksPerDegree);
   for (int i = 0; i < s.FloorGridA.VertexCount; ++i) s.FloorGridA.Vertices[i] = RotateZ(s.FloorGridA.Vertices[i], o, turnA);
-  const double turnB = tick / kFloorBTicksPerDegree;
+  const RotationAngle turnB = MakeRotationAngle(tick / kFloorBTicksPerDegree);
   for (int i = 0; i < s.FloorGridB.VertexCount; ++i) s.FloorGridB.Vertices[i] = RotateZ(s.FloorGridB.Vertices[i], o, turnB);
 
   // Floors' first image from the right (+x), the model's from the left.

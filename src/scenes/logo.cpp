@@ -28,10 +28,11 @@ LoadStatus PrepareLogo() {
   LoadStatus status = LoadAse("data\\3d\\zv.ase", m, true, true);
   if (!status.ok()) return status;
   const MeshVector& o = Pipeline.Origin;
+  const RotationAngle standUp = MakeRotationAngle(kStandUp), faceTurn = MakeRotationAngle(kFaceTurn);
   for (int i = 0; i < m.VertexCount; ++i) {
     MeshVector v = m.BaseVertices[i];
     v.Z += kModelDepth;
-    v = RotateY(RotateX(v, o, kStandUp), o, kFaceTurn);
+    v = RotateY(RotateX(v, o, standUp), o, faceTurn);
     v.Z -= kModelDepth;
     m.BaseVertices[i] = v;
   }
@@ -53,12 +54,13 @@ void DrawLogo() {
 
   MeshObject& m = LogoScene.LogoMesh;
   const MeshVector& o = p.Origin;
-  const double spin = Show.Tick;  // one degree per tick: a turn every 3.6 s
+  const RotationAngle spin = MakeRotationAngle(Show.Tick);  // one degree per tick: a turn every 3.6 s
+  const RotationAngle tilt = MakeRotationAngle(kTilt);
   MeshResetVertices(m);
   for (int i = 0; i < m.VertexCount; ++i) {
     MeshVector v = m.Vertices[i];
     v.Z += kModelDepth;
-    v = RotateX(RotateY(v, o, spin), o, kTilt);
+    v = RotateX(RotateY(v, o, spin), o, tilt);
     v.Z -= kModelDepth;
     m.Vertices[i] = v;
   }

@@ -41,10 +41,11 @@ LoadStatus PrepareThreeD() {
   // Mapped lying down, before the model is stood up.
   MeshPlanarMap(m, Texture(kSlotLogo), 1, 1, 1);
   const MeshVector& o = Pipeline.Origin;
+  const RotationAngle standUp = MakeRotationAngle(kStandUp);
   for (int i = 0; i < m.VertexCount; ++i) {
     MeshVector v = m.BaseVertices[i];
     v.Z += kModelDepth;
-    v = RotateX(v, o, kStandUp);
+    v = RotateX(v, o, standUp);
     v.Y += kLift;
     v.Z -= kModelDepth;
     m.BaseVertices[i] = v;

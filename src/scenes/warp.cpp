@@ -39,9 +39,14 @@ constexpr float kModelEyeZ = -2;
 constexpr int32_t kModelShiftX = -133;  // screen pixels: the model sits in the lower left
 constexpr int32_t kModelShiftY = 73;
 
-MeshVector TurnModel(const MeshVector& v, double spin) {
+// The model's turn for one frame: each angle's sine and cosine taken once.
+struct ModelTurn {
+  RotationAngle Tilt, Spin, Roll;
+};
+
+MeshVector TurnModel(const MeshVector& v, const ModelTurn& turn) {
   const MeshVector& o = Pipeline.Origin;
-  return RotateZ(RotateY(RotateX(v, o, kModelTilt), o, spin), o, kModelRoll);
+  return RotateZ(RotateY(RotateX(v, o, turn.Tilt), o, turn.Spin), o, turn.Roll);
 }
 
 void DrawStreakLines() {
@@ -114,12 +119,13 @@ void DrawStreaks() {
 
   MeshObject& m = WarpScene.Streaks;
   const int32_t t = Show.Tick - kWarpTickBase;
+  const RotationAngle roll = MakeRotationAngle(t);  // the field turns one degree per tick
   MeshResetVertices(m);
   for (int i = 0; i < m.VertexCount; ++i) {
     MeshVector& v = m.Vertices[i];
     v.Z = m.BaseVertices[i].Z + kStreakSpeed * float(t);
     while (v.Z > 0) v.Z -= kFieldDepth;
-    v = RotateZ(v, p.Origin, t);
+    v = RotateZ(v, p.Origin, roll);
   }
 
   TransformMesh(m);
@@ -134,13 +140,14 @@ void DrawStreaks() {
 
 void DrawStarModel() {
   MeshObject& m = WarpScene.StarModel;
-  const double spin = Show.Tick;  // one degree per tick about Y
+  // The spin about Y is one degree per tick.
+  const ModelTurn turn = {MakeRotationAngle(kModelTilt), MakeRotationAngle(Show.Tick), MakeRotationAngle(kModelRoll)};
   MeshResetVertices(m);
   for (int i = 0; i < m.VertexCount; ++i) {
-    m.Normals[i] = TurnModel(m.BaseNormals[i], spin);
+    m.Normals[i] = TurnModel(m.BaseNormals[i], turn);
     MeshVector v = m.Vertices[i];
     v.Z += kModelDepth;
-    v = TurnModel(v, spin);
+    v = TurnModel(v, turn);
     v.Z -= kModelDepth;
     m.Vertices[i] = v;
   }
