@@ -32,27 +32,27 @@ struct TrackMix {
 
 // Indexed by Instrument.
 constexpr TrackMix kTrackMix[kInstrumentCount] = {
-    {0.95f, 0.02f, 0.00f, 0.0f},  // Kick
-    {0.55f, 0.18f, 0.00f, 0.0f},  // Snare
-    {0.50f, 0.22f, 0.00f, 0.0f},  // Clap
-    {0.20f, 0.05f, 0.04f, 0.0f},  // ClosedHat
-    {0.17f, 0.08f, 0.00f, 0.0f},  // OpenHat
-    {0.20f, 0.20f, 0.00f, 0.0f},  // Crash
-    {0.55f, 0.00f, 0.00f, 0.8f},  // Bass
-    {0.30f, 0.05f, 0.18f, 0.5f},  // Acid
-    {0.20f, 0.30f, 0.00f, 0.7f},  // Pad
+    {0.55f, 0.02f, 0.00f, 0.0f},  // Kick
+    {0.50f, 0.18f, 0.00f, 0.0f},  // Snare
+    {0.40f, 0.22f, 0.00f, 0.0f},  // Clap
+    {0.32f, 0.05f, 0.04f, 0.0f},  // ClosedHat
+    {0.26f, 0.08f, 0.00f, 0.0f},  // OpenHat
+    {0.22f, 0.20f, 0.00f, 0.0f},  // Crash
+    {0.70f, 0.00f, 0.00f, 0.8f},  // Bass
+    {0.26f, 0.05f, 0.18f, 0.5f},  // Acid
+    {0.16f, 0.30f, 0.00f, 0.7f},  // Pad
     {0.24f, 0.45f, 0.00f, 0.3f},  // Choir
-    {0.25f, 0.22f, 0.30f, 0.2f},  // Lead
-    {0.20f, 0.18f, 0.30f, 0.5f},  // Pluck
+    {0.45f, 0.22f, 0.30f, 0.2f},  // Lead
+    {1.20f, 0.18f, 0.30f, 0.5f},  // Pluck
     {0.22f, 0.40f, 0.28f, 0.0f},  // Bell
-    {0.16f, 0.40f, 0.30f, 0.0f},  // Blip
+    {0.22f, 0.40f, 0.30f, 0.0f},  // Blip
     {0.28f, 0.30f, 0.00f, 0.0f},  // Noise
     {0.30f, 0.20f, 0.00f, 0.0f},  // Engine
-    {0.65f, 0.30f, 0.00f, 0.0f},  // Boom
-    {0.45f, 0.00f, 0.00f, 0.7f},  // Sub
+    {0.35f, 0.30f, 0.00f, 0.0f},  // Boom
+    {0.20f, 0.00f, 0.00f, 0.7f},  // Sub
 };
 
-constexpr float kMasterLevel = 0.9f;
+constexpr float kMasterLevel = 1.1f;
 constexpr double kReverbSeconds = 2.8;       // decay to -60 dB
 constexpr double kReverbDampingHz = 5500.0;
 constexpr double kReverbPredelay = 0.025;    // seconds

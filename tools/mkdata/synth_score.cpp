@@ -34,6 +34,9 @@ constexpr int kStepsPerBar = 16;
 constexpr uint32_t kScoreSeed = 0x51A7B0D5u;
 constexpr float kHumanize = 0.06f;  // velocity spread of repeated drum hits
 constexpr float kGateFraction = 0.85f;  // of a step, for detached bass notes
+// Reverse swells peak just before the downbeat they lead into and fall in
+// the last few percent, so the cut does not click.
+constexpr float kReverseSwellPeak = 0.96f;
 
 // ---------------------------------------------------------------- chords
 
@@ -350,14 +353,14 @@ constexpr std::string_view kThemeB =
 void ComposeIntro(Builder& b) {
   const std::vector<Span> chords = {{0, 4, &kAm9}, {4, 4, &kFmaj7}, {8, 4, &kDm9},
                                     {12, 3, &kEsus4}, {15, 2, &kE}};
-  AddPads(b, chords, 0.75f, 2.5f, 6.0f);
-  AddSub(b, chords, 0.32f, 2.0f, 4.8f);
+  AddPads(b, chords, 0.5f, 2.5f, 6.0f);
+  AddSub(b, chords, 0.28f, 2.0f, 4.8f);
   AddMelody(b, Instrument::Bell, 1,
             "E5:8 A5:8 B5:4 C6:12 B5:8 E5:8 "
             "A5:8 C6:8 B5:4 A5:12 G5:8 E5:8 r:16 "
             "F5:8 A5:8 C6:4 E6:12 D6:8 A5:8 r:16 "
             "B5:8 A5:8 E5:16 r:16 G#5:16 B5:16",
-            0.42f, 0.6f, 0, 0.1f, 6.0f);
+            0.6f, 0.6f, 0, 0.1f, 6.0f);
   AddSwell(b, Instrument::Noise, 0.0, 15.0, 60.0f, 74.0f, 0.55f, 0.35f, -0.5f, 0.4f, 0.1f);
   AddSwell(b, Instrument::Noise, 12.0, BarTime(kBarStarSky) + 1.0, 72.0f, 58.0f, 0.45f, 0.3f, 0.5f,
            -0.4f, 0.1f);
@@ -371,7 +374,7 @@ void ComposeIntro(Builder& b) {
   }
   AddArp(b, Progression(8, 4, {&kDm9}), "0.1.2.3.4.3.2.1.", 2, 0.3f, 0.1f, 0.25f, 1, 0.6f);
   AddArp(b, {{12, 3, &kEsus4}, {15, 2, &kE}}, "0.1.2.3.4.3.2.1.", 2, 0.32f, 0.25f, 0.4f, 1, 0.6f);
-  AddSwell(b, Instrument::Noise, BarTime(15.5), BarTime(kBarStarSky), 70.0f, 100.0f, 1.0f, 0.45f,
+  AddSwell(b, Instrument::Noise, BarTime(15.5), BarTime(kBarStarSky), 70.0f, 100.0f, kReverseSwellPeak, 0.45f,
            0.0f, 0.0f, 0.2f);
 }
 
@@ -451,8 +454,8 @@ void ComposeBuild(Builder& b) {
   AddDrums(b, Instrument::Kick, 33, 3, "7...8...8...9...8...9...9...9...8...9...9.......", 0.9f, 31.0f, 0.5f);
   AddRoll(b, Instrument::Snare, 33, 35.75, 1.0f, 8.0f, 0.2f, 0.85f);
   AddArp(b, chords, "0123456701234567", 1, 0.3f, 0.3f, 0.85f);
-  AddRiser(b, BarTime(kBarBuild), BarTime(kBarFlight), 0.8f);
-  AddSwell(b, Instrument::Noise, BarTime(35), BarTime(kBarFlight), 90.0f, 116.0f, 1.0f, 0.45f, 0.0f, 0.0f, 0.1f);
+  AddRiser(b, BarTime(kBarBuild), BarTime(kBarFlight), 0.6f);
+  AddSwell(b, Instrument::Noise, BarTime(35), BarTime(kBarFlight), 90.0f, 116.0f, kReverseSwellPeak, 0.35f, 0.0f, 0.0f, 0.1f);
 }
 
 // 60-73 s: full speed through the stars, then the tunnel with rocks; the
@@ -646,12 +649,12 @@ void ComposeTerrain(Builder& b) {
     AddChoir(b, span, last ? 0.5f : 0.36f, last ? 0.9f : 0.15f, last ? 0.4f : 1.2f, 3.6f);
     AddSub(b, span, 0.45f, 0.6f, 2.4f);
     AddMelody(b, Instrument::Bell, bar, lines[i].motif, last ? 0.5f : 0.4f, 0.6f, 0, 0.25f, 6.0f);
-    AddSwell(b, Instrument::Noise, BarTime(bar) - 1.3, BarTime(bar), 70.0f, 96.0f, 1.0f, 0.3f,
+    AddSwell(b, Instrument::Noise, BarTime(bar) - 1.3, BarTime(bar), 70.0f, 96.0f, kReverseSwellPeak, 0.3f,
              -0.3f, 0.3f, 0.2f);
   }
 
   // Heartbeat at 72 a minute: "lub" on the beat, a softer "dub" an eighth later.
-  AddDrums(b, Instrument::Kick, kBarTerrain, kBarDimension - kBarTerrain, "8.5.....8.5.....", 0.6f,
+  AddDrums(b, Instrument::Kick, kBarTerrain, kBarDimension - kBarTerrain, "8.5.....8.5.....", 0.45f,
            29.0f, 0.1f);
   AddArp(b, {{101, 3, &kDm9}, {104, 3, &kBbmaj7}, {107, 3, &kFmAdd9}}, "0.2.1.3.", 2, 0.18f, 0.2f,
          0.35f, 2, 0.7f);
@@ -661,11 +664,11 @@ void ComposeTerrain(Builder& b) {
   AddImpact(b, BarTime(kBarDimension), 0.75f);
   AddDrums(b, Instrument::Kick, kBarDimension, 2, "7...7...7...7...", 0.7f, 30.0f, 0.3f);
   AddDrums(b, Instrument::Kick, 112, 3, "8...8...8...9...8...9...9...9...8.8.9.9.9.......", 0.9f, 31.0f, 0.5f);
-  AddRoll(b, Instrument::Snare, 112, 114.75, 1.0f, 8.0f, 0.2f, 0.9f);
+  AddRoll(b, Instrument::Snare, 112, 114.75, 1.0f, 8.0f, 0.2f, 0.75f);
   AddBassLine(b, Instrument::Bass, {{112, 3, &kE}}, "xxxxxxxxxxxxxxxx", 0.65f, 0.15f, 0.55f, 1);
   AddArp(b, {{112, 3, &kE}}, "0123456701234567", 1, 0.3f, 0.3f, 0.85f);
-  AddRiser(b, BarTime(112), BarTime(kBarClimax), 0.8f);
-  AddSwell(b, Instrument::Noise, BarTime(114), BarTime(kBarClimax), 90.0f, 116.0f, 1.0f, 0.45f,
+  AddRiser(b, BarTime(112), BarTime(kBarClimax), 0.6f);
+  AddSwell(b, Instrument::Noise, BarTime(114), BarTime(kBarClimax), 90.0f, 116.0f, kReverseSwellPeak, 0.35f,
            0.0f, 0.0f, 0.1f);
 }
 
@@ -722,7 +725,7 @@ void ComposeClosing(Builder& b) {
   AddChoir(b, settle, 0.3f, 0.15f, 1.5f, 3.6f);
   AddSub(b, settle, 0.45f, 0.5f, 2.4f);
   AddDrums(b, Instrument::ClosedHat, 147, 4, ".3.3.3.3.2.2.2.2", 0.8f, 60.0f, 0.5f, 0.2f);
-  AddMelody(b, Instrument::Bell, 147, "E5:8 A5:8 B5:4 C6:12 r:32 B5:8 A5:8 E5:16 r:32 G#5:16", 0.35f,
+  AddMelody(b, Instrument::Bell, 147, "E5:8 A5:8 B5:4 C6:12 r:32 B5:8 A5:8 E5:16", 0.35f,
             0.6f, 0, -0.2f, 6.0f);
   AddArp(b, settle, "0.1.2.3.4.3.2.1.", 2, 0.22f, 0.3f, 0.15f);
   AddDownlifter(b, BarTime(152), BarTime(kBarLogo), 0.3f);
