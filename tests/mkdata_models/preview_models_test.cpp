@@ -71,7 +71,11 @@ bool LoadPackTexture(Pixel* t, const char* file) {
   } else {
     constexpr size_t kTgaHeader = 18;
     if (bytes.size() < kTgaHeader + kTexturePixels) return false;
-    for (int i = 0; i < kTexturePixels; ++i) t[i] = MakePixel(0, 0, bytes[kTgaHeader + i], 0);
+    // Rows turned as the show places them: texel row 0 is the file's last row.
+    for (int i = 0; i < kTexturePixels; ++i) {
+      const int row = kTextureSide - 1 - i / kTextureSide, column = i % kTextureSide;
+      t[row * kTextureSide + column] = MakePixel(0, 0, bytes[kTgaHeader + i], 0);
+    }
   }
   for (int i = 0; i < kTexturePixels; ++i) {
     const uint8_t g = PixelRed(t[i]);

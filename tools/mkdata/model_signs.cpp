@@ -319,10 +319,13 @@ ModelMesh BuildStar() {
 namespace {
 
 // The logo scene draws it about 300 units down the view at 1.33 pixels per
-// unit: 180 units wide, about 240 of the 320 columns when it faces the viewer.
-constexpr double kLogoHeight = 100.0;
-constexpr double kLogoDepth = 26.0;
-constexpr double kLogoBevel = 5.0;
+// unit: 126 units wide, about 170 of the 320 columns when it faces the
+// viewer. Turned away, its near end comes up to 60 units closer and grows by
+// a quarter, under the scene's tilt; 70 units of height keep that end inside
+// the 200 rows.
+constexpr double kLogoScale = 0.7;  // the letters are drawn 100 units high
+constexpr double kLogoDepth = 22.0;
+constexpr double kLogoBevel = 5.0;  // in letter units
 constexpr double kLogoLetterGap = 16.0;
 
 const std::vector<Point2> kLetterZ = {{0, 100}, {82, 100}, {82, 82}, {25, 18}, {82, 18},
@@ -334,8 +337,9 @@ constexpr double kLetterWidth = 82.0;
 // becomes world y, reader -y world z, the viewer's side); world x grows to
 // the left of the screen, so the letters run along -x.
 Vec3 PlaceLogo(Point2 p, double e) {
+  constexpr double kLetterHeight = 100.0;
   const double width = 2 * kLetterWidth + kLogoLetterGap;
-  const double a = p.a - width / 2, b = p.b * (kLogoHeight / 100.0) - kLogoHeight / 2;
+  const double a = (p.a - width / 2) * kLogoScale, b = (p.b - kLetterHeight / 2) * kLogoScale;
   return {-a, e - kLogoDepth / 2, b};
 }
 
@@ -344,6 +348,7 @@ Vec3 PlaceLogo(Point2 p, double e) {
 ModelMesh BuildLogo() {
   ModelMesh m;
   const double shiftV = kLetterWidth + kLogoLetterGap;
+  // Depth and bevel are given along e, which PlaceLogo leaves unscaled.
   m.Append(ExtrudeLetter(kLetterZ, kLogoDepth, kLogoBevel, PlaceLogo));
   m.Append(ExtrudeLetter(kLetterV, kLogoDepth, kLogoBevel,
                          [shiftV](Point2 p, double e) { return PlaceLogo({p.a + shiftV, p.b}, e); }));

@@ -62,7 +62,17 @@ constexpr std::array<double, 5> kTrilithonDegrees = {330, 15, 60, 105, 150};  //
 constexpr double kTrilithonWidth = 1.5, kTrilithonGap = 0.5, kTrilithonThickness = 1.1;
 constexpr double kTrilithonHeight = 5.8;
 constexpr double kAltarLength = 3.4, kAltarWidth = 1.0, kAltarHeight = 0.5;
-constexpr double kHeelRadius = 21.0;
+// Outside the entrance the avenue: the heel stone and pairs of stones
+// flanking the way in. They also balance the circle: the scene centres the
+// stones on their mean, and the horseshoe, open toward the entrance, pulls
+// that mean the other way; the last pair stands where it brings the mean
+// back to within a few tenths of the circle's middle, which the camera path
+// was planned around.
+constexpr double kHeelRadius = 24.0;
+constexpr double kAvenueFirst = 14.0, kAvenueStep = 3.5;  // radii of the avenue pairs
+constexpr double kAvenueHalfGap = 2.6;                     // each stone's distance from the avenue's middle
+constexpr int kAvenueMaxPairs = 8;
+constexpr double kAvenueStoneHeight = 2.2;
 constexpr double kFoundation = 1.4;  // stones reach this far below the ground
 constexpr double kTopTaper = 0.88;   // a stone's top is this much narrower than its foot
 constexpr double kStoneJitter = 0.08;  // corners wander by up to this much
@@ -99,14 +109,19 @@ Block MakeBlock(ModelRng& rng, Vec3 centre, double alongDegrees, double length, 
 constexpr std::array<std::array<int, 4>, 6> kBlockSides = {
     {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}}};
 
+// Eight shared corners, each with the mean normal of its three sides: the
+// stones shade round like weathered rock, and the side away from the light
+// keeps some of the grey lights instead of going black.
 void AddBlock(ModelMesh& m, const Block& b) {
+  Vec3 normal[8] = {};
   for (const auto& side : kBlockSides) {
-    int v[4];
     const Vec3 n = Normalized(Cross(b[side[1]] - b[side[0]], b[side[2]] - b[side[0]]) +
                               Cross(b[side[2]] - b[side[0]], b[side[3]] - b[side[0]]));
-    for (int k = 0; k < 4; ++k) v[k] = m.AddVertex(b[side[k]], n);
-    m.AddQuad(v[0], v[1], v[2], v[3]);
+    for (int k : side) normal[k] = normal[k] + n;
   }
+  const int base = static_cast<int>(m.Vertices.size());
+  for (int k = 0; k < 8; ++k) m.AddVertex(b[k], Normalized(normal[k]));
+  for (const auto& side : kBlockSides) m.AddQuad(base + side[0], base + side[1], base + side[2], base + side[3]);
 }
 
 bool ClearOfPath(const Block& b) {
@@ -117,6 +132,37 @@ bool ClearOfPath(const Block& b) {
 
 Vec3 OnCircle(double radius, double degrees) {
   return {radius * DetCos(degrees * kDegrees), radius * DetSin(degrees * kDegrees), 0};
+}
+
+// Adds avenue pairs outward along the entrance until the stones' mean in x
+// and y is near the origin: pairs at fixed steps while the pull is larger
+// than one more pair can undo, then one pair placed to cancel the rest,
+// shifted sideways for what lies across the avenue.
+void BalanceWithAvenue(ModelRng& rng, ModelMesh& m) {
+  constexpr int kBlockVertices = 8;
+  const Vec3 along = OnCircle(1, kEntranceDegrees), across = OnCircle(1, kEntranceDegrees + 90);
+  auto moment = [&m]() {
+    Vec3 s = {0, 0, 0};
+    for (const ModelVertex& v : m.Vertices) s = s + Vec3{v.Position.x, v.Position.y, 0};
+    return s;
+  };
+  auto pair = [&](double radius, double shift) {
+    for (double side : {-1.0, 1.0}) {
+      const Vec3 at = along * radius + across * (side * kAvenueHalfGap + shift);
+      AddBlock(m, MakeBlock(rng, at, kEntranceDegrees, 1.2, 0.9, -kFoundation, kAvenueStoneHeight, kTopTaper));
+    }
+  };
+  constexpr double kPairVertices = 2.0 * kBlockVertices;
+  double radius = kAvenueFirst;
+  for (int p = 0; p < kAvenueMaxPairs; ++p, radius += kAvenueStep) {
+    const Vec3 s = moment();
+    const double needAlong = -Dot(s, along) / kPairVertices;  // radius that would cancel the pull
+    if (needAlong < radius + kAvenueStep) {
+      pair(std::max(needAlong, radius), -Dot(s, across) / kPairVertices);
+      return;
+    }
+    pair(radius, 0);
+  }
 }
 
 struct StoneCircle {
@@ -177,6 +223,7 @@ StoneCircle MakeStoneCircle() {
   }
   AddBlock(m, MakeBlock(rng, OnCircle(kHeelRadius, kEntranceDegrees), kEntranceDegrees, 2.2, 1.6, -kFoundation,
                         3.6, 0.75));
+  BalanceWithAvenue(rng, m);
 
   // To the scene's space: z flipped (up becomes -z), centred on the mean
   // in x and y, the mean lowered to -2.7.
@@ -217,6 +264,7 @@ constexpr double kTerrainNoiseScale = 1.0 / 18.0;
 constexpr double kAvenueHalfWidth = 1.6;
 constexpr double kAvenueStart = 10.8, kAvenueEnd = 34.0;
 constexpr double kRuneRadius = 1.5;  // cells this close to the centre show the rune stone
+constexpr int kStoneTextureRingFrom = 780;  // quads from here on are grass (see the stones' texture)
 
 // Texture numbers of the terrain list.
 enum TerrainTexture : int { kCobbles = 0, kGrass = 1, kRock = 2, kRunes = 3, kGravel = 4, kMoss = 5, kSand = 6 };
@@ -328,8 +376,14 @@ TerrainModel BuildTerrain() {
     // along +z; a quad the scene turns over is stored the other way round.
     t.Quads[slot] = turned[slot] ? TerrainQuad{p0, p3, p2, p1, texture} : TerrainQuad{p0, p1, p2, p3, texture};
   }
-  // The stones are drawn with the texture of the last terrain face: make it rock.
-  t.Quads.back().Texture = kRock;
+  // The stones carry no texture of their own: they are drawn with the
+  // texture of the last terrain face the frame drew before them, at texel
+  // (0, 0), which the show fills from the first byte of the grass file's
+  // last row: a mid grey. The last quad numbers belong to a full ring of
+  // hills, some of which is in view whichever way the camera looks; all of
+  // it is grass, so the stones always take that grey.
+  for (int q = kStoneTextureRingFrom; q < quadCount; ++q)
+    if (!turned[q]) t.Quads[q].Texture = kGrass;
   return t;
 }
 

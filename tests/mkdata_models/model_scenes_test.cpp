@@ -1,0 +1,459 @@
+// The written pack's models against what their scenes assume: read from the
+// files with the show's loaders, prepared the way the scenes prepare them,
+// and looked at through each scene's camera.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+#include "mkdata.h"
+#include "model_builders.h"
+#include "models_test_support.h"
+
+namespace qb::mkdata {
+namespace {
+
+using testing::ModelTest;
+using testing::V;
+
+const char* const kModelFiles[] = {"fighter.pdo", "rock.pdo",   "3d.ase",     "csillag.ase",
+                                   "kockaluk.ase", "kocak.ase", "kocak2.ase", "belso2.ase",
+                                   "belso3.ase",  "zv.ase",     "stonhen.ase", "naptar.3sb"};
+
+std::string PackDir(const char* tag) {
+  return (std::filesystem::temp_directory_path() /
+          ("quellbrand-models-" + std::string(tag) + "-" + std::to_string(getpid())))
+      .string();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// One pack for the whole suite; the loaders find it through the data folder.
+class PackModels : public ModelTest {
+ protected:
+  static void SetUpTestSuite() {
+    Dir = PackDir("scenes");
+    std::string error;
+    Written = WriteModels(Dir, &error);
+    Error = error;
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(Dir); }
+
+  void SetUp() override {
+    ModelTest::SetUp();
+    ASSERT_TRUE(Written) << Error;
+    SetDataDir(Dir);
+  }
+
+  static void Load(LoadStatus s) { ASSERT_TRUE(s.ok()) << s.Message; }
+
+  static inline std::string Dir, Error;
+  static inline bool Written = false;
+};
+
+// Screen box of the vertices that faces use, after TransformMesh.
+struct ScreenBox {
+  int Left = 1 << 30, Top = 1 << 30, Right = -(1 << 30), Bottom = -(1 << 30);
+
+  void Add(const MeshObject& m, int dx = 0, int dy = 0) {
+    for (int i = 0; i < m.VertexCount; ++i) {
+      if (!m.BaseVertices[i].Flag) continue;
+      Left = std::min(Left, m.ScreenPoints[i].X + dx);
+      Right = std::max(Right, m.ScreenPoints[i].X + dx);
+      Top = std::min(Top, m.ScreenPoints[i].Y + dy);
+      Bottom = std::max(Bottom, m.ScreenPoints[i].Y + dy);
+    }
+  }
+  bool Inside() const { return Left >= 0 && Top >= 0 && Right < kWorkWidth && Bottom < kWorkHeight; }
+};
+
+void SetSceneCamera(MeshVector eye, MeshVector target, MeshVector up, MeshVector centre, double scale) {
+  Pipeline.ViewPoint = eye;
+  Pipeline.ViewTarget = target;
+  Pipeline.ViewUp = up;
+  Pipeline.ProjectionCentre = centre;
+  Pipeline.WindowScaleX = scale;
+  Pipeline.WindowScaleY = scale;
+  SetCamera();
+}
+
+// Vertices := f(BaseVertices) about the model's centre at z = -300.
+template <typename F>
+void PoseAbout300(MeshObject& m, F f) {
+  for (int i = 0; i < m.VertexCount; ++i) {
+    MeshVector v = m.BaseVertices[i];
+    v.Z += 300;
+    v = f(v);
+    v.Z -= 300;
+    m.Vertices[i] = v;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The files
+// ---------------------------------------------------------------------------
+
+TEST(WriteModels, WritesEveryModelFileWithTheSameBytesEachTime) {
+  const std::string first = PackDir("first"), second = PackDir("second");
+  std::string error;
+  ASSERT_TRUE(WriteModels(first, &error)) << error;
+  ASSERT_TRUE(WriteModels(second, &error)) << error;
+  for (const char* name : kModelFiles) {
+    const std::string a = ReadFile(first + "/3d/" + name), b = ReadFile(second + "/3d/" + name);
+    EXPECT_FALSE(a.empty()) << name;
+    EXPECT_TRUE(a == b) << name << " differs between two runs";
+  }
+  std::filesystem::remove_all(first);
+  std::filesystem::remove_all(second);
+}
+
+TEST(WriteModels, ReportsTheFileItCannotWrite) {
+  const std::string blocker = PackDir("blocked");
+  std::ofstream(blocker) << "a file where the folder should go";
+  std::string error;
+  EXPECT_FALSE(WriteModels(blocker, &error));
+  EXPECT_NE(error.find(blocker), std::string::npos) << error;
+  std::filesystem::remove(blocker);
+}
+
+// ---------------------------------------------------------------------------
+// PDO models
+// ---------------------------------------------------------------------------
+
+std::set<const Pixel*> FaceTextures(const MeshObject& m) {
+  std::set<const Pixel*> s;
+  for (int f = 0; f < m.FaceCount; ++f) s.insert(m.Faces[f].FaceTexture);
+  return s;
+}
+
+TEST_F(PackModels, PdoModelsNameTexturesFilledAtLoad) {
+  Load(LoadPdo("data\\3d\\fighter.pdo", kPdoHeaderOffset, Assets.FighterObject));
+  EXPECT_EQ(FaceTextures(Assets.FighterObject),
+            (std::set<const Pixel*>{Texture(kSlotTac01), Texture(kSlotTac02)}));
+  Load(LoadPdo("data\\3d\\rock.pdo", kPdoHeaderOffset, Assets.RockObject));
+  EXPECT_LE(Assets.RockObject.VertexCount, kRockMaxVertices);
+  for (const Pixel* t : FaceTextures(Assets.RockObject))
+    EXPECT_TRUE(t == Texture(kSlotAshc) || t == Texture(kSlotVolcrck));
+}
+
+TEST_F(PackModels, FighterFliesNoseFirstWithItsBackToTheLight) {
+  // The fly-by's pose at its middle tick, the light along +y.
+  MeshObject& m = Assets.FighterObject;
+  Load(LoadPdo("data\\3d\\fighter.pdo", kPdoHeaderOffset, m));
+  const MeshVector& o = Pipeline.Origin;
+  constexpr double kPitch = 70 - 320 / 10.0;
+  auto pose = [&](MeshVector v) { return RotateY(RotateZ(RotateX(RotateZ(v, o, 180), o, kPitch), o, 20), o, 20); };
+  int nose = 0, top = -1;
+  for (int i = 0; i < m.VertexCount; ++i) {
+    const MeshVector& v = m.BaseVertices[i];
+    if (v.Y < m.BaseVertices[nose].Y) nose = i;
+    if (std::fabs(v.X) < 0.01f && (top < 0 || v.Z > m.BaseVertices[top].Z)) top = i;  // along the spine
+  }
+  ASSERT_GE(top, 0);
+  // The fly-by moves along (1, 1, -0.5): the nose must lead.
+  const MeshVector tip = pose(m.BaseVertices[nose]);
+  EXPECT_GT(tip.X + tip.Y - 0.5 * tip.Z, 0.8 * std::sqrt(2.25) * std::fabs(m.BaseVertices[nose].Y));
+  // The back faces the light: the spine's highest point turns its normal toward +y.
+  EXPECT_GT(pose(m.Normals[top]).Y, 0.4f);
+}
+
+// ---------------------------------------------------------------------------
+// ASE models
+// ---------------------------------------------------------------------------
+
+TEST_F(PackModels, ThreeDSwingBlockIsOneWholeLetter) {
+  MeshObject m{};
+  Load(LoadAsePlain("data\\3d\\3d.ase", m));
+  ASSERT_GE(m.VertexCount, kThreeDSwingFirst + kThreeDSwingCount);
+  int inside = 0;
+  for (int f = 0; f < m.FaceCount; ++f) {
+    const MeshFace& face = m.Faces[f];
+    int in = 0;
+    for (int v : {face.VertexA, face.VertexB, face.VertexC})
+      in += v >= kThreeDSwingFirst && v < kThreeDSwingFirst + kThreeDSwingCount;
+    EXPECT_TRUE(in == 0 || in == 3) << "face " << f << " joins the swinging block to the rest";
+    inside += in == 3;
+  }
+  EXPECT_GT(inside, 0);
+  EXPECT_LT(inside, m.FaceCount);
+}
+
+struct ClusterCase {
+  const char* File;
+  int Cubes;  // the cubes the scene's set-up loops reach
+};
+
+class CubeClusters : public PackModels, public ::testing::WithParamInterface<ClusterCase> {};
+
+// Every cube is 12 triangles, two per side as (a, b, c) and (a, c, d), so
+// the texture coordinates the scenes copy from side to side by corner fit;
+// the first side faces z most, so its planar coordinates span an area.
+TEST_P(CubeClusters, HoldWholeCubesInTheLayoutTheScenesCopy) {
+  MeshObject m{};
+  Load(LoadAse(GetParam().File, m, true, true));
+  ASSERT_GE(m.FaceCount, kCubeTriangles * GetParam().Cubes);
+  for (int g = 0; g < GetParam().Cubes; ++g) {
+    std::set<std::tuple<float, float, float>> corners;
+    double firstZ = 0, otherZ = 0;
+    for (int side = 0; side < 6; ++side) {
+      const MeshFace& t1 = m.Faces[kCubeTriangles * g + 2 * side];
+      const MeshFace& t2 = m.Faces[kCubeTriangles * g + 2 * side + 1];
+      ASSERT_EQ(t1.VertexA, t2.VertexA) << "cube " << g << " side " << side;
+      ASSERT_EQ(t1.VertexC, t2.VertexB) << "cube " << g << " side " << side;
+      for (int v : {t1.VertexA, t1.VertexB, t1.VertexC, t2.VertexC})
+        corners.insert({m.BaseVertices[v].X, m.BaseVertices[v].Y, m.BaseVertices[v].Z});
+      const double nz = std::fabs(m.Faces[kCubeTriangles * g + 2 * side].Normal.Z);
+      (side == 0 ? firstZ : otherZ) = std::max(side == 0 ? firstZ : otherZ, nz);
+    }
+    EXPECT_EQ(corners.size(), 8u) << "cube " << g;
+    EXPECT_GE(firstZ, otherZ - 1e-4) << "cube " << g;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CubeClusters,
+                         ::testing::Values(ClusterCase{"data\\3d\\kocak.ase", 55},
+                                           ClusterCase{"data\\3d\\kocak2.ase", 95}));
+
+TEST_F(PackModels, Belso2KeepsItsFirstTexturePartApart) {
+  MeshObject m{};
+  Load(LoadAse("data\\3d\\belso2.ase", m, true, true));
+  ASSERT_GT(m.FaceCount, kBelsoPartFaces);
+  std::set<int> firstPart;
+  for (int f = 0; f < kBelsoPartFaces; ++f)
+    firstPart.insert({m.Faces[f].VertexA, m.Faces[f].VertexB, m.Faces[f].VertexC});
+  for (int f = kBelsoPartFaces; f < m.FaceCount; ++f)
+    for (int v : {m.Faces[f].VertexA, m.Faces[f].VertexB, m.Faces[f].VertexC})
+      ASSERT_EQ(firstPart.count(v), 0u) << "face " << f << " shares a vertex with the first part";
+}
+
+TEST_F(PackModels, Belso3PartsShareTheFirstPartsLayout) {
+  MeshObject m{};
+  Load(LoadAse("data\\3d\\belso3.ase", m, true, true));
+  ASSERT_EQ(m.FaceCount, kBelso3Parts * kBelsoPartFaces);
+  for (int k = 1; k < kBelso3Parts; ++k)
+    for (int i = 0; i < kBelsoPartFaces; ++i) {
+      const MeshFace& a = m.Faces[i];
+      const MeshFace& b = m.Faces[k * kBelsoPartFaces + i];
+      const int ca[3] = {a.VertexA, a.VertexB, a.VertexC}, cb[3] = {b.VertexA, b.VertexB, b.VertexC};
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_NEAR(m.BaseVertices[ca[c]].X, m.BaseVertices[cb[c]].X, 1e-3) << "part " << k << " face " << i;
+        ASSERT_NEAR(m.BaseVertices[ca[c]].Y, m.BaseVertices[cb[c]].Y, 1e-3) << "part " << k << " face " << i;
+      }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Terrain and stones
+// ---------------------------------------------------------------------------
+
+void ApplyOrientationFixes(MeshObject& m) {
+  for (const FaceRange& r : kTerrainOrientationFixes)
+    for (int f = r.First; f <= r.Last; ++f) std::swap(m.Faces[f].VertexA, m.Faces[f].VertexB);
+}
+
+double FaceNormalZ(const MeshObject& m, int f) {
+  const MeshFace& face = m.Faces[f];
+  return TriangleNormal(m.BaseVertices[face.VertexA], m.BaseVertices[face.VertexB], m.BaseVertices[face.VertexC]).Z;
+}
+
+TEST_F(PackModels, TerrainFacesAllPointDownAfterTheScenesFixes) {
+  MeshObject m{};
+  Load(LoadTerrain3sb(m, "data\\3d\\naptar.3sb"));
+  ASSERT_GE(m.FaceCount, kTerrainMinFaces);
+  // Stored turned over where the scene turns them back, and only there.
+  std::vector<int> swaps(m.FaceCount, 0);
+  for (const FaceRange& r : kTerrainOrientationFixes)
+    for (int f = r.First; f <= r.Last; ++f) ++swaps[f];
+  for (int f = 0; f < m.FaceCount; ++f)
+    ASSERT_EQ(FaceNormalZ(m, f) < 0, swaps[f] % 2 == 1) << "face " << f << " as stored";
+  ApplyOrientationFixes(m);
+  for (int f = 0; f < m.FaceCount; ++f) ASSERT_GT(FaceNormalZ(m, f), 0) << "face " << f << " after the fixes";
+}
+
+// The terrain scene's preparation up to its lighting: terrain, fixes,
+// normals, the stones appended, moved, centred, flipped and scaled.
+struct TerrainScene {
+  int TerrainVertices;
+  int TerrainFaces;
+};
+
+TerrainScene PrepareTerrainScene(MeshObject& m) {
+  EXPECT_TRUE(LoadTerrain3sb(m, "data\\3d\\naptar.3sb").ok());
+  const int t = m.VertexCount, faces = m.FaceCount;
+  ApplyOrientationFixes(m);
+  MeshComputeNormals(m);
+  EXPECT_TRUE(LoadAse("data\\3d\\stonhen.ase", m, false, false).ok());
+  for (int i = 0; i < t; ++i) m.BaseVertices[i].Z += 300;
+  double mean[3] = {0, 0, 0};
+  for (int i = t; i < m.VertexCount; ++i) {
+    mean[0] += m.BaseVertices[i].X, mean[1] += m.BaseVertices[i].Y, mean[2] += m.BaseVertices[i].Z;
+  }
+  for (double& c : mean) c /= m.VertexCount - t;
+  for (int i = t; i < m.VertexCount; ++i) {
+    MeshVector& v = m.BaseVertices[i];
+    v.X = float((v.X - mean[0]) / 13);
+    v.Y = float((v.Y - mean[1]) / 13);
+    v.Z = float(-(v.Z - mean[2]) / 13 - 2.7);
+    m.Normals[i] = {-m.Normals[i].X, -m.Normals[i].Y, -m.Normals[i].Z, m.Normals[i].Flag};
+  }
+  MeshResetVertices(m);
+  return {t, faces};
+}
+
+// The scene's eye at a tick.
+MeshVector TerrainEye(int tick) {
+  return RotateZ(V(-20 + (tick - 15500) / 100.0, 0, -2.1), Pipeline.Origin, (5500 - tick) / 10.0 - 30);
+}
+
+TEST_F(PackModels, StonesStandOnTheGroundClearOfTheCameraPath) {
+  MeshObject m{};
+  const TerrainScene scene = PrepareTerrainScene(m);
+  ASSERT_GT(m.VertexCount, scene.TerrainVertices);
+  // The ground under the circle: the terrain vertex nearest the middle.
+  int middle = 0;
+  for (int i = 0; i < scene.TerrainVertices; ++i)
+    if (std::hypot(m.BaseVertices[i].X, m.BaseVertices[i].Y) <
+        std::hypot(m.BaseVertices[middle].X, m.BaseVertices[middle].Y)) {
+      middle = i;
+    }
+  const float ground = m.BaseVertices[middle].Z;  // -z is up
+  const float eyeHeight = ground - -2.1f;
+  EXPECT_GT(eyeHeight, 1.2f);
+  EXPECT_LT(eyeHeight, 3.0f);
+
+  // Each stone (8 vertices) rises out of the ground, and reaches into it
+  // unless it is a lintel;
+  // its vertex normals, once the scene has negated them, point into it
+  // like the ground's, so the scene's downward light falls on its top.
+  constexpr int kStoneVertices = 8;
+  ASSERT_EQ((m.VertexCount - scene.TerrainVertices) % kStoneVertices, 0);
+  for (int s = scene.TerrainVertices; s < m.VertexCount; s += kStoneVertices) {
+    float low = -1e9f, high = 1e9f;
+    MeshVector centre = V(0, 0, 0);
+    for (int i = s; i < s + kStoneVertices; ++i) {
+      low = std::max(low, m.BaseVertices[i].Z);
+      high = std::min(high, m.BaseVertices[i].Z);
+      centre.X += m.BaseVertices[i].X / kStoneVertices;
+      centre.Y += m.BaseVertices[i].Y / kStoneVertices;
+      centre.Z += m.BaseVertices[i].Z / kStoneVertices;
+    }
+    // A lintel rests on its uprights; anything lower stands in the ground.
+    constexpr float kLintelClearance = 1.0f;
+    if (low > ground - kLintelClearance) {
+      EXPECT_GT(low, ground) << "stone at vertex " << s << " floats";
+    }
+    EXPECT_LT(high, ground) << "stone at vertex " << s << " is buried";
+    for (int i = s; i < s + kStoneVertices; ++i)
+      EXPECT_GT(DotProduct(m.Normals[i], SubtractVectors(centre, m.BaseVertices[i])), 0) << "vertex " << i;
+  }
+  // The camera walks at z = -2.1 and never through a stone that reaches its
+  // height: it keeps clear of every corner of such a stone.
+  constexpr float kEyeZ = -2.1f;
+  constexpr double kClearance = 1.5;
+  for (int s = scene.TerrainVertices; s < m.VertexCount; s += kStoneVertices) {
+    bool reachesEye = false;
+    for (int i = s; i < s + kStoneVertices; ++i) reachesEye = reachesEye || m.BaseVertices[i].Z < kEyeZ;
+    if (!reachesEye) continue;
+    for (int tick = 15500; tick <= 19100; tick += 5) {
+      const MeshVector eye = TerrainEye(tick);
+      for (int i = s; i < s + kStoneVertices; ++i) {
+        ASSERT_GT(std::hypot(double(m.BaseVertices[i].X - eye.X), double(m.BaseVertices[i].Y - eye.Y)), kClearance)
+            << "stone at vertex " << s << ", tick " << tick;
+      }
+    }
+  }
+  // The stones wear the texture of the last terrain face drawn before them:
+  // the same one whichever of the last few hundred faces that is.
+  constexpr int kLastFaces = 200;
+  for (int f = scene.TerrainFaces - kLastFaces; f < scene.TerrainFaces; ++f)
+    ASSERT_EQ(m.Faces[f].FaceTexture, m.Faces[scene.TerrainFaces - 1].FaceTexture) << "face " << f;
+}
+
+// ---------------------------------------------------------------------------
+// Sizes in the scenes' cameras
+// ---------------------------------------------------------------------------
+
+TEST_F(PackModels, ThreeDSignStandsInsideThePicture) {
+  MeshObject m{};
+  Load(LoadAsePlain("data\\3d\\3d.ase", m));
+  for (int i = 0; i < m.VertexCount; ++i) {
+    MeshVector v = m.BaseVertices[i];
+    v.Z += 300;
+    v = RotateX(v, Pipeline.Origin, 90);
+    v.Y -= 20;
+    v.Z -= 300;
+    m.Vertices[i] = v;
+  }
+  for (double eye : {-2.0, 2.0}) {
+    SetSceneCamera(V(0.4, -0.9, 10), V(0, 0, 0), V(0, -1, 0), V(eye, 0, -0.3), 0.04);
+    TransformMesh(m);
+    ScreenBox box;
+    box.Add(m);
+    EXPECT_TRUE(box.Inside()) << box.Left << ".." << box.Right << " x " << box.Top << ".." << box.Bottom;
+    EXPECT_GT(box.Right - box.Left, kWorkWidth / 2);
+  }
+}
+
+TEST_F(PackModels, SpinningModelsStayInsideThePicture) {
+  struct Case {
+    const char* File;
+    bool Plain;
+    int MinWidth;  // pixels, at the widest
+  };
+  const Case cases[] = {{"data\\3d\\zv.ase", false, 160},
+                        {"data\\3d\\kockaluk.ase", false, 100},
+                        {"data\\3d\\csillag.ase", true, 40}};
+  const MeshVector& o = Pipeline.Origin;
+  for (const Case& c : cases) {
+    MeshObject m{};
+    Load(c.Plain ? LoadAsePlain(c.File, m) : LoadAse(c.File, m, true, true));
+    const std::string name = c.File;
+    if (name.find("zv") != std::string::npos) {
+      for (int i = 0; i < m.VertexCount; ++i) {
+        MeshVector v = m.BaseVertices[i];
+        v.Z += 300;
+        v = RotateY(RotateX(v, o, 90), o, 45);
+        v.Z -= 300;
+        m.BaseVertices[i] = v;
+      }
+    }
+    int widest = 0;
+    for (int tick = 0; tick < 1080; tick += 9) {
+      ScreenBox box;
+      if (name.find("zv") != std::string::npos) {
+        PoseAbout300(m, [&](MeshVector v) { return RotateX(RotateY(v, o, tick), o, -30); });
+        SetSceneCamera(V(0, 0, 0.01), V(0, 0, 0), V(0, -1, 0), V(-3, 0, -0.02), 0.001);
+        TransformMesh(m);
+        box.Add(m);
+      } else if (name.find("kockaluk") != std::string::npos) {
+        const double a = tick / 3.0;
+        PoseAbout300(m, [&](MeshVector v) { return RotateX(RotateY(RotateZ(v, o, a), o, a), o, a); });
+        SetSceneCamera(V(0, 0, 1), V(0, 0, 0), V(0, -1, 0), V(-3, 0, -2), 0.1);
+        TransformMesh(m);
+        box.Add(m, -35, 0);
+      } else {
+        PoseAbout300(m, [&](MeshVector v) { return RotateZ(RotateY(RotateX(v, o, 20), o, tick), o, 50); });
+        SetSceneCamera(V(0, 0, 1), V(0, 0, 0), V(0, -1, 0), V(-3, 0, -2), 0.1);
+        TransformMesh(m);
+        box.Add(m, -133, 73);
+      }
+      ASSERT_TRUE(box.Inside()) << c.File << " at " << tick << ": " << box.Left << ".." << box.Right << " x "
+                                << box.Top << ".." << box.Bottom;
+      widest = std::max(widest, box.Right - box.Left);
+    }
+    EXPECT_GE(widest, c.MinWidth) << c.File;
+  }
+}
+
+}  // namespace
+}  // namespace qb::mkdata

@@ -1,0 +1,48 @@
+// Shared set-up of the model tests: a clean raster, pipeline and asset state
+// with every texture slot the models name filled, and short ways to read
+// encoded models back with the show's readers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "assets/assets.h"
+#include "model_writers.h"
+#include "raster/raster.h"
+#include "render3d/render3d.h"
+
+namespace qb::mkdata::testing {
+
+// Slots the readers look up: the PDO slots and the seven terrain textures,
+// plus the ones the scenes put on the ASE models.
+inline constexpr int kModelSlots[] = {kSlotSpare,  kSlotScreen, kSlotAshc,  kSlotVolcrck, kSlotTac01,
+                                      kSlotTac02,  kSlotStone2, kSlotFu,    kSlotStone,   kSlotRuna,
+                                      kSlotNew1,   kSlotNew2,   kSlotNew3,  kSlotVenus,   kSlotTunnel,
+                                      kSlotLogo};
+
+class ModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RasterInit();
+    CreateWorkBuffers();
+    SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);
+    PipelineInit();
+    AssetsInit();
+    for (int slot : kModelSlots) AllocateTexture(slot);
+  }
+};
+
+inline LoadStatus ReadPdo(const Bytes& bytes, MeshObject& m) {
+  return ParsePdo(bytes.data(), bytes.size(), "test.pdo", kPdoHeaderOffset, m);
+}
+
+inline LoadStatus ReadAseText(const std::string& text, MeshObject& m, bool initFirst, bool center, bool plain) {
+  return ParseAse(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "test.ase", m, initFirst, center,
+                  plain);
+}
+
+inline MeshVector V(double x, double y, double z) { return {float(x), float(y), float(z), 0}; }
+
+}  // namespace qb::mkdata::testing
