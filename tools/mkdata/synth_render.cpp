@@ -17,6 +17,9 @@ namespace qb::mkdata::synth {
 namespace {
 
 constexpr int kBlockFrames = 256;
+// Each note's noise seed: the note's index times the golden-ratio constant,
+// so neighbouring notes get unrelated noise.
+constexpr uint32_t kVoiceSeedStep = 0x9E3779B9u;
 // Filter cutoffs and glides are recomputed this often (samples): fast
 // enough for envelopes, and tan() stays off the per-sample path.
 constexpr int kControlInterval = 16;
@@ -61,6 +64,7 @@ constexpr double kDelaySeconds = 3.0 * kStepSeconds;  // dotted eighth
 constexpr double kDelayFeedback = 0.42;
 constexpr double kDelayToneHz = 3200.0;
 constexpr float kDelayReturn = 0.45f;
+constexpr float kEchoReverbSend = 0.3f;  // echoes are reverberated too, so they sit in the same room
 constexpr double kLimiterLookahead = 0.003;  // seconds
 constexpr double kLimiterRelease = 0.15;     // seconds to recover full gain
 constexpr float kDcBlockPole = 0.9986f;      // about 10 Hz
@@ -80,8 +84,9 @@ struct Adsr {
   float releaseCoef = 0;
 };
 
-// Decay is a time constant towards the sustain level; release is the time
-// from full level to silence.
+// Attack is linear; decay approaches the sustain level with the time
+// constant `decay`; release takes the level from full to silence in
+// `release` seconds.
 void AdsrSetup(Adsr& e, double attack, double decay, float sustain, double release) {
   e.level = 0;
   e.stage = Stage::Attack;
@@ -115,7 +120,13 @@ inline float AdsrNext(Adsr& e, bool gateOn) {
   return e.level;
 }
 
+// The note's own attack or release when it sets one, else the instrument's.
+double Or(float noteValue, double instrumentDefault) {
+  return noteValue > 0 ? noteValue : instrumentDefault;
+}
+
 constexpr int kMaxOscillators = 6;
+constexpr int kFormants = 3;
 
 struct Voice {
   const Note* note = nullptr;
@@ -123,20 +134,21 @@ struct Voice {
   int64_t age = 0;     // samples rendered
   int64_t gate = 0;    // samples the note is held
   bool done = false;
-  double phase[kMaxOscillators] = {};
+  double phase[kMaxOscillators] = {};             // turns, for polyBLEP and sine oscillators
   double increment[kMaxOscillators] = {};
   uint32_t fixedPhase[kMaxOscillators] = {};      // 32-bit phases: wavetables, metal
   uint32_t fixedIncrement[kMaxOscillators] = {};
+  const float* table = nullptr;                   // band-limited saw for the fundamental
   double baseHz = 0;
   Adsr env;
-  float amp = 0, ampCoef = 0;
-  float aux = 0, auxCoef = 0;          // pitch sweep, click, burst, body...
-  float filterEnv = 0, filterCoef = 0;
-  float tail = 0, tailCoef = 0;
-  float cutoffBase = 0;
+  float amp = 0, ampCoef = 0;                     // percussive amplitude decay
+  float sweep = 0, sweepCoef = 0;                 // pitch sweep, burst or body decay
+  float sweepRatio = 0;                           // kick: start frequency over end frequency
+  float filterEnv = 0, filterCoef = 0;            // filter (or FM index) envelope
+  float tail = 0, tailCoef = 0;                   // click, clap tail, bell release
+  float cutoffBase = 0;                           // Hz
   float gainLeft = 0.7071f, gainRight = 0.7071f;
-  const float* table = nullptr;  // band-limited saw for the fundamental
-  Svf filter[3];
+  Svf filter[kFormants];
   Rng rng{1};
 };
 
@@ -162,28 +174,44 @@ inline float SwellEnvelope(float x, float shape) {
   return f * f;
 }
 
+// A linear fade-in over the first `samples` samples against clicks.
+inline float OnsetRamp(int64_t age, int64_t samples) {
+  return age < samples ? static_cast<float>(age) / static_cast<float>(samples) : 1.0f;
+}
+
 inline void Emit(const Voice& v, float s, float* __restrict left, float* __restrict right, int n) {
   left[n] += s * v.gainLeft;
   right[n] += s * v.gainRight;
 }
 
+double CentsRatio(double cents) { return std::exp2(cents / 1200.0); }
+
+constexpr int64_t kOnsetSamples = 88;  // 2 ms
+constexpr double kSemitonesPerOctave = 12.0;
+
 // ------------------------------------------------ drums
 
-constexpr double kKickPitchSweep = 0.03;   // seconds
-constexpr double kKickAttack = 0.0015;     // seconds
-constexpr double kKickClick = 0.0015;      // seconds
-constexpr double kKickMaxLength = 1.2;     // seconds
+constexpr double kKickPitchSweep = 0.03;    // seconds, time constant of the drop
+constexpr double kKickSweepRatio = 3.0;     // start over end frequency at tone 0
+constexpr double kKickSweepPerTone = 3.0;   // added at tone 1
+constexpr double kKickAttack = 0.0015;      // seconds
+constexpr double kKickClick = 0.0015;       // seconds, time constant
+constexpr float kKickClickLevel = 0.6f;     // at tone 1
+constexpr double kKickFadeShort = 0.45;     // seconds to silence at tone 1
+constexpr double kKickFadePerDullness = 0.9;  // added at tone 0
+constexpr double kKickMaxLength = 1.2;      // seconds
+constexpr float kKickDrive = 1.5f;
 
 void StartKick(Voice& v) {
   const Note& n = *v.note;
   v.baseHz = PitchToHz(n.pitch);
-  v.aux = 1.0f;  // pitch sweep
-  v.auxCoef = DecayCoef(kKickPitchSweep);
+  v.sweep = 1.0f;
+  v.sweepCoef = DecayCoef(kKickPitchSweep);
+  v.sweepRatio = static_cast<float>(kKickSweepRatio + kKickSweepPerTone * n.tone);
   v.amp = 1.0f;
-  v.ampCoef = FadeCoef(0.45 + 0.9 * (1.0 - n.tone));
-  v.tail = 0.6f * n.tone;  // click
+  v.ampCoef = FadeCoef(kKickFadeShort + kKickFadePerDullness * (1.0 - n.tone));
+  v.tail = kKickClickLevel * n.tone;
   v.tailCoef = DecayCoef(kKickClick);
-  v.cutoffBase = static_cast<float>(3.0 + 3.0 * n.tone);  // sweep start, times end pitch
 }
 
 void RenderKick(Voice& v, float* __restrict left, float* __restrict right, int count) {
@@ -191,31 +219,38 @@ void RenderKick(Voice& v, float* __restrict left, float* __restrict right, int c
   const int64_t attackSamples = static_cast<int64_t>(kKickAttack * kSampleRate);
   const int64_t maxSamples = static_cast<int64_t>(kKickMaxLength * kSampleRate);
   for (int n = 0; n < count; ++n, ++v.age) {
-    const double hz = v.baseHz * (1.0 + (v.cutoffBase - 1.0) * v.aux);
-    v.aux *= v.auxCoef;
+    const double hz = v.baseHz * (1.0 + (v.sweepRatio - 1.0) * v.sweep);
+    v.sweep *= v.sweepCoef;
     AdvancePhase(v.phase[0], hz * kSamplePeriod);
-    const float attack = v.age < attackSamples ? static_cast<float>(v.age) / attackSamples : 1.0f;
-    float s = SineLookup(sine, v.phase[0]) * v.amp * attack + RngSigned(v.rng) * v.tail;
+    const float s = SineLookup(sine, v.phase[0]) * v.amp * OnsetRamp(v.age, attackSamples) +
+                    RngSigned(v.rng) * v.tail;
     v.amp *= v.ampCoef;
     v.tail *= v.tailCoef;
-    Emit(v, SoftClip(1.5f * s) * v.note->velocity, left, right, n);
+    Emit(v, SoftClip(kKickDrive * s) * v.note->velocity, left, right, n);
   }
   if (v.amp < kSilence || v.age > maxSamples) v.done = true;
 }
 
-constexpr double kSnareBodyDecay = 0.05;  // seconds
+constexpr double kSnareBodyDecay = 0.05;      // seconds, time constant
+constexpr double kSnareOvertone = 1.6;        // second drum-head mode over the first
+constexpr float kSnareBodyMix[2] = {0.6f, 0.3f};
 constexpr double kSnareNoiseHz = 3800.0;
+constexpr double kSnareNoiseQ = 0.6;
+constexpr float kSnareHighMix = 0.6f;         // of the high-pass part, beside the band
+constexpr double kSnareNoiseDecay = 0.07;     // seconds, time constant at tone 0
+constexpr double kSnareNoisePerTone = 0.25;   // added at tone 1
+constexpr float kSnareDrive = 1.3f;
 
 void StartSnare(Voice& v) {
   const Note& n = *v.note;
   v.baseHz = PitchToHz(n.pitch);
   v.increment[0] = v.baseHz * kSamplePeriod;
-  v.increment[1] = 1.6 * v.baseHz * kSamplePeriod;
-  v.aux = 1.0f;
-  v.auxCoef = DecayCoef(kSnareBodyDecay);
+  v.increment[1] = kSnareOvertone * v.baseHz * kSamplePeriod;
+  v.sweep = 1.0f;
+  v.sweepCoef = DecayCoef(kSnareBodyDecay);
   v.amp = 1.0f;
-  v.ampCoef = DecayCoef(0.07 + 0.25 * n.tone);
-  SvfSetup(v.filter[0], kSnareNoiseHz, 0.6);
+  v.ampCoef = DecayCoef(kSnareNoiseDecay + kSnareNoisePerTone * n.tone);
+  SvfSetup(v.filter[0], kSnareNoiseHz, kSnareNoiseQ);
 }
 
 void RenderSnare(Voice& v, float* __restrict left, float* __restrict right, int count) {
@@ -223,27 +258,32 @@ void RenderSnare(Voice& v, float* __restrict left, float* __restrict right, int 
   for (int n = 0; n < count; ++n, ++v.age) {
     AdvancePhase(v.phase[0], v.increment[0]);
     AdvancePhase(v.phase[1], v.increment[1]);
-    const float body = (0.6f * SineLookup(sine, v.phase[0]) + 0.3f * SineLookup(sine, v.phase[1])) * v.aux;
+    const float body = (kSnareBodyMix[0] * SineLookup(sine, v.phase[0]) +
+                        kSnareBodyMix[1] * SineLookup(sine, v.phase[1])) * v.sweep;
     const SvfOut f = SvfProcess(v.filter[0], RngSigned(v.rng));
-    const float noise = (f.band + 0.6f * f.high) * v.amp;
-    v.aux *= v.auxCoef;
+    const float noise = (f.band + kSnareHighMix * f.high) * v.amp;
+    v.sweep *= v.sweepCoef;
     v.amp *= v.ampCoef;
-    Emit(v, SoftClip(1.3f * (body + noise)) * v.note->velocity, left, right, n);
+    Emit(v, SoftClip(kSnareDrive * (body + noise)) * v.note->velocity, left, right, n);
   }
   if (v.amp < kSilence) v.done = true;
 }
 
-constexpr int kClapBursts = 3;
+constexpr int kClapBursts = 3;                // hands not quite together
 constexpr double kClapBurstSpacing = 0.0095;  // seconds
-constexpr double kClapBurstDecay = 0.0025;
+constexpr double kClapBurstDecay = 0.0025;    // seconds, time constant
+constexpr double kClapTailDecay = 0.1;        // seconds, time constant at tone 0
+constexpr double kClapTailPerTone = 0.2;      // added at tone 1
 constexpr double kClapHz = 1300.0;
+constexpr double kClapQ = 1.4;
+constexpr float kClapGain = 2.2f;
 
 void StartClap(Voice& v) {
-  v.aux = 0;  // burst level
-  v.auxCoef = DecayCoef(kClapBurstDecay);
+  v.sweep = 0;
+  v.sweepCoef = DecayCoef(kClapBurstDecay);
   v.tail = 1.0f;
-  v.tailCoef = DecayCoef(0.1 + 0.2 * v.note->tone);
-  SvfSetup(v.filter[0], kClapHz, 1.4);
+  v.tailCoef = DecayCoef(kClapTailDecay + kClapTailPerTone * v.note->tone);
+  SvfSetup(v.filter[0], kClapHz, kClapQ);
 }
 
 void RenderClap(Voice& v, float* __restrict left, float* __restrict right, int count) {
@@ -251,40 +291,49 @@ void RenderClap(Voice& v, float* __restrict left, float* __restrict right, int c
   for (int n = 0; n < count; ++n, ++v.age) {
     float level;
     if (v.age < kClapBursts * spacing) {
-      if (v.age % spacing == 0) v.aux = 1.0f;
-      level = v.aux;
-      v.aux *= v.auxCoef;
+      if (v.age % spacing == 0) v.sweep = 1.0f;
+      level = v.sweep;
+      v.sweep *= v.sweepCoef;
     } else {
       level = v.tail;
       v.tail *= v.tailCoef;
     }
-    const float s = SvfProcess(v.filter[0], RngSigned(v.rng)).band * 2.2f * level;
+    const float s = SvfProcess(v.filter[0], RngSigned(v.rng)).band * kClapGain * level;
     Emit(v, s * v.note->velocity, left, right, n);
   }
   if (v.age > kClapBursts * spacing && v.tail < kSilence) v.done = true;
 }
 
-// Inharmonic square partials of a metal plate (Hz).
+// Inharmonic square partials of a metal plate (Hz), scaled by 1.6 to 2.4
+// with the tone.
 constexpr double kMetalHz[kMaxOscillators] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
+constexpr double kMetalSpread = 1.6;
+constexpr double kMetalSpreadPerTone = 0.8;
+constexpr float kMetalMix = 0.5f;
+constexpr float kMetalNoiseMix = 0.7f;
+constexpr double kMetalQ = 0.8;
+struct MetalKind {
+  double highpassHz;
+  double fade;         // seconds to silence at tone 0
+  double fadePerTone;  // added at tone 1
+};
+constexpr MetalKind kClosedHat{7500.0, 0.25, 0.25};
+constexpr MetalKind kOpenHat{6500.0, 1.0, 1.0};
+constexpr MetalKind kCrash{4200.0, 3.0, 2.5};
 
 void StartMetal(Voice& v) {
   const Note& n = *v.note;
-  double highpassHz = 7500.0, fade = 0.25 + 0.25 * n.tone;
-  if (n.instrument == Instrument::OpenHat) {
-    highpassHz = 6500.0;
-    fade = 1.0 + 1.0 * n.tone;
-  } else if (n.instrument == Instrument::Crash) {
-    highpassHz = 4200.0;
-    fade = 3.0 + 2.5 * n.tone;
-  }
-  const double spread = 1.6 + 0.8 * n.tone;
+  const MetalKind& kind = n.instrument == Instrument::OpenHat ? kOpenHat
+                          : n.instrument == Instrument::Crash ? kCrash
+                                                              : kClosedHat;
+  const double spread = kMetalSpread + kMetalSpreadPerTone * n.tone;
   for (int i = 0; i < kMaxOscillators; ++i) {
     v.fixedIncrement[i] = PhaseIncrement(kMetalHz[i] * spread);
     v.fixedPhase[i] = RngNext(v.rng);
   }
   v.amp = 1.0f;
-  v.ampCoef = FadeCoef(fade);
-  SvfSetup(v.filter[0], highpassHz, 0.8);
+  v.ampCoef = FadeCoef(kind.fade + kind.fadePerTone * n.tone);
+  SvfSetup(v.filter[0], kind.highpassHz, kMetalQ);
 }
 
 void RenderMetal(Voice& v, float* __restrict left, float* __restrict right, int count) {
@@ -301,9 +350,9 @@ void RenderMetal(Voice& v, float* __restrict left, float* __restrict right, int 
       phase[i] += v.fixedIncrement[i];
       high += static_cast<int>(phase[i] >> 31);
     }
-    // high counts partials in their upper half: 0..6, centred on 3.
-    const float metal = static_cast<float>(kMaxOscillators - 2 * high) * (0.5f / kMaxOscillators);
-    const float s = SvfProcess(filter, metal + RngSigned(rng) * 0.7f).high * amp;
+    // high counts the squares in their upper half: 0..6, centred on 3.
+    const float metal = static_cast<float>(kMaxOscillators - 2 * high) * (kMetalMix / kMaxOscillators);
+    const float s = SvfProcess(filter, metal + RngSigned(rng) * kMetalNoiseMix).high * amp;
     amp *= ampCoef;
     left[n] += s * gainLeft;
     right[n] += s * gainRight;
@@ -318,54 +367,62 @@ void RenderMetal(Voice& v, float* __restrict left, float* __restrict right, int 
 
 // ------------------------------------------------ bass
 
+struct BassKind {
+  double cutoffFloorHz;
+  double cutoffOctaves;   // opened by the note's tone
+  double resonance;       // filter Q
+  float envelopeAmount;   // cutoff multiplier at the start of the note, minus one
+  double filterDecay;     // seconds, time constant
+  double attack, decay;   // seconds
+  float sustain;
+  double release;         // seconds to silence
+  float drive;
+  float level;
+};
+// Two detuned saws over a sine at the fundamental.
+constexpr BassKind kBass{90.0, 5.0, 1.0, 3.0f, 0.09, 0.003, 0.25, 0.7f, 0.06, 1.2f, 0.8f};
+// One saw through a resonant filter whose sweep follows the note's accent.
+constexpr BassKind kAcid{110.0, 5.5, 5.0, 5.0f, 0.12, 0.002, 0.3, 0.6f, 0.05, 2.0f, 0.6f};
 constexpr double kBassDetuneCents = 7.0;
-constexpr double kBassFilterDecay = 0.09;  // seconds
-constexpr double kBassCutoffFloorHz = 90.0;
-constexpr double kAcidCutoffFloorHz = 110.0;
-constexpr double kAcidResonance = 5.0;
+constexpr float kBassSubMix = 0.6f;
 
-double CentsRatio(double cents) { return std::exp2(cents / 1200.0); }
+const BassKind& KindOf(const Note& n) { return n.instrument == Instrument::Acid ? kAcid : kBass; }
 
 void StartBass(Voice& v) {
   const Note& n = *v.note;
+  const BassKind& kind = KindOf(n);
   v.baseHz = PitchToHz(n.pitch);
   v.increment[0] = v.baseHz * kSamplePeriod;
   v.increment[1] = v.baseHz * CentsRatio(kBassDetuneCents) * kSamplePeriod;
   v.filterEnv = 1.0f;
-  v.filterCoef = DecayCoef(n.instrument == Instrument::Acid ? 0.12 : kBassFilterDecay);
-  if (n.instrument == Instrument::Acid) {
-    AdsrSetup(v.env, 0.002, 0.3, 0.6f, n.release > 0 ? n.release : 0.05);
-    v.cutoffBase = static_cast<float>(kAcidCutoffFloorHz * std::exp2(5.5 * n.tone));
-  } else {
-    AdsrSetup(v.env, 0.003, 0.25, 0.7f, n.release > 0 ? n.release : 0.06);
-    v.cutoffBase = static_cast<float>(kBassCutoffFloorHz * std::exp2(5.0 * n.tone));
-  }
+  v.filterCoef = DecayCoef(kind.filterDecay);
+  AdsrSetup(v.env, kind.attack, kind.decay, kind.sustain, Or(n.release, kind.release));
+  v.cutoffBase = static_cast<float>(kind.cutoffFloorHz * std::exp2(kind.cutoffOctaves * n.tone));
 }
 
 void RenderBass(Voice& v, float* __restrict left, float* __restrict right, int count) {
   const float* sine = SineTable();
   const bool acid = v.note->instrument == Instrument::Acid;
-  const float envAmount = acid ? 5.0f * v.note->velocity : 3.0f;
-  const double q = acid ? kAcidResonance : 1.0;
+  const BassKind& kind = KindOf(*v.note);
+  const float envAmount = acid ? kind.envelopeAmount * v.note->velocity : kind.envelopeAmount;
   for (int n = 0; n < count; ++n, ++v.age) {
     if (v.age % kControlInterval == 0) {
-      SvfSetup(v.filter[0], v.cutoffBase * (1.0f + envAmount * v.filterEnv), q);
+      SvfSetup(v.filter[0], v.cutoffBase * (1.0f + envAmount * v.filterEnv), kind.resonance);
     }
     v.filterEnv *= v.filterCoef;
     const float level = AdsrNext(v.env, v.age < v.gate);
     float s;
     if (acid) {
       const float osc = SawBlep(v.phase[0], v.increment[0]);
-      s = SoftClip(2.0f * SvfProcess(v.filter[0], osc).low) * 0.6f;
+      s = SvfProcess(v.filter[0], osc).low;
     } else {
       const float osc =
           0.5f * (SawBlep(v.phase[0], v.increment[0]) + SawBlep(v.phase[1], v.increment[1]));
-      const float sub = SineLookup(sine, v.phase[0]);
-      s = SoftClip(1.2f * (SvfProcess(v.filter[0], osc).low + 0.6f * sub)) * 0.8f;
+      s = SvfProcess(v.filter[0], osc).low + kBassSubMix * SineLookup(sine, v.phase[0]);
     }
     AdvancePhase(v.phase[0], v.increment[0]);
     AdvancePhase(v.phase[1], v.increment[1]);
-    Emit(v, s * level * v.note->velocity, left, right, n);
+    Emit(v, SoftClip(kind.drive * s) * kind.level * level * v.note->velocity, left, right, n);
   }
   if (v.env.stage == Stage::Done) v.done = true;
 }
@@ -376,6 +433,8 @@ constexpr int kPadSaws = 5;
 constexpr double kPadDetuneCents[kPadSaws] = {-13.0, -6.0, 0.0, 6.5, 12.5};
 constexpr float kPadSpread[kPadSaws] = {-0.9f, -0.45f, 0.0f, 0.45f, 0.9f};
 constexpr float kPadLevel = 0.22f;
+constexpr double kPadAttack = 0.6;   // seconds
+constexpr double kPadRelease = 3.5;  // seconds to silence
 // All pads share one low-pass on their bus, opened by Score::padBrightness.
 constexpr double kPadCutoffFloorHz = 170.0;
 constexpr double kPadCutoffOctaves = 6.5;
@@ -390,7 +449,7 @@ void StartPad(Voice& v) {
     v.fixedPhase[i] = RngNext(v.rng);
   }
   v.table = SawTableFor(v.baseHz * CentsRatio(kPadDetuneCents[kPadSaws - 1]));
-  AdsrSetup(v.env, n.attack > 0 ? n.attack : 0.6, 1.0, 1.0f, n.release > 0 ? n.release : 3.5);
+  AdsrSetup(v.env, Or(n.attack, kPadAttack), 1.0, 1.0f, Or(n.release, kPadRelease));
 }
 
 void RenderPad(Voice& v, float* __restrict left, float* __restrict right, int count) {
@@ -428,13 +487,17 @@ void RenderPad(Voice& v, float* __restrict left, float* __restrict right, int co
 
 constexpr int kChoirSaws = 3;
 constexpr double kChoirDetuneCents[kChoirSaws] = {-9.0, 0.0, 8.0};
-constexpr double kVibratoHz = 5.2;
+constexpr double kChoirVibratoHz = 5.2;
 constexpr double kChoirVibratoSemitones = 0.12;
-// Formants of a sung "oo" and "ah" (Hz), their Q and weight.
-constexpr double kFormantOo[3] = {350.0, 900.0, 2400.0};
-constexpr double kFormantAh[3] = {800.0, 1150.0, 2900.0};
-constexpr double kFormantQ[3] = {5.0, 7.0, 9.0};
-constexpr float kFormantGain[3] = {1.0f, 0.55f, 0.3f};
+constexpr float kChoirLevel = 0.6f;
+constexpr double kChoirAttack = 0.8;   // seconds
+constexpr double kChoirRelease = 3.0;  // seconds to silence
+// Formants of a sung "oo" and "ah" (Hz), their Q and weight; the tone
+// moves from the first vowel to the second.
+constexpr double kFormantOo[kFormants] = {350.0, 900.0, 2400.0};
+constexpr double kFormantAh[kFormants] = {800.0, 1150.0, 2900.0};
+constexpr double kFormantQ[kFormants] = {5.0, 7.0, 9.0};
+constexpr float kFormantGain[kFormants] = {1.0f, 0.55f, 0.3f};
 
 void StartChoir(Voice& v) {
   const Note& n = *v.note;
@@ -442,10 +505,10 @@ void StartChoir(Voice& v) {
   for (int i = 0; i < kChoirSaws; ++i) v.fixedPhase[i] = RngNext(v.rng);
   v.table = SawTableFor(v.baseHz * CentsRatio(kChoirDetuneCents[kChoirSaws - 1]));
   v.phase[0] = RngUnit(v.rng);  // vibrato
-  for (int f = 0; f < 3; ++f) {
+  for (int f = 0; f < kFormants; ++f) {
     SvfSetup(v.filter[f], kFormantOo[f] + (kFormantAh[f] - kFormantOo[f]) * n.tone, kFormantQ[f]);
   }
-  AdsrSetup(v.env, n.attack > 0 ? n.attack : 0.8, 1.0, 1.0f, n.release > 0 ? n.release : 3.0);
+  AdsrSetup(v.env, Or(n.attack, kChoirAttack), 1.0, 1.0f, Or(n.release, kChoirRelease));
 }
 
 void RenderChoir(Voice& v, float* __restrict left, float* __restrict right, int count) {
@@ -456,28 +519,31 @@ void RenderChoir(Voice& v, float* __restrict left, float* __restrict right, int 
     phase[i] = v.fixedPhase[i];
     increment[i] = v.fixedIncrement[i];
   }
-  Svf formant[3] = {v.filter[0], v.filter[1], v.filter[2]};
-  float weight[3];
-  for (int f = 0; f < 3; ++f) weight[f] = formant[f].k * kFormantGain[f];
+  Svf formant[kFormants] = {v.filter[0], v.filter[1], v.filter[2]};
+  float weight[kFormants];
+  // The band output peaks at Q; k = 1/Q brings each formant to unit gain.
+  for (int f = 0; f < kFormants; ++f) weight[f] = formant[f].k * kFormantGain[f];
   Adsr env = v.env;
   int64_t age = v.age;
   double vibrato = v.phase[0];
-  const float level = v.note->velocity * 0.6f;
+  const float level = v.note->velocity * kChoirLevel;
   const float gainLeft = v.gainLeft * level, gainRight = v.gainRight * level;
   for (int n = 0; n < count; ++n, ++age) {
     if (age % kControlInterval == 0) {
       const double bend = kChoirVibratoSemitones * SineLookup(sine, vibrato);
-      const double hz = v.baseHz * std::exp2(bend / 12.0);
-      for (int i = 0; i < kChoirSaws; ++i) increment[i] = PhaseIncrement(hz * CentsRatio(kChoirDetuneCents[i]));
+      const double hz = v.baseHz * std::exp2(bend / kSemitonesPerOctave);
+      for (int i = 0; i < kChoirSaws; ++i) {
+        increment[i] = PhaseIncrement(hz * CentsRatio(kChoirDetuneCents[i]));
+      }
     }
-    AdvancePhase(vibrato, kVibratoHz * kSamplePeriod);
+    AdvancePhase(vibrato, kChoirVibratoHz * kSamplePeriod);
     float osc = 0;
     for (int i = 0; i < kChoirSaws; ++i) {
       osc += WaveLookup(table, phase[i]);
       phase[i] += increment[i];
     }
     float s = 0;
-    for (int f = 0; f < 3; ++f) s += SvfProcess(formant[f], osc).band * weight[f];
+    for (int f = 0; f < kFormants; ++f) s += SvfProcess(formant[f], osc).band * weight[f];
     s *= AdsrNext(env, age < v.gate);
     left[n] += s * gainLeft;
     right[n] += s * gainRight;
@@ -486,7 +552,7 @@ void RenderChoir(Voice& v, float* __restrict left, float* __restrict right, int 
     v.fixedPhase[i] = phase[i];
     v.fixedIncrement[i] = increment[i];
   }
-  for (int f = 0; f < 3; ++f) v.filter[f] = formant[f];
+  for (int f = 0; f < kFormants; ++f) v.filter[f] = formant[f];
   v.env = env;
   v.age = age;
   v.phase[0] = vibrato;
@@ -496,23 +562,36 @@ void RenderChoir(Voice& v, float* __restrict left, float* __restrict right, int 
 // ------------------------------------------------ lead, pluck, bell, blip
 
 constexpr double kLeadDetuneCents = 5.0;
+constexpr float kLeadSawMix = 0.5f;
+constexpr float kLeadSubSquareMix = 0.3f;   // a square an octave below
 constexpr double kLeadCutoffFloorHz = 300.0;
+constexpr double kLeadCutoffOctaves = 5.0;  // opened by the note's tone
+constexpr float kLeadFilterAmount = 1.5f;   // extra opening at the start of a note
+constexpr double kLeadFilterDecay = 0.25;   // seconds, time constant
+constexpr double kLeadQ = 1.2;
+constexpr double kLeadAttack = 0.005;       // seconds
+constexpr double kLeadDecay = 0.4;          // seconds, time constant
+constexpr float kLeadSustain = 0.75f;
+constexpr double kLeadRelease = 0.35;       // seconds to silence
+constexpr float kLeadLevel = 0.5f;
 constexpr double kLeadVibratoDelay = 0.3;   // seconds before vibrato starts
 constexpr double kLeadVibratoRamp = 0.4;    // seconds to full depth
 constexpr double kLeadVibratoSemitones = 0.18;
 constexpr double kLeadVibratoHz = 5.5;
+constexpr int kLeadVibratoPhase = 3;        // index of the vibrato phase
 
 void StartLead(Voice& v) {
   const Note& n = *v.note;
   v.filterEnv = 1.0f;
-  v.filterCoef = DecayCoef(0.25);
-  v.cutoffBase = static_cast<float>(kLeadCutoffFloorHz * std::exp2(5.0 * n.tone));
-  AdsrSetup(v.env, n.attack > 0 ? n.attack : 0.005, 0.4, 0.75f, n.release > 0 ? n.release : 0.35);
+  v.filterCoef = DecayCoef(kLeadFilterDecay);
+  v.cutoffBase = static_cast<float>(kLeadCutoffFloorHz * std::exp2(kLeadCutoffOctaves * n.tone));
+  AdsrSetup(v.env, Or(n.attack, kLeadAttack), kLeadDecay, kLeadSustain, Or(n.release, kLeadRelease));
 }
 
 void RenderLead(Voice& v, float* __restrict left, float* __restrict right, int count) {
   const float* sine = SineTable();
   const Note& note = *v.note;
+  double& vibrato = v.phase[kLeadVibratoPhase];
   for (int n = 0; n < count; ++n, ++v.age) {
     if (v.age % kControlInterval == 0) {
       const double seconds = v.age * kSamplePeriod;
@@ -520,28 +599,35 @@ void RenderLead(Voice& v, float* __restrict left, float* __restrict right, int c
           kLeadVibratoSemitones *
           std::clamp((seconds - kLeadVibratoDelay) / kLeadVibratoRamp, 0.0, 1.0);
       const double pitch = note.pitch + (note.pitchEnd - note.pitch) * HeldFraction(v) +
-                           depth * SineLookup(sine, v.phase[3]);
+                           depth * SineLookup(sine, vibrato);
       const double hz = PitchToHz(pitch);
       v.increment[0] = hz * CentsRatio(-kLeadDetuneCents) * kSamplePeriod;
       v.increment[1] = hz * CentsRatio(kLeadDetuneCents) * kSamplePeriod;
       v.increment[2] = 0.5 * hz * kSamplePeriod;
-      SvfSetup(v.filter[0], v.cutoffBase * (1.0f + 1.5f * v.filterEnv), 1.2);
+      SvfSetup(v.filter[0], v.cutoffBase * (1.0f + kLeadFilterAmount * v.filterEnv), kLeadQ);
     }
-    AdvancePhase(v.phase[3], kLeadVibratoHz * kSamplePeriod);
+    AdvancePhase(vibrato, kLeadVibratoHz * kSamplePeriod);
     v.filterEnv *= v.filterCoef;
-    const float osc = 0.5f * (SawBlep(v.phase[0], v.increment[0]) +
-                              SawBlep(v.phase[1], v.increment[1])) +
-                      0.3f * SquareBlep(v.phase[2], v.increment[2]);
+    const float osc = kLeadSawMix * (SawBlep(v.phase[0], v.increment[0]) +
+                                     SawBlep(v.phase[1], v.increment[1])) +
+                      kLeadSubSquareMix * SquareBlep(v.phase[2], v.increment[2]);
     for (int i = 0; i < 3; ++i) AdvancePhase(v.phase[i], v.increment[i]);
-    const float level = AdsrNext(v.env, v.age < v.gate) * note.velocity * 0.5f;
+    const float level = AdsrNext(v.env, v.age < v.gate) * note.velocity * kLeadLevel;
     Emit(v, SvfProcess(v.filter[0], osc).low * level, left, right, n);
   }
   if (v.env.stage == Stage::Done) v.done = true;
 }
 
 constexpr double kPluckCutoffFloorHz = 250.0;
-constexpr double kPluckFilterDecay = 0.07;
-constexpr double kPluckDecay = 0.22;
+constexpr double kPluckCutoffOctaves = 5.0;  // opened by the note's tone
+constexpr float kPluckFilterAmount = 6.0f;   // extra opening at the pluck
+constexpr double kPluckFilterDecay = 0.07;   // seconds, time constant
+constexpr double kPluckQ = 2.0;
+constexpr float kPluckSquareMix = 0.5f;
+constexpr double kPluckAttack = 0.001;       // seconds
+constexpr double kPluckFade = 1.5;           // seconds to silence while held
+constexpr double kPluckRelease = 0.1;        // seconds to silence once let go
+constexpr float kPluckLevel = 0.45f;
 
 void StartPluck(Voice& v) {
   const Note& n = *v.note;
@@ -549,20 +635,21 @@ void StartPluck(Voice& v) {
   v.increment[0] = v.baseHz * kSamplePeriod;
   v.filterEnv = 1.0f;
   v.filterCoef = DecayCoef(kPluckFilterDecay);
-  v.cutoffBase = static_cast<float>(kPluckCutoffFloorHz * std::exp2(5.0 * n.tone));
-  AdsrSetup(v.env, 0.001, n.release > 0 ? n.release : kPluckDecay, 0.0f, 0.1);
+  v.cutoffBase = static_cast<float>(kPluckCutoffFloorHz * std::exp2(kPluckCutoffOctaves * n.tone));
+  AdsrSetup(v.env, kPluckAttack, 1.0, 0.0f, kPluckRelease);
+  v.env.decayCoef = FadeCoef(Or(n.release, kPluckFade));  // no sustain: the decay is the note
 }
 
 void RenderPluck(Voice& v, float* __restrict left, float* __restrict right, int count) {
   for (int n = 0; n < count; ++n, ++v.age) {
     if (v.age % kControlInterval == 0) {
-      SvfSetup(v.filter[0], v.cutoffBase * (1.0f + 6.0f * v.filterEnv), 2.0);
+      SvfSetup(v.filter[0], v.cutoffBase * (1.0f + kPluckFilterAmount * v.filterEnv), kPluckQ);
     }
     v.filterEnv *= v.filterCoef;
-    const float osc =
-        SawBlep(v.phase[0], v.increment[0]) + 0.5f * SquareBlep(v.phase[0], v.increment[0]);
+    const float osc = SawBlep(v.phase[0], v.increment[0]) +
+                      kPluckSquareMix * SquareBlep(v.phase[0], v.increment[0]);
     AdvancePhase(v.phase[0], v.increment[0]);
-    const float level = AdsrNext(v.env, v.age < v.gate) * v.note->velocity * 0.45f;
+    const float level = AdsrNext(v.env, v.age < v.gate) * v.note->velocity * kPluckLevel;
     Emit(v, SvfProcess(v.filter[0], osc).low * level, left, right, n);
   }
   if (v.env.stage == Stage::Done || (v.env.stage == Stage::Decay && v.env.level < kSilence)) {
@@ -570,45 +657,51 @@ void RenderPluck(Voice& v, float* __restrict left, float* __restrict right, int 
   }
 }
 
-constexpr double kBellRatio = 3.5;        // inharmonic: struck metal
-constexpr double kGlassRatio = 2.0;       // harmonic: glassy electric piano
-constexpr double kBellIndexDecay = 0.6;   // seconds
-constexpr double kBellDecay = 5.0;        // seconds to silence
-constexpr double kBellGateRelease = 0.35; // seconds after the key is let go
+constexpr double kBellRatio = 3.5;          // inharmonic: struck metal
+constexpr double kGlassRatio = 2.0;         // harmonic: glassy electric piano
+constexpr double kBellIndexFloor = 0.3;     // modulation index that remains
+constexpr double kBellIndexStrike = 2.2;    // added at the strike
+constexpr double kBellIndexDecay = 0.6;     // seconds, time constant
+constexpr double kBellDecay = 5.0;          // seconds to silence
+constexpr double kBellGateRelease = 0.35;   // seconds, extra time constant once let go
+constexpr float kBellLevel = 0.5f;
 
 void StartBell(Voice& v) {
   const Note& n = *v.note;
   v.baseHz = PitchToHz(n.pitch);
   v.increment[0] = v.baseHz * kSamplePeriod;
   v.increment[1] = v.baseHz * (n.tone >= 0.5f ? kBellRatio : kGlassRatio) * kSamplePeriod;
-  v.filterEnv = 1.0f;  // modulation index envelope
+  v.filterEnv = 1.0f;
   v.filterCoef = DecayCoef(kBellIndexDecay);
   v.amp = 1.0f;
-  v.ampCoef = FadeCoef(n.release > 0 ? n.release : kBellDecay);
+  v.ampCoef = FadeCoef(Or(n.release, kBellDecay));
   v.tailCoef = DecayCoef(kBellGateRelease);
 }
 
 void RenderBell(Voice& v, float* __restrict left, float* __restrict right, int count) {
   const float* sine = SineTable();
-  constexpr int64_t kAttackSamples = 88;  // 2 ms
-  constexpr double kIndexScale = 1.0 / (2.0 * kPi);
+  constexpr double kRadiansToTurns = 1.0 / (2.0 * kPi);
   for (int n = 0; n < count; ++n, ++v.age) {
-    const double index = (0.3 + 2.2 * v.filterEnv) * kIndexScale;
+    const double index = (kBellIndexFloor + kBellIndexStrike * v.filterEnv) * kRadiansToTurns;
     const float mod = SineLookup(sine, v.phase[1]);
     const float s = SineLookupAny(sine, v.phase[0] + index * mod);
     AdvancePhase(v.phase[0], v.increment[0]);
     AdvancePhase(v.phase[1], v.increment[1]);
     v.filterEnv *= v.filterCoef;
-    const float attack = v.age < kAttackSamples ? static_cast<float>(v.age) / kAttackSamples : 1.0f;
-    Emit(v, s * v.amp * attack * v.note->velocity * 0.5f, left, right, n);
+    Emit(v, s * v.amp * OnsetRamp(v.age, kOnsetSamples) * v.note->velocity * kBellLevel, left,
+         right, n);
     v.amp *= v.age < v.gate ? v.ampCoef : v.ampCoef * v.tailCoef;
   }
   if (v.amp < kSilence) v.done = true;
 }
 
+constexpr double kBlipAttack = 0.002;   // seconds
+constexpr double kBlipRelease = 0.08;   // seconds to silence
+constexpr float kBlipOctaveMix = 0.15f; // a little second harmonic so small speakers carry it
+constexpr float kBlipLevel = 0.5f;
+
 void StartBlip(Voice& v) {
-  const Note& n = *v.note;
-  AdsrSetup(v.env, 0.002, 1.0, 1.0f, n.release > 0 ? n.release : 0.08);
+  AdsrSetup(v.env, kBlipAttack, 1.0, 1.0f, Or(v.note->release, kBlipRelease));
 }
 
 void RenderBlip(Voice& v, float* __restrict left, float* __restrict right, int count) {
@@ -619,20 +712,22 @@ void RenderBlip(Voice& v, float* __restrict left, float* __restrict right, int c
       const double pitch = note.pitch + (note.pitchEnd - note.pitch) * HeldFraction(v);
       v.increment[0] = PitchToHz(pitch) * kSamplePeriod;
     }
-    const float s = SineLookup(sine, v.phase[0]) + 0.15f * SineLookupAny(sine, 2.0 * v.phase[0]);
+    const float s = SineLookup(sine, v.phase[0]) + kBlipOctaveMix * SineLookupAny(sine, 2.0 * v.phase[0]);
     AdvancePhase(v.phase[0], v.increment[0]);
-    Emit(v, s * AdsrNext(v.env, v.age < v.gate) * note.velocity * 0.5f, left, right, n);
+    Emit(v, s * AdsrNext(v.env, v.age < v.gate) * note.velocity * kBlipLevel, left, right, n);
   }
   if (v.env.stage == Stage::Done) v.done = true;
 }
 
 // ------------------------------------------------ effects instruments
 
-void StartSwell(Voice& v) { SetPan(v, v.note->pan); }
+constexpr double kNoiseQFloor = 0.7;
+constexpr double kNoiseQPerTone = 6.0;
 
 void RenderNoise(Voice& v, float* __restrict left, float* __restrict right, int count) {
   const Note& note = *v.note;
-  const double q = 0.7 + 6.0 * note.tone;
+  const double q = kNoiseQFloor + kNoiseQPerTone * note.tone;
+  // Narrower bands pass less noise; sqrt(Q) keeps sweeps of any width about as loud.
   const float gain = static_cast<float>(std::sqrt(q));
   for (int n = 0; n < count; ++n, ++v.age) {
     const float x = HeldFraction(v);
@@ -648,10 +743,16 @@ void RenderNoise(Voice& v, float* __restrict left, float* __restrict right, int 
 }
 
 constexpr double kEngineDetuneCents = 15.0;
+constexpr float kEngineNoiseMix = 0.5f;
 constexpr double kEngineCutoffFloorHz = 250.0;
+constexpr double kEngineCutoffOctaves = 4.0;  // opened by the note's tone
+constexpr double kEngineCutoffAtRest = 0.4;   // of the full cutoff when the swell is silent
+constexpr double kEngineQ = 1.5;
+constexpr float kEngineLevel = 0.5f;
 
 void RenderEngine(Voice& v, float* __restrict left, float* __restrict right, int count) {
   const Note& note = *v.note;
+  const double cutoff = kEngineCutoffFloorHz * std::exp2(kEngineCutoffOctaves * note.tone);
   for (int n = 0; n < count; ++n, ++v.age) {
     const float x = HeldFraction(v);
     const float level = SwellEnvelope(x, note.shape);
@@ -659,51 +760,55 @@ void RenderEngine(Voice& v, float* __restrict left, float* __restrict right, int
       const double hz = PitchToHz(note.pitch + (note.pitchEnd - note.pitch) * x);
       v.increment[0] = hz * CentsRatio(-kEngineDetuneCents) * kSamplePeriod;
       v.increment[1] = hz * CentsRatio(kEngineDetuneCents) * kSamplePeriod;
-      SvfSetup(v.filter[0], kEngineCutoffFloorHz * std::exp2(4.0 * note.tone) * (0.4 + level), 1.5);
+      SvfSetup(v.filter[0], cutoff * (kEngineCutoffAtRest + level), kEngineQ);
       SetPan(v, note.pan + (note.panEnd - note.pan) * x);
     }
     const float osc = SawBlep(v.phase[0], v.increment[0]) + SawBlep(v.phase[1], v.increment[1]) +
-                      0.5f * RngSigned(v.rng);
+                      kEngineNoiseMix * RngSigned(v.rng);
     AdvancePhase(v.phase[0], v.increment[0]);
     AdvancePhase(v.phase[1], v.increment[1]);
-    Emit(v, SvfProcess(v.filter[0], osc).low * level * note.velocity * 0.5f, left, right, n);
+    Emit(v, SvfProcess(v.filter[0], osc).low * level * note.velocity * kEngineLevel, left, right, n);
   }
   if (v.age >= v.gate) v.done = true;
 }
 
-constexpr double kBoomSweep = 0.12;  // seconds for the pitch drop
+constexpr double kBoomSweep = 0.12;          // seconds, time constant of the pitch drop
+constexpr double kBoomDecayPerLength = 1.0 / 3.0;  // amplitude time constant over note length
+constexpr double kBoomShortestDecay = 0.05;  // seconds
+constexpr float kBoomDrive = 1.3f;
 
 void StartBoom(Voice& v) {
   const Note& n = *v.note;
-  v.aux = 1.0f;
-  v.auxCoef = DecayCoef(kBoomSweep);
+  v.sweep = 1.0f;
+  v.sweepCoef = DecayCoef(kBoomSweep);
   v.amp = 1.0f;
-  v.ampCoef = DecayCoef(std::max(0.05, n.length / 3.0));
+  v.ampCoef = DecayCoef(std::max(kBoomShortestDecay, n.length * kBoomDecayPerLength));
 }
 
 void RenderBoom(Voice& v, float* __restrict left, float* __restrict right, int count) {
   const float* sine = SineTable();
   const Note& note = *v.note;
-  constexpr int64_t kAttackSamples = 88;  // 2 ms
   for (int n = 0; n < count; ++n, ++v.age) {
     if (v.age % kControlInterval == 0) {
       v.increment[0] =
-          PitchToHz(note.pitchEnd + (note.pitch - note.pitchEnd) * v.aux) * kSamplePeriod;
+          PitchToHz(note.pitchEnd + (note.pitch - note.pitchEnd) * v.sweep) * kSamplePeriod;
     }
-    v.aux *= v.auxCoef;
-    const float attack = v.age < kAttackSamples ? static_cast<float>(v.age) / kAttackSamples : 1.0f;
-    const float s = SineLookup(sine, v.phase[0]) * v.amp * attack;
+    v.sweep *= v.sweepCoef;
+    const float s = SineLookup(sine, v.phase[0]) * v.amp * OnsetRamp(v.age, kOnsetSamples);
     AdvancePhase(v.phase[0], v.increment[0]);
     v.amp *= v.ampCoef;
-    Emit(v, SoftClip(1.3f * s) * note.velocity, left, right, n);
+    Emit(v, SoftClip(kBoomDrive * s) * note.velocity, left, right, n);
   }
   if (v.amp < kSilence) v.done = true;
 }
 
+constexpr double kSubAttack = 0.02;   // seconds
+constexpr double kSubRelease = 0.6;   // seconds to silence
+
 void StartSub(Voice& v) {
   const Note& n = *v.note;
   v.increment[0] = PitchToHz(n.pitch) * kSamplePeriod;
-  AdsrSetup(v.env, n.attack > 0 ? n.attack : 0.02, 1.0, 1.0f, n.release > 0 ? n.release : 0.6);
+  AdsrSetup(v.env, Or(n.attack, kSubAttack), 1.0, 1.0f, Or(n.release, kSubRelease));
 }
 
 void RenderSub(Voice& v, float* __restrict left, float* __restrict right, int count) {
@@ -741,7 +846,7 @@ void StartVoice(Voice& v, const Note& note, int64_t startSample, uint32_t seed) 
     case Instrument::Bell: StartBell(v); break;
     case Instrument::Blip: StartBlip(v); break;
     case Instrument::Noise:
-    case Instrument::Engine: StartSwell(v); break;
+    case Instrument::Engine: break;  // everything follows the note as it plays
     case Instrument::Boom: StartBoom(v); break;
     case Instrument::Sub: StartSub(v); break;
     case Instrument::Count: v.done = true; break;
@@ -775,16 +880,43 @@ void RenderVoice(Voice& v, int offset, float* left, float* right,
   }
 }
 
-// Keeps the x87/SSE state as found; flushing denormals avoids the slow
-// path when reverb tails and filter states decay towards zero, and it does
-// not change any result above the denormal range.
+// Flushes denormals to zero while synthesizing: reverb tails and filter
+// states decaying towards zero would otherwise take the slow path, and no
+// result above the denormal range changes. The caller's mode is back in
+// force while the sink runs and after rendering.
 struct DenormalGuard {
 #ifdef QB_SYNTH_HAS_MXCSR
+  static constexpr unsigned kFlushToZero = 0x8000u;
+  static constexpr unsigned kDenormalsAreZero = 0x0040u;
   unsigned saved = _mm_getcsr();
-  DenormalGuard() { _mm_setcsr(saved | 0x8040u); }  // flush-to-zero, denormals-are-zero
-  ~DenormalGuard() { _mm_setcsr(saved); }
+  DenormalGuard() { Resume(); }
+  ~DenormalGuard() { Pause(); }
+  void Pause() { _mm_setcsr(saved); }
+  void Resume() { _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero); }
+#else
+  void Pause() {}
+  void Resume() {}
 #endif
 };
+
+// The shared low-pass of the pad bus, following Score::padBrightness.
+struct PadFilter {
+  Svf left, right;
+};
+
+void FilterPadBus(const Score& score, PadFilter& filter, int64_t blockStart, float* left,
+                  float* right, int frames) {
+  for (int n = 0; n < frames; ++n) {
+    if ((blockStart + n) % kPadControlInterval == 0) {
+      const float brightness = CurveAt(score.padBrightness, (blockStart + n) * kSamplePeriod);
+      const double hz = kPadCutoffFloorHz * std::exp2(kPadCutoffOctaves * brightness);
+      SvfSetup(filter.left, hz, kPadFilterQ);
+      SvfSetup(filter.right, hz, kPadFilterQ);
+    }
+    left[n] = SvfProcess(filter.left, left[n]).low;
+    right[n] = SvfProcess(filter.right, right[n]).low;
+  }
+}
 
 }  // namespace
 
@@ -802,7 +934,7 @@ bool RenderScore(const Score& score, double seconds, const PcmSink& sink) {
 
   std::vector<Voice> voices;
   voices.reserve(512);
-  Svf padFilterLeft, padFilterRight;
+  PadFilter padFilter;
   size_t nextNote = 0;
 
   std::array<std::array<float, kBlockFrames>, kInstrumentCount> busLeft{}, busRight{};
@@ -823,10 +955,10 @@ bool RenderScore(const Score& score, double seconds, const PcmSink& sink) {
     std::array<float, kBlockFrames> kickAt{};  // kick velocity starting at each frame
     while (nextNote < score.notes.size()) {
       const Note& note = score.notes[nextNote];
-      const int64_t start = std::max<int64_t>(0, std::llround(note.start * kSampleRate));
+      const int64_t start = std::max<int64_t>(blockStart, std::llround(note.start * kSampleRate));
       if (start >= blockEnd || start >= totalFrames) break;
       voices.emplace_back();
-      StartVoice(voices.back(), note, start, 0x9E3779B9u * static_cast<uint32_t>(nextNote + 1));
+      StartVoice(voices.back(), note, start, kVoiceSeedStep * static_cast<uint32_t>(nextNote + 1));
       if (note.instrument == Instrument::Kick) kickAt[start - blockStart] += note.velocity;
       ++nextNote;
     }
@@ -838,18 +970,8 @@ bool RenderScore(const Score& score, double seconds, const PcmSink& sink) {
       const int bus = static_cast<int>(v.note->instrument);
       RenderVoice(v, offset, busLeft[bus].data(), busRight[bus].data(), frames - offset);
     }
-    for (int n = 0; n < frames; ++n) {
-      if ((blockStart + n) % kPadControlInterval == 0) {
-        const float brightness = CurveAt(score.padBrightness, (blockStart + n) * kSamplePeriod);
-        const double hz = kPadCutoffFloorHz * std::exp2(kPadCutoffOctaves * brightness);
-        SvfSetup(padFilterLeft, hz, kPadFilterQ);
-        SvfSetup(padFilterRight, hz, kPadFilterQ);
-      }
-      float* padLeft = busLeft[static_cast<int>(Instrument::Pad)].data();
-      float* padRight = busRight[static_cast<int>(Instrument::Pad)].data();
-      padLeft[n] = SvfProcess(padFilterLeft, padLeft[n]).low;
-      padRight[n] = SvfProcess(padFilterRight, padRight[n]).low;
-    }
+    FilterPadBus(score, padFilter, blockStart, busLeft[static_cast<int>(Instrument::Pad)].data(),
+                 busRight[static_cast<int>(Instrument::Pad)].data(), frames);
     voices.erase(std::remove_if(voices.begin(), voices.end(), [](const Voice& v) { return v.done; }),
                  voices.end());
 
@@ -885,9 +1007,8 @@ bool RenderScore(const Score& score, double seconds, const PcmSink& sink) {
     std::array<float, kBlockFrames> wetLeft{}, wetRight{};
     PingPongProcess(delay, delayLeft.data(), delayRight.data(), wetLeft.data(), wetRight.data(), frames);
     for (int n = 0; n < frames; ++n) {
-      // Echoes are reverberated too, so they sit in the same room.
-      reverbLeft[n] += 0.3f * wetLeft[n];
-      reverbRight[n] += 0.3f * wetRight[n];
+      reverbLeft[n] += kEchoReverbSend * wetLeft[n];
+      reverbRight[n] += kEchoReverbSend * wetRight[n];
       dryLeft[n] += kDelayReturn * wetLeft[n];
       dryRight[n] += kDelayReturn * wetRight[n];
       wetLeft[n] = wetRight[n] = 0.0f;
@@ -917,7 +1038,10 @@ bool RenderScore(const Score& score, double seconds, const PcmSink& sink) {
         interleaved[2 * n] = dryLeft[skip + n];
         interleaved[2 * n + 1] = dryRight[skip + n];
       }
-      if (!sink(interleaved.data(), out)) return false;
+      denormals.Pause();
+      const bool more = sink(interleaved.data(), out);
+      denormals.Resume();
+      if (!more) return false;
     }
   }
   return true;

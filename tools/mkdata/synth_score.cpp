@@ -184,10 +184,11 @@ void AddSub(Builder& b, const std::vector<Span>& spans, float velocity, float at
 // One bar of bass per 16 characters: 'x' root, 'X' accented root, 'o' an
 // octave up, 'f' the fifth, '-' holds the previous note, '.' rest. The
 // pattern repeats over every bar of every span. Tone moves from toneFrom to
-// toneTo across the spans.
+// toneTo across the spans; `swing` delays every second 16th by that
+// fraction of a step.
 void AddBassLine(Builder& b, Instrument instrument, const std::vector<Span>& spans,
                  std::string_view pattern, float velocity, float toneFrom, float toneTo,
-                 int octave = 0) {
+                 int octave = 0, float swing = 0.0f) {
   const double first = spans.front().bar;
   const double last = spans.back().bar + spans.back().bars;
   const int size = static_cast<int>(pattern.size());
@@ -205,7 +206,8 @@ void AddBassLine(Builder& b, Instrument instrument, const std::vector<Span>& spa
         if (c == 'f') pitch += 7;
         const float accent = c == 'X' ? 1.0f : 0.8f;
         const float x = static_cast<float>((bar - first) / (last - first));
-        Add(b, instrument, StepTime(bar, step), (hold - 1 + kGateFraction) * kStepSeconds,
+        const double late = (step % 2 == 1) ? swing * kStepSeconds : 0.0;
+        Add(b, instrument, StepTime(bar, step) + late, (hold - 1 + kGateFraction) * kStepSeconds,
             static_cast<float>(pitch), velocity * accent, 0.0f, Lerp(toneFrom, toneTo, x));
       }
     }
@@ -488,7 +490,7 @@ void ComposeModel(Builder& b) {
     const double t = kTilesStart + (kTilesEnd - kTilesStart) * std::pow(u, 1.4);
     const float fade = static_cast<float>(1.0 - 0.6 * u);
     const float pan = RngSigned(b.rng) * 0.9f;
-    Note& n = Add(b, Instrument::Bell, t, 0.02, 94.0f + static_cast<float>(RngNext(b.rng) % 14),
+    Note& n = Add(b, Instrument::Bell, t, 0.02, 86.0f + static_cast<float>(RngNext(b.rng) % 14),
                   0.16f * fade, pan, 0.8f);
     n.release = 0.5f + 0.8f * static_cast<float>(RngUnit(b.rng));
     if (i % 4 == 0) {
@@ -546,7 +548,8 @@ void ComposeGreetings(Builder& b) {
   AddDrums(b, Instrument::Kick, 67, 1, "9.....7.........", 0.9f, 31.0f, 0.55f);
   AddDrums(b, Instrument::Snare, 67, 1, "....8...........", 0.8f, 55.0f, 0.5f);
 
-  AddBassLine(b, Instrument::Bass, chords, "X..x..o.x..x.o.xX..x..x.o.x..o..", 0.85f, 0.45f, 0.45f, 1);
+  AddBassLine(b, Instrument::Bass, chords, "X..x..o.x..x.o.xX..x..x.o.x..o..", 0.85f, 0.45f, 0.45f, 1,
+              kSwing);
   AddPads(b, chords, 0.32f, 0.3f, 2.4f);
   // Stabs: the whole chord an octave up, its brightness waving every two bars.
   for (const Span& s : chords) {
