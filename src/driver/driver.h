@@ -67,6 +67,9 @@ struct DriverState {
   ShowPhase Phase;
   ShowHooks Hooks;
   uint64_t FramesShown;  // show frames presented, end phase included
+  int64_t StartNs;       // monotonic: module start-up began
+  int64_t LoadedNs;      // start-up assets, sound and the start-up picture read
+  int64_t PreparedNs;    // every scene prepared
 };
 extern DriverState Driver;
 

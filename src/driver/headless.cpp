@@ -170,6 +170,10 @@ void PrintBench() {
               seconds, seconds > 0 ? double(frames) / seconds : 0.0);
   std::printf("bench: %" PRIu64 " pictures presented; resident memory %.1f MiB at the first frame, %.1f MiB at the end\n",
               Display.FramesPresented, R.RssFirstMiB, R.RssEndMiB);
+  std::printf("bench: start-up %.0f ms: %.0f ms loading (pictures, textures, objects, soundtrack), %.0f ms "
+              "preparing the scenes\n",
+              double(Driver.PreparedNs - Driver.StartNs) / 1e6, double(Driver.LoadedNs - Driver.StartNs) / 1e6,
+              double(Driver.PreparedNs - Driver.LoadedNs) / 1e6);
   std::printf("%13s %7s %10s %9s  %s\n", "ticks", "frames", "median ms", "worst ms", "timeline rows");
   const std::vector<Segment> segments = BuildSegments();
   std::vector<std::vector<float>> bySegment(segments.size() + 1);

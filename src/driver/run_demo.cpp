@@ -66,6 +66,7 @@ void EnterLoop() {
 }  // namespace
 
 void StartModules(const RunOptions& options) {
+  const int64_t start = MonotonicNs();
   RasterInit();
   LogRow("");
   LogRow(kBanner);
@@ -74,6 +75,7 @@ void StartModules(const RunOptions& options) {
   SetDataDir(options.DataDir);
   SoundReset();
   Driver = DriverState{};
+  Driver.StartNs = start;
   Show = ShowState{};
 }
 
@@ -154,6 +156,7 @@ int RunDemo(const RunOptions& options) {
   FillBuffer(Raster.WorkBuffer, 0);                                          // 7
   SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);           // 8
   ClockInit(Music, kTicksPerSecond);                                         // 9
+  Driver.LoadedNs = MonotonicNs();
   ConsoleFlush();
   if (!AudioSilenceReason().empty())
     std::fprintf(stderr, "quellbrand: %s; the show plays silently\n", AudioSilenceReason().c_str());
@@ -171,6 +174,7 @@ int RunDemo(const RunOptions& options) {
   Raster.Viewport.Height = kWorkHeight;
   if (!scheduled) RememberKeyboard();                                        // 14
   if (LoadStatus s = PrepareScenes(); !s.ok()) return EndWith(s);            // 15
+  Driver.PreparedNs = MonotonicNs();
   if (!scheduled) WaitForKeyChange();                                        // 16
   RunShow();                                                                 // 17
   Shutdown();                                                                // 18
