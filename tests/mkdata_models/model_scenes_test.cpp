@@ -142,6 +142,15 @@ TEST_F(PackModels, PdoModelsNameTexturesFilledAtLoad) {
             (std::set<const Pixel*>{Texture(kSlotTac01), Texture(kSlotTac02)}));
   Load(LoadPdo("data\\3d\\rock.pdo", kPdoHeaderOffset, Assets.RockObject));
   EXPECT_LE(Assets.RockObject.VertexCount, kRockMaxVertices);
+  // Each face's texture coordinates come from one projection of the whole
+  // rock: no face wraps around the texture's edge.
+  const MeshObject& rock = Assets.RockObject;
+  for (int f = 0; f < rock.FaceCount; ++f)
+    for (int axis = 0; axis < 2; ++axis) {
+      const uint8_t a = rock.Faces[f].TexCoords[0][axis], b = rock.Faces[f].TexCoords[1][axis],
+                    c = rock.Faces[f].TexCoords[2][axis];
+      ASSERT_LT(std::max({a, b, c}) - std::min({a, b, c}), 64) << "face " << f;
+    }
   for (const Pixel* t : FaceTextures(Assets.RockObject))
     EXPECT_TRUE(t == Texture(kSlotAshc) || t == Texture(kSlotVolcrck));
 }

@@ -215,7 +215,7 @@ constexpr double kCanopyUBase = 200, kCanopyUSpan = 40;  // a narrow strip of th
 // ---------------------------------------------------------------------------
 
 constexpr int kRockSubdivisions = 3;  // icosahedron split 3 times: 642 corners, 1280 faces
-constexpr double kRockRadius = 5.5;
+constexpr double kRockRadius = 7.0;  // the rock field shows it from 1000 units out to the viewer
 constexpr Vec3 kRockStretch = {1.15, 0.97, 0.86};
 constexpr double kRockLumpiness = 0.24;
 constexpr double kRockNoiseFrequency = 1.7;
@@ -223,7 +223,7 @@ constexpr int kRockNoiseOctaves = 4;
 constexpr uint32_t kRockNoiseSeed = 7;
 constexpr uint64_t kRockCraterSeed = 0x726F636Bu;
 constexpr int kRockCraters = 7;
-constexpr double kRockTextureHalfSpan = 8.0;  // each planar projection spans -8..8 units
+constexpr double kRockTextureHalfSpan = 11.5;  // each planar projection spans the whole rock
 
 struct Icosphere {
   std::vector<Vec3> Points;  // unit
@@ -231,14 +231,9 @@ struct Icosphere {
 };
 
 Icosphere MakeIcosphere(int subdivisions) {
-  const double t = (1.0 + 2.2360679774997896964) / 2.0;  // the golden ratio
   Icosphere s;
-  const Vec3 base[12] = {{-1, t, 0}, {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
-                         {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
-  for (Vec3 p : base) s.Points.push_back(Normalized(p));
-  s.Faces = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
-             {11, 10, 2}, {10, 7, 6}, {7, 1, 8},   {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-             {3, 8, 9},  {4, 9, 5},  {2, 4, 11},  {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+  for (Vec3 p : IcosahedronCorners()) s.Points.push_back(Normalized(p));
+  s.Faces.assign(kIcosahedronFaces.begin(), kIcosahedronFaces.end());
   for (int level = 0; level < subdivisions; ++level) {
     std::map<std::pair<int, int>, int> middle;
     auto mid = [&](int a, int b) {

@@ -9,6 +9,7 @@
 // machine.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -65,6 +66,11 @@ struct ModelRng {
 // (each octave twice the frequency and half the amplitude), about -1..1.
 double ValueNoise(Vec3 p, uint32_t seed);
 double FractalNoise(Vec3 p, int octaves, uint32_t seed);
+
+// The regular icosahedron: twelve corners (not unit length) and twenty
+// faces, each wound counter-clockwise seen from outside.
+std::array<Vec3, 12> IcosahedronCorners();
+extern const std::array<std::array<int, 3>, 20> kIcosahedronFaces;
 
 // ---------------------------------------------------------------------------
 // Meshes

@@ -5,7 +5,7 @@
 // Both scenes light them once, at load time, with six grey lights along the
 // axes and a white point light at the origin; the point light brightens a
 // face whose normal points away from it.
-#include <array>
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -36,17 +36,6 @@ constexpr double kBelso2Crease = 40.0;
 constexpr double kPlanetNormalSign = 1.0;
 constexpr double kCageNormalSign = -1.0;
 
-std::array<Vec3, 12> IcosahedronCorners() {
-  const double t = (1.0 + 2.2360679774997896964) / 2.0;
-  return {{{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-           {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}}};
-}
-
-constexpr std::array<std::array<int, 3>, 20> kIcosahedronFaces = {
-    {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
-     {11, 10, 2}, {10, 7, 6}, {7, 1, 8},   {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-     {3, 8, 9},  {4, 9, 5},  {2, 4, 11},  {6, 2, 10}, {8, 6, 7},   {9, 8, 1}}};
-
 void AddTriangleOutward(TriangleSoup& soup, Vec3 a, Vec3 b, Vec3 c, Vec3 inside) {
   const Vec3 n = Cross(b - a, c - a);
   if (Dot(n, (a + b + c) * (1.0 / 3) - inside) < 0) std::swap(b, c);
@@ -69,7 +58,7 @@ void AddBeam(TriangleSoup& soup, Vec3 p, Vec3 q, double width) {
   }
 }
 
-void FlipNormals(ModelMesh& m, size_t firstVertex, size_t firstFace, double sign) {
+void OrientNormals(ModelMesh& m, size_t firstVertex, size_t firstFace, double sign) {
   for (size_t v = firstVertex; v < m.Vertices.size(); ++v) m.Vertices[v].Normal = m.Vertices[v].Normal * sign;
   for (size_t f = firstFace; f < m.Faces.size(); ++f) m.Faces[f].Normal = m.Faces[f].Normal * sign;
 }
@@ -190,10 +179,10 @@ ModelMesh BuildDeck(double centreZ) {
 
 ModelMesh BuildBelso2() {
   ModelMesh m = BuildPlanet();
-  FlipNormals(m, 0, 0, kPlanetNormalSign);
+  OrientNormals(m, 0, 0, kPlanetNormalSign);
   const size_t planetVertices = m.Vertices.size(), planetFaces = m.Faces.size();
   m.Append(BuildCage());
-  FlipNormals(m, planetVertices, planetFaces, kCageNormalSign);
+  OrientNormals(m, planetVertices, planetFaces, kCageNormalSign);
   return m;
 }
 

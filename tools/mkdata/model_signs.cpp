@@ -172,7 +172,6 @@ void AddStroke(ModelMesh& m, const std::vector<Point2>& line, double width) {
     m.AddVertex(PlaceSign(line[i] - side, kSignDepth));
   }
   const Vec3 toViewer = Normalized(PlaceSign({0, 0}, -1) - PlaceSign({0, 0}, 0));
-  const Vec3 centre = PlaceSign({0, 0}, kSignDepth / 2);
   auto v = [base](size_t i, int k) { return base + static_cast<int>(4 * i) + k; };
   for (size_t i = 0; i + 1 < n; ++i) {
     AddQuadFacing(m, v(i, 0), v(i, 1), v(i + 1, 1), v(i + 1, 0), toViewer);
@@ -187,7 +186,6 @@ void AddStroke(ModelMesh& m, const std::vector<Point2>& line, double width) {
                                                              : m.Vertices[v(n - 2, 0)].Position);
     AddQuadFacing(m, v(i, 0), v(i, 1), v(i, 3), v(i, 2), out);
   }
-  (void)centre;
 }
 
 std::vector<Point2> Arc(Point2 centre, double ra, double rb, double fromDeg, double toDeg, int points) {
