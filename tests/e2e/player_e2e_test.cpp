@@ -5,7 +5,7 @@
 //
 // Golden hashes live in golden_frames.txt beside this file. To accept new
 // pictures deliberately (a scene changed on purpose), run
-//   QB_UPDATE_GOLDEN=1 ctest --test-dir build -R Golden
+//   QB_UPDATE_GOLDEN=1 ctest --test-dir build -R WholeShow
 // and commit the rewritten file. Add a tick by adding a line "TICK -".
 #include <gtest/gtest.h>
 #include <png.h>
@@ -112,35 +112,24 @@ Golden ReadGolden() {
   return g;
 }
 
-struct WholeShow {
-  Result Output;
-  std::string ClosingPng;
-};
-
-const WholeShow& TheWholeShow() {
-  static WholeShow show = [] {
-    WholeShow s;
-    s.ClosingPng = Temp("closing.png");
-    std::string ticks;
-    for (int t : ReadGolden().Ticks) ticks += (ticks.empty() ? "" : ",") + std::to_string(t);
-    s.Output = RunPlayer("--data '" + kData + "' --fps 100 --shot 30000 '" + s.ClosingPng + "'" +
-                (ticks.empty() ? "" : " --hash " + ticks));
-    return s;
-  }();
-  return show;
-}
-
-TEST(WholeShow, RunsHeadlessToTheClosingPictureAndExitsZero) {
+// One run of the whole show serves every check on it: the log, the golden
+// frames and the closing picture.
+TEST(WholeShow, RunsHeadlessToTheClosingPictureWithItsGoldenFrames) {
   if (!HavePack()) GTEST_SKIP() << "no data pack";
-  const WholeShow& s = TheWholeShow();
-  ASSERT_EQ(s.Output.Code, 0) << s.Output.Err;
-  EXPECT_EQ(s.Output.Out.substr(0, kBanner.size() + kSoundRows.size()), kBanner + kSoundRows);
-  EXPECT_EQ(s.Output.Err, "");
+  const Golden golden = ReadGolden();
+  ASSERT_FALSE(golden.Ticks.empty()) << kGolden;
+  const std::string closing = Temp("closing.png");
+  std::string ticks;
+  for (int t : golden.Ticks) ticks += (ticks.empty() ? "" : ",") + std::to_string(t);
+  const Result r = RunPlayer("--data '" + kData + "' --fps 100 --shot 30000 '" + closing + "' --hash " + ticks);
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out.substr(0, kBanner.size() + kSoundRows.size()), kBanner + kSoundRows);
+  EXPECT_EQ(r.Err, "");
 
   // The closing picture: close.tga's pixels turned top-down.
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, s.ClosingPng.c_str()));
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, closing.c_str()));
   image.format = PNG_FORMAT_RGB;
   std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
   ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
@@ -155,16 +144,9 @@ TEST(WholeShow, RunsHeadlessToTheClosingPictureAndExitsZero) {
       ASSERT_EQ(px[2], uint8_t(tga[file + 0])) << x << "," << y;
     }
   }
-}
 
-TEST(WholeShow, GoldenFrameHashes) {
-  if (!HavePack()) GTEST_SKIP() << "no data pack";
-  const Golden golden = ReadGolden();
-  ASSERT_FALSE(golden.Ticks.empty()) << kGolden;
-  const WholeShow& s = TheWholeShow();
-  ASSERT_EQ(s.Output.Code, 0) << s.Output.Err;
   std::map<int, std::string> got;
-  std::istringstream lines(s.Output.Out);
+  std::istringstream lines(r.Out);
   std::string line;
   while (std::getline(lines, line)) {
     int tick;
@@ -176,7 +158,7 @@ TEST(WholeShow, GoldenFrameHashes) {
     std::ofstream f(kGolden);
     f << "# tick  FNV-1a 64 of the presented 640x480 picture's RGB bytes\n"
          "# (quellbrand --fps 100 --hash TICKS on the pack of quellbrand-mkdata)\n"
-         "# Regenerate deliberately: QB_UPDATE_GOLDEN=1 ctest --test-dir build -R Golden\n";
+         "# Regenerate deliberately: QB_UPDATE_GOLDEN=1 ctest --test-dir build -R WholeShow\n";
     for (int t : golden.Ticks) f << t << " " << got[t] << "\n";
     GTEST_SKIP() << "rewrote " << kGolden;
   }
