@@ -15,6 +15,7 @@
 
 #include "mkdata.h"
 #include "synth_dsp.h"
+#include "synth_math.h"
 #include "synth_render.h"
 #include "synth_score.h"
 
@@ -217,6 +218,27 @@ TEST(SoundtrackScore, EveryNoteIsPlayableAndInsideTheShow) {
       EXPECT_GE(n.start, score.notes[i - 1].start) << "notes must be in time order";
     }
   }
+}
+
+// The synthesizer's own elementary functions stand in for the C library's;
+// they must agree with it closely over the ranges the synthesizer feeds them.
+TEST(SoundtrackMath, MatchesTheCLibraryOverTheRangesInUse) {
+  double worst[5] = {};
+  for (double x = -30.0; x < 30.0; x += 0.0137) {
+    worst[0] = std::max(worst[0], std::fabs(Exp2(x) / std::exp2(x) - 1.0));
+  }
+  for (double x = 1e-6; x < 1e6; x *= 1.0137) {
+    worst[1] = std::max(worst[1], std::fabs(Log2(x) - std::log2(x)));
+  }
+  for (double x = -20.0; x < 20.0; x += 0.00137) {
+    worst[2] = std::max(worst[2], std::fabs(Sin(x) - std::sin(x)));
+    worst[3] = std::max(worst[3], std::fabs(Cos(x) - std::cos(x)));
+  }
+  for (double x = 1e-4; x < 1.54; x += 0.00137) {  // filter cutoffs up to 0.49 of the rate
+    worst[4] = std::max(worst[4], std::fabs(Tan(x) / std::tan(x) - 1.0));
+  }
+  const char* names[5] = {"Exp2 (relative)", "Log2", "Sin", "Cos", "Tan (relative)"};
+  for (int i = 0; i < 5; ++i) EXPECT_LT(worst[i], 1e-13) << names[i];
 }
 
 TEST(SoundtrackLimiter, HoldsPeaksUnderTheCeilingAndPassesQuietSoundUnchanged) {

@@ -1,4 +1,5 @@
 #include "synth_dsp.h"
+#include "synth_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@ struct SineTableData {
   float values[kSineTableSize + 1];
   SineTableData() {
     for (int i = 0; i <= kSineTableSize; ++i) {
-      values[i] = static_cast<float>(std::sin(2.0 * kPi * i / kSineTableSize));
+      values[i] = static_cast<float>(Sin(2.0 * kPi * i / kSineTableSize));
     }
   }
 };
@@ -42,9 +43,9 @@ struct SawTables {
     // sin(2 pi h i / N) is an exact entry of an N-point sine table, so
     // every harmonic is read, not recomputed.
     std::vector<double> sine(kSawTableSize);
-    for (int i = 0; i < kSawTableSize; ++i) sine[i] = std::sin(2.0 * kPi * i / kSawTableSize);
+    for (int i = 0; i < kSawTableSize; ++i) sine[i] = Sin(2.0 * kPi * i / kSawTableSize);
     for (int octave = 0; octave < kSawOctaves; ++octave) {
-      const double topHz = kSawLowestHz * std::exp2(octave + 1);
+      const double topHz = kSawLowestHz * Exp2(octave + 1);
       const int harmonics = std::max(1, static_cast<int>(0.5 * kSampleRate / topHz));
       std::vector<double> sum(kSawTableSize, 0.0);
       for (int h = 1; h <= harmonics; ++h) {
@@ -85,24 +86,24 @@ const float* SineTable() {
 
 const float* SawTableFor(double hz) {
   static const SawTables tables;
-  const int octave = std::clamp(static_cast<int>(std::floor(std::log2(hz / kSawLowestHz))), 0,
+  const int octave = std::clamp(static_cast<int>(std::floor(Log2(hz / kSawLowestHz))), 0,
                                 kSawOctaves - 1);
   return tables.values[octave];
 }
 
-double PitchToHz(double midiPitch) { return 440.0 * std::exp2((midiPitch - 69.0) / 12.0); }
+double PitchToHz(double midiPitch) { return 440.0 * Exp2((midiPitch - 69.0) / 12.0); }
 
 float DecayCoef(double seconds) {
-  return static_cast<float>(std::exp(-1.0 / (seconds * kSampleRate)));
+  return static_cast<float>(Exp(-1.0 / (seconds * kSampleRate)));
 }
 
 float FadeCoef(double seconds) {
-  return static_cast<float>(std::exp(std::log(kSilence) / (seconds * kSampleRate)));
+  return static_cast<float>(Exp(Log(kSilence) / (seconds * kSampleRate)));
 }
 
 void SvfSetup(Svf& filter, double cutoffHz, double q) {
   const double fc = std::clamp(cutoffHz, kMinCutoffHz, kMaxCutoffRatio * kSampleRate);
-  const double g = std::tan(kPi * fc / kSampleRate);
+  const double g = Tan(kPi * fc / kSampleRate);
   const double k = 1.0 / q;
   const double a1 = 1.0 / (1.0 + g * (g + k));
   filter.k = static_cast<float>(k);
@@ -119,12 +120,12 @@ void ReverbInit(Reverb& reverb, double decaySeconds, double dampingHz, double pr
     reverb.lineLength[i] = kReverbLineLengths[i];
     reverb.damped[i] = 0;
     reverb.feedback[i] = static_cast<float>(
-        std::pow(10.0, -kDecibels60 * kReverbLineLengths[i] / (decaySeconds * kSampleRate)));
+        Pow(10.0, -kDecibels60 * kReverbLineLengths[i] / (decaySeconds * kSampleRate)));
   }
   for (int i = 0; i < kReverbDiffusers; ++i) reverb.diffuserLength[i] = kDiffuserLengths[i];
   reverb.predelayLength =
       std::clamp(static_cast<int>(predelaySeconds * kSampleRate), 1, kReverbRing - 1);
-  reverb.damping = static_cast<float>(1.0 - std::exp(-2.0 * kPi * dampingHz / kSampleRate));
+  reverb.damping = static_cast<float>(1.0 - Exp(-2.0 * kPi * dampingHz / kSampleRate));
   reverb.position = 0;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "synth_dsp.h"
+#include "synth_math.h"
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -154,8 +155,8 @@ struct Voice {
 
 void SetPan(Voice& v, float pan) {
   const double angle = (std::clamp(pan, -1.0f, 1.0f) + 1.0) * kPi * 0.25;
-  v.gainLeft = static_cast<float>(std::cos(angle));
-  v.gainRight = static_cast<float>(std::sin(angle));
+  v.gainLeft = static_cast<float>(Cos(angle));
+  v.gainRight = static_cast<float>(Sin(angle));
 }
 
 // Progress through the held part of the note, 0..1.
@@ -184,7 +185,7 @@ inline void Emit(const Voice& v, float s, float* __restrict left, float* __restr
   right[n] += s * v.gainRight;
 }
 
-double CentsRatio(double cents) { return std::exp2(cents / 1200.0); }
+double CentsRatio(double cents) { return Exp2(cents / 1200.0); }
 
 constexpr int64_t kOnsetSamples = 88;  // 2 ms
 constexpr double kSemitonesPerOctave = 12.0;
@@ -397,7 +398,7 @@ void StartBass(Voice& v) {
   v.filterEnv = 1.0f;
   v.filterCoef = DecayCoef(kind.filterDecay);
   AdsrSetup(v.env, kind.attack, kind.decay, kind.sustain, Or(n.release, kind.release));
-  v.cutoffBase = static_cast<float>(kind.cutoffFloorHz * std::exp2(kind.cutoffOctaves * n.tone));
+  v.cutoffBase = static_cast<float>(kind.cutoffFloorHz * Exp2(kind.cutoffOctaves * n.tone));
 }
 
 void RenderBass(Voice& v, float* __restrict left, float* __restrict right, int count) {
@@ -531,7 +532,7 @@ void RenderChoir(Voice& v, float* __restrict left, float* __restrict right, int 
   for (int n = 0; n < count; ++n, ++age) {
     if (age % kControlInterval == 0) {
       const double bend = kChoirVibratoSemitones * SineLookup(sine, vibrato);
-      const double hz = v.baseHz * std::exp2(bend / kSemitonesPerOctave);
+      const double hz = v.baseHz * Exp2(bend / kSemitonesPerOctave);
       for (int i = 0; i < kChoirSaws; ++i) {
         increment[i] = PhaseIncrement(hz * CentsRatio(kChoirDetuneCents[i]));
       }
@@ -584,7 +585,7 @@ void StartLead(Voice& v) {
   const Note& n = *v.note;
   v.filterEnv = 1.0f;
   v.filterCoef = DecayCoef(kLeadFilterDecay);
-  v.cutoffBase = static_cast<float>(kLeadCutoffFloorHz * std::exp2(kLeadCutoffOctaves * n.tone));
+  v.cutoffBase = static_cast<float>(kLeadCutoffFloorHz * Exp2(kLeadCutoffOctaves * n.tone));
   AdsrSetup(v.env, Or(n.attack, kLeadAttack), kLeadDecay, kLeadSustain, Or(n.release, kLeadRelease));
 }
 
@@ -635,7 +636,7 @@ void StartPluck(Voice& v) {
   v.increment[0] = v.baseHz * kSamplePeriod;
   v.filterEnv = 1.0f;
   v.filterCoef = DecayCoef(kPluckFilterDecay);
-  v.cutoffBase = static_cast<float>(kPluckCutoffFloorHz * std::exp2(kPluckCutoffOctaves * n.tone));
+  v.cutoffBase = static_cast<float>(kPluckCutoffFloorHz * Exp2(kPluckCutoffOctaves * n.tone));
   AdsrSetup(v.env, kPluckAttack, 1.0, 0.0f, kPluckRelease);
   v.env.decayCoef = FadeCoef(Or(n.release, kPluckFade));  // no sustain: the decay is the note
 }
@@ -752,7 +753,7 @@ constexpr float kEngineLevel = 0.5f;
 
 void RenderEngine(Voice& v, float* __restrict left, float* __restrict right, int count) {
   const Note& note = *v.note;
-  const double cutoff = kEngineCutoffFloorHz * std::exp2(kEngineCutoffOctaves * note.tone);
+  const double cutoff = kEngineCutoffFloorHz * Exp2(kEngineCutoffOctaves * note.tone);
   for (int n = 0; n < count; ++n, ++v.age) {
     const float x = HeldFraction(v);
     const float level = SwellEnvelope(x, note.shape);
@@ -909,7 +910,7 @@ void FilterPadBus(const Score& score, PadFilter& filter, int64_t blockStart, flo
   for (int n = 0; n < frames; ++n) {
     if ((blockStart + n) % kPadControlInterval == 0) {
       const float brightness = CurveAt(score.padBrightness, (blockStart + n) * kSamplePeriod);
-      const double hz = kPadCutoffFloorHz * std::exp2(kPadCutoffOctaves * brightness);
+      const double hz = kPadCutoffFloorHz * Exp2(kPadCutoffOctaves * brightness);
       SvfSetup(filter.left, hz, kPadFilterQ);
       SvfSetup(filter.right, hz, kPadFilterQ);
     }

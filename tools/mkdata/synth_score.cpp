@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "synth_dsp.h"
+#include "synth_math.h"
 
 namespace qb::mkdata::synth {
 
@@ -305,7 +306,7 @@ void AddRoll(Builder& b, Instrument instrument, double fromBar, double toBar, fl
   const double beats = (toBar - fromBar) * kBeatsPerBar;
   for (int beat = 0; beat < static_cast<int>(std::lround(beats)); ++beat) {
     const float x = static_cast<float>(beat / beats);
-    const float divisions = divisionsFrom * std::pow(divisionsTo / divisionsFrom, x);
+    const float divisions = divisionsFrom * Pow(divisionsTo / divisionsFrom, x);
     const int hits = std::max(1, static_cast<int>(std::lround(divisions)));
     for (int h = 0; h < hits; ++h) {
       const double t = BarTime(fromBar) + (beat + static_cast<double>(h) / hits) * kBeatSeconds;
@@ -487,7 +488,7 @@ void ComposeModel(Builder& b) {
   constexpr int kTiles = 160;
   for (int i = 0; i < kTiles; ++i) {
     const double u = (i + RngUnit(b.rng)) / kTiles;
-    const double t = kTilesStart + (kTilesEnd - kTilesStart) * std::pow(u, 1.4);
+    const double t = kTilesStart + (kTilesEnd - kTilesStart) * Pow(u, 1.4);
     const float fade = static_cast<float>(1.0 - 0.6 * u);
     const float pan = RngSigned(b.rng) * 0.9f;
     Note& n = Add(b, Instrument::Bell, t, 0.02, 86.0f + static_cast<float>(RngNext(b.rng) % 14),
@@ -556,7 +557,7 @@ void ComposeGreetings(Builder& b) {
     for (double bar = s.bar; bar < s.bar + s.bars; bar += 1.0) {
       for (int step : {2, 5, 10, 13}) {
         const double t = StepTime(bar, step) + (step % 2 ? kSwing * kStepSeconds : 0.0);
-        const float wave = 0.5f + 0.5f * static_cast<float>(std::sin(2.0 * kPi * t / (2.0 * kBarSeconds)));
+        const float wave = 0.5f + 0.5f * static_cast<float>(Sin(2.0 * kPi * t / (2.0 * kBarSeconds)));
         for (size_t i = 0; i < s.chord->tones.size(); ++i) {
           const float pan = -0.4f + 0.8f * static_cast<float>(i) / (s.chord->tones.size() - 1);
           Add(b, Instrument::Pluck, t, kStepSeconds * 1.5, static_cast<float>(s.chord->tones[i] + 12),
