@@ -3,6 +3,7 @@
 // the same every time, and whose loudness follows the sections of the show.
 #include <gtest/gtest.h>
 #include <mpg123.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -78,8 +79,10 @@ std::vector<char> ReadBytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Per process: ctest may run the tests of this file side by side.
 fs::path ScratchDir(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("qb_mkdata_sound_" + name);
+  const fs::path dir =
+      fs::temp_directory_path() / ("qb_mkdata_sound_" + name + "_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   return dir;
 }
@@ -119,23 +122,20 @@ class Soundtrack : public ::testing::Test {
   static inline bool written_ = false;
 };
 
-TEST_F(Soundtrack, DecodesAsStereo44100HzRunningPastTheScript) {
+// Everything the show's player relies on, checked on one decode (ctest
+// runs each test in its own process, and each generation costs seconds).
+TEST_F(Soundtrack, DecodesToATrackThePlayerCanFollow) {
   EXPECT_EQ(track_->rate, 44100);
   EXPECT_EQ(track_->channels, 2);
   EXPECT_GE(track_->Seconds(), kRequiredSeconds);
   EXPECT_LT(track_->Seconds(), kSoundtrackSeconds + 1.0);  // encoder delay trimmed, no junk appended
-}
 
-TEST_F(Soundtrack, PeakStaysBelowFullScaleAfterEncoding) {
   int peak = 0;
   for (int16_t s : track_->samples) peak = std::max(peak, std::abs(int(s)));
-  EXPECT_LT(peak / kFullScale, 0.97);  // headroom left by the limiter survives the codec
-  EXPECT_GT(peak / kFullScale, 0.5);   // and the piece is not needlessly quiet
-}
+  EXPECT_LT(peak / kFullScale, 0.97) << "the limiter's headroom must survive the codec";
+  EXPECT_GT(peak / kFullScale, 0.5) << "the piece is needlessly quiet";
 
-// Pairs of stretches of the show where the first must be clearly quieter
-// than the second.
-TEST_F(Soundtrack, LoudnessFollowsTheSections) {
+  // Stretches of the show where the first must be clearly quieter than the second.
   struct Contrast {
     const char* what;
     double quietFrom, quietTo, loudFrom, loudTo;
