@@ -19,7 +19,7 @@ constexpr int kRockMaxVertices = 1000;  // the rock field poses every vertex per
 
 // Nose along -y, top along +z, wings along x; about 20 units long.
 ModelMesh BuildFighter();
-// A lumpy, cratered asteroid about 16 units across.
+// A lumpy, cratered asteroid about 21 units across.
 ModelMesh BuildRock();
 
 // ---- 3d.ase: the letters "3" and "D" ----

@@ -215,7 +215,7 @@ constexpr double kCanopyUBase = 200, kCanopyUSpan = 40;  // a narrow strip of th
 // ---------------------------------------------------------------------------
 
 constexpr int kRockSubdivisions = 3;  // icosahedron split 3 times: 642 corners, 1280 faces
-constexpr double kRockRadius = 7.0;  // the rock field shows it from 1000 units out to the viewer
+constexpr double kRockRadius = 9.0;  // passes 16 to 20 units beside the view axis: just clear of the eye
 constexpr Vec3 kRockStretch = {1.15, 0.97, 0.86};
 constexpr double kRockLumpiness = 0.24;
 constexpr double kRockNoiseFrequency = 1.7;
@@ -223,7 +223,7 @@ constexpr int kRockNoiseOctaves = 4;
 constexpr uint32_t kRockNoiseSeed = 7;
 constexpr uint64_t kRockCraterSeed = 0x726F636Bu;
 constexpr int kRockCraters = 7;
-constexpr double kRockTextureHalfSpan = 11.5;  // each planar projection spans the whole rock
+constexpr double kRockTextureHalfSpan = 15.0;  // each planar projection spans the whole rock
 
 struct Icosphere {
   std::vector<Vec3> Points;  // unit
