@@ -199,6 +199,9 @@ ModelMesh BuildCubeCluster() {
 ModelMesh BuildCubeCluster2() {
   ModelRng rng{kCluster2Seed};
   ModelMesh m;
+  // The core cube holds the light: its outside faces away from it, so it
+  // keeps outward normals and glows; it is the cube that shows the whole
+  // texture on every side.
   AddCube(m, {0, 0, 0}, kCluster2CoreHalf, kAxes, -kCluster2NormalSign);
   for (const Placed& c : ScatterCubes(rng, kCluster2Cubes - 1, kCluster2Inner, kCluster2Outer,
                                       kCluster2MinHalf, kCluster2MaxHalf)) {
