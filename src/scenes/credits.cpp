@@ -3,7 +3,6 @@
 // tumbling orbit, as a red/blue pair. Over it a group member's picture is
 // stamped into the green channel and the matching credit line is written into
 // the bar below the picture.
-#include <cmath>
 #include <iterator>
 #include <string_view>
 
