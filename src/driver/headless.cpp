@@ -121,7 +121,9 @@ void AfterFrame(void*) {
   const int64_t now = MonotonicNs();
   R.ShowEndNs = now;
   if (R.Bench) {
+    // Read twice only: a FILE allocates, and frames must not.
     if (R.FrameMs.empty()) R.RssFirstMiB = ResidentMiB();
+    if (Driver.Phase == ShowPhase::EndPhase) R.RssEndMiB = ResidentMiB();
     if (R.FrameMs.size() < R.FrameMs.capacity()) {
       R.FrameMs.push_back(float(double(now - R.FrameStartNs) / 1e6));
       R.FrameTicks.push_back(Driver.Phase == ShowPhase::EndPhase ? kScriptTicks : Show.Tick);
@@ -168,7 +170,7 @@ void PrintBench() {
   const double seconds = double(R.ShowEndNs - R.ShowStartNs) / 1e9;
   std::printf("bench: %zu frames at %d per second in %.2f s: %.1f frames per second overall\n", frames, R.Fps,
               seconds, seconds > 0 ? double(frames) / seconds : 0.0);
-  std::printf("bench: %" PRIu64 " pictures presented; resident memory %.1f MiB at the first frame, %.1f MiB at the end\n",
+  std::printf("bench: %" PRIu64 " pictures presented; resident memory %.1f MiB at the first frame, %.1f MiB at the closing picture\n",
               Display.FramesPresented, R.RssFirstMiB, R.RssEndMiB);
   std::printf("bench: start-up %.0f ms: %.0f ms loading (pictures, textures, objects, soundtrack), %.0f ms "
               "preparing the scenes\n",
@@ -242,7 +244,6 @@ bool BeginScheduledRun(const RunOptions& options, DisplayOptions& display, std::
 }
 
 int FinishScheduledRun() {
-  R.RssEndMiB = ResidentMiB();
   ConsoleFlush();
   for (size_t i = 0; i < R.Shots.size(); ++i)
     if (R.Shots[i].File.empty()) std::printf("%d %016" PRIx64 "\n", R.Shots[i].Tick, R.Hashes[i]);
