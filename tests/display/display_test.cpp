@@ -245,6 +245,22 @@ TEST_F(SdlDisplayTest, EscapeRequestsQuitAndMinimisingPausesThePresentation) {
   EXPECT_EQ(Display.FramesPresented, shown + 1);
 }
 
+TEST_F(SdlDisplayTest, ClosingTheWindowEndsTheProcessWithCodeZero) {
+  // The child runs the whole test again from a fresh process: SDL's threads
+  // do not survive a plain fork.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Open(32, false);
+  EXPECT_EXIT(
+      {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        PumpMessages();
+        std::exit(3);  // not reached
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(SdlDisplayTest, TheKeyWaitEndsOnAKeyQueuedDuringThePreparation) {
   Open(32, false);
   PresentPicture(Raster.ScreenBuffer);
