@@ -64,6 +64,8 @@ struct DisplayOptions {
   // Headless: receives every presented 640x480 picture.
   void (*FrameSink)(const Pixel* picture, void* context);
   void* SinkContext;
+  // SDL: receives the 640x480 picture presented after F12 was pressed (null: F12 does nothing).
+  void (*Screenshot)(const Pixel* picture);
 };
 
 struct DisplayState {

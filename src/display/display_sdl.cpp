@@ -40,6 +40,7 @@ struct SdlDisplay {
   int64_t FramePeriodNs;
   int64_t LastPresentNs;
   int RememberedKeyEvents;
+  bool ScreenshotWanted;  // F12 seen: the next picture presented is saved
 };
 SdlDisplay S;
 
@@ -78,12 +79,42 @@ void SdlClose() {
   std::_Exit(0);
 }
 
+int WindowScale();
+
+// Alt+Enter: fullscreen on the desktop's own mode <-> a window at the
+// whole-number scale, set up as SdlOpen sets up each.
+void ToggleFullscreen() {
+  if (Display.Options.Windowed) {
+    SDL_Rect desktop{};
+    const int index = SDL_GetWindowDisplayIndex(S.Window);
+    if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &desktop) == 0) {
+      // Covering the desktop borderless, where no window manager acts on the request.
+      SDL_SetWindowBordered(S.Window, SDL_FALSE);
+      SDL_SetWindowPosition(S.Window, desktop.x, desktop.y);
+      SDL_SetWindowSize(S.Window, desktop.w, desktop.h);
+    }
+    SDL_SetWindowFullscreen(S.Window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    Display.Options.Windowed = false;
+  } else {
+    SDL_SetWindowFullscreen(S.Window, 0);
+    SDL_SetWindowBordered(S.Window, SDL_TRUE);
+    const int scale = WindowScale();
+    SDL_SetWindowSize(S.Window, kScreenWidth * scale, kScreenHeight * scale);
+    SDL_SetWindowPosition(S.Window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    Display.Options.Windowed = true;
+  }
+  UpdateActive();
+}
+
 void HandleEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
       EndOnClose();
     case SDL_KEYDOWN:
       if (e.key.keysym.sym == SDLK_ESCAPE) Display.QuitRequested = 1;
+      if (e.key.repeat) break;
+      if (e.key.keysym.sym == SDLK_F12) S.ScreenshotWanted = true;
+      if (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)) ToggleFullscreen();
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
@@ -256,6 +287,10 @@ void SdlShow(const Pixel* picture) {
   SDL_UnlockTexture(S.Texture);
   Flip();
   ++Display.FramesPresented;
+  if (S.ScreenshotWanted) {
+    S.ScreenshotWanted = false;
+    if (Display.Options.Screenshot) Display.Options.Screenshot(picture);
+  }
 }
 
 // The retrace wait is inside SDL_RenderPresent (vsync) and the pacer of Flip.

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "capture/capture.h"
 
 namespace qb {
 
 constexpr int kDefaultFps = 60;
 constexpr int kMaxFps = 1000;
 constexpr int kExitUsage = 64;      // bad command line
-constexpr int kExitOutput = 1;      // a picture or frame file could not be written
+constexpr int kExitOutput = 1;      // a picture, frame or video file could not be written
+static_assert(kExitOutput == kExitCaptureFailed);
 
 // ---------------------------------------------------------------------------
 // Command line
@@ -36,10 +38,11 @@ struct RunOptions {
   std::vector<Shot> Shots;
   std::string FramesDir;
   bool Bench = false;
+  CaptureSettings Capture;  // --capture, --scale, --crf, --force; Fps copied from --fps
   bool Help = false;
   bool Version = false;
   // Whether the show runs on the frame schedule (no sound device, no key wait).
-  bool Scheduled() const { return Bench || !Shots.empty() || !FramesDir.empty(); }
+  bool Scheduled() const { return Bench || !Shots.empty() || !FramesDir.empty() || !Capture.File.empty(); }
   // Whether a window is opened (play, or the bench with --window).
   bool UsesWindow() const { return !Scheduled() || (Bench && Windowed); }
 };

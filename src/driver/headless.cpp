@@ -60,6 +60,8 @@ struct ScheduledRun {
 
   bool OutputFailed;
   std::string OutputError;
+
+  bool Capture;  // --capture: every frame goes to the video
 };
 ScheduledRun R;
 
@@ -97,6 +99,12 @@ void Sink(const Pixel* picture, void*) {
   if (!R.FramesDir.empty()) {
     std::snprintf(R.FramePath, sizeof R.FramePath, "%s/%06" PRIu64 ".png", R.FramesDir.c_str(), R.FrameNumber++);
     Output(picture, R.FramePath);
+  }
+  if (R.Capture) {
+    const bool ok = Driver.Phase == ShowPhase::EndPhase
+                        ? CaptureClosingPicture(picture)
+                        : CaptureShowFrame(picture, double(Show.Tick) / double(kScriptTicks));
+    if (!ok) Display.QuitRequested = 1;  // failed or interrupted: stop rendering
   }
 }
 
@@ -237,6 +245,8 @@ bool BeginScheduledRun(const RunOptions& options, DisplayOptions& display, std::
     R.FrameMs.reserve(capacity);
     R.FrameTicks.reserve(capacity);
   }
+  R.Capture = !options.Capture.File.empty();
+  if (R.Capture && !CaptureBegin(options.Capture, error)) return false;
   display.FrameSink = Sink;
   display.SinkContext = nullptr;
   Driver.Hooks = ShowHooks{BeforeFrame, AfterFrame, nullptr};
@@ -245,6 +255,7 @@ bool BeginScheduledRun(const RunOptions& options, DisplayOptions& display, std::
 
 int FinishScheduledRun() {
   ConsoleFlush();
+  if (R.Capture) return CaptureFinish();
   for (size_t i = 0; i < R.Shots.size(); ++i)
     if (R.Shots[i].File.empty()) std::printf("%d %016" PRIx64 "\n", R.Shots[i].Tick, R.Hashes[i]);
   if (R.Bench) PrintBench();

@@ -26,7 +26,8 @@ constexpr int32_t kMaxWindowScale = 16;
 const char* UsageText() {
   return "usage: quellbrand [options]\n"
          "\n"
-         "Plays the show fullscreen with sound; any key starts it, Escape ends it.\n"
+         "Plays the show fullscreen with sound; any key starts it, Escape ends it,\n"
+         "F12 saves the picture as quellbrand-NNNN.png, Alt+Enter toggles fullscreen.\n"
          "\n"
          "  --data DIR          the data folder (default: data under the working directory)\n"
          "  --window[=SCALE]    play in a window, SCALE times 640x480 (default: the largest that fits)\n"
@@ -40,6 +41,11 @@ const char* UsageText() {
          "  --frames DIR        write every frame of the show to DIR/000000.png, ...\n"
          "  --bench             render the whole show and print timings per part of the timeline\n"
          "                      (with --window: presented in a window)\n"
+         "  --capture FILE      write the show as a video, H.264 and AAC (.mp4, .mkv or .mov), ending\n"
+         "                      with the closing picture held for one second; needs ffmpeg\n"
+         "  --scale N           with --capture: N times 640x480, nearest neighbour (1 to 4, default 1)\n"
+         "  --crf N             with --capture: x264 quality, 0 best to 51 smallest (default 18)\n"
+         "  --force             with --capture: replace FILE if it exists\n"
          "\n"
          "  --help              this text\n"
          "  --version           the version\n"
@@ -47,11 +53,13 @@ const char* UsageText() {
          "Exit codes: 0 done (also when the display cannot be opened: \"error\" is written),\n"
          "2 a data file is missing, 100 a data file is too short, 156 a seek failed,\n"
          "203 out of memory, 65 a data file breaks its format's limits,\n"
-         "64 bad command line, 1 an output file could not be written.\n";
+         "64 bad command line, 1 an output file could not be written (for --capture also:\n"
+         "ffmpeg missing or failing), 130 a capture was interrupted (its partial file deleted).\n";
 }
 
 bool ParseOptions(int argc, const char* const* argv, RunOptions& o, std::string& error) {
   o = RunOptions{};
+  bool captureTuned = false;  // --scale, --crf or --force given
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     auto value = [&](const char* what) -> const char* {
@@ -139,13 +147,51 @@ bool ParseOptions(int argc, const char* const* argv, RunOptions& o, std::string&
       }
     } else if (a == "--bench") {
       o.Bench = true;
+    } else if (a == "--capture") {
+      const char* v = value("a video file name");
+      if (!v) return false;
+      o.Capture.File = v;
+      if (!CaptureMuxerFor(o.Capture.File)) {
+        error = std::string("--capture writes .mp4, .mkv or .mov files, not: ") + v;
+        return false;
+      }
+    } else if (a == "--scale") {
+      const char* v = value("a whole number");
+      if (!v) return false;
+      if (!ParseInt(v, 1, kMaxCaptureScale, o.Capture.Scale)) {
+        error = "--scale takes a whole number from 1 to 4";
+        return false;
+      }
+      captureTuned = true;
+    } else if (a == "--crf") {
+      const char* v = value("a quality from 0 to 51");
+      if (!v) return false;
+      if (!ParseInt(v, 0, kMaxCrf, o.Capture.Crf)) {
+        error = "--crf takes a whole number from 0 (best) to 51 (smallest)";
+        return false;
+      }
+      captureTuned = true;
+    } else if (a == "--force") {
+      o.Capture.Force = true;
+      captureTuned = true;
     } else {
       error = std::string("unknown option: ") + std::string(a);
       return false;
     }
   }
+  const bool capture = !o.Capture.File.empty();
+  if (captureTuned && !capture) {
+    error = "--scale, --crf and --force apply to --capture";
+    return false;
+  }
+  if (capture && (o.Bench || o.Windowed || !o.Shots.empty() || !o.FramesDir.empty())) {
+    error = "--capture renders the show on its own; it does not combine with --shot, --hash, --frames, --bench "
+            "or --window";
+    return false;
+  }
+  o.Capture.Fps = o.Fps;
   if (o.FpsGiven && !o.Scheduled()) {
-    error = "--fps applies to --shot, --hash, --frames and --bench";
+    error = "--fps applies to --shot, --hash, --frames, --bench and --capture";
     return false;
   }
   if (o.Windowed && o.Scheduled() && !o.Bench) {

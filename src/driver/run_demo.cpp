@@ -135,6 +135,7 @@ int RunDemo(const RunOptions& options) {
   display.WindowScale = options.WindowScale;
   display.FirstBits = options.FirstBits;
   display.Force555 = options.Force555;
+  display.Screenshot = WriteScreenshot;  // F12
   if (scheduled) {
     std::string error;
     if (!BeginScheduledRun(options, display, error)) {

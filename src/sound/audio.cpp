@@ -92,24 +92,58 @@ void CloseDecoder() {
   A.Stream = 0;
 }
 
-void FeedDevice(void*, Uint8* out, int length) {
+// The one decoding loop, shared by the device and the readers: `want` bytes
+// of music, zeros after its end. Returns the bytes of music.
+size_t Decode(mpg123_handle* decoder, bool& ended, uint8_t* out, size_t want) {
   size_t filled = 0;
-  const size_t want = size_t(length);
-  if (A.Playing && !A.Ended && A.Decoder) {
+  if (!ended && decoder) {
     while (filled < want) {
       size_t done = 0;
-      const int r = mpg123_read(A.Decoder, out + filled, want - filled, &done);
+      const int r = mpg123_read(decoder, out + filled, want - filled, &done);
       filled += done;
       if (r == MPG123_NEW_FORMAT) continue;
       if (r != MPG123_OK && done == 0) {
         // End of the music (or a broken frame we cannot get past): the
         // position keeps counting in silence so the show runs to its end.
-        A.Ended = true;
+        ended = true;
         break;
       }
     }
   }
   std::memset(out + filled, 0, want - filled);
+  return filled;
+}
+
+// The one decoder set-up, shared by the stream and the readers; nullptr (with
+// the error code set) when the file is not a decodable MP3. `file` must stay
+// where it is while the decoder lives.
+mpg123_handle* NewDecoder(MemoryFile* file) {
+  int err = MPG123_OK;
+  mpg123_handle* h = mpg123_new(nullptr, &err);
+  if (!h) return Fail(kAudioErrorMemory), nullptr;
+  // Only 44100 Hz 16-bit stereo may come out: libmpg123 resamples and turns
+  // mono into stereo for any other file.
+  mpg123_param(h, MPG123_FLAGS, MPG123_QUIET | MPG123_FORCE_STEREO, 0.0);
+  mpg123_param(h, MPG123_FORCE_RATE, long(kMusicRate), 0.0);
+  mpg123_format_none(h);
+  mpg123_format(h, long(kMusicRate), MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  const bool decodable = mpg123_replace_reader_handle(h, ReadMemory, SeekMemory, nullptr) == MPG123_OK &&
+                         mpg123_open_handle(h, file) == MPG123_OK &&
+                         mpg123_getformat(h, &rate, &channels, &encoding) == MPG123_OK &&
+                         rate == long(kMusicRate) && channels == 2;
+  if (!decodable) {
+    mpg123_delete(h);
+    return Fail(kAudioErrorFileFormat), nullptr;
+  }
+  return h;
+}
+
+void FeedDevice(void*, Uint8* out, int length) {
+  const size_t want = size_t(length);
+  if (A.Playing) Decode(A.Decoder, A.Ended, out, want);
+  else std::memset(out, 0, want);
   if (A.Playing) {
     std::lock_guard<std::mutex> lock(A.ClockLock);
     PlaybackClockOnCallback(A.Clock, want, MonotonicNs());
@@ -190,26 +224,11 @@ uint32_t AudioStreamCreateFile(const std::string& path) {
   std::fclose(f);
   if (!readOk) return Fail(kAudioErrorFileOpen), 0;
 
-  int err = MPG123_OK;
-  mpg123_handle* h = mpg123_new(nullptr, &err);
-  if (!h) return Fail(kAudioErrorMemory), 0;
-  // Only 44100 Hz 16-bit stereo may come out: libmpg123 resamples and turns
-  // mono into stereo for any other file.
-  mpg123_param(h, MPG123_FLAGS, MPG123_QUIET | MPG123_FORCE_STEREO, 0.0);
-  mpg123_param(h, MPG123_FORCE_RATE, long(kMusicRate), 0.0);
-  mpg123_format_none(h);
-  mpg123_format(h, long(kMusicRate), MPG123_STEREO, MPG123_ENC_SIGNED_16);
   A.File = std::move(file);
-  long rate = 0;
-  int channels = 0, encoding = 0;
-  const bool decodable = mpg123_replace_reader_handle(h, ReadMemory, SeekMemory, nullptr) == MPG123_OK &&
-                         mpg123_open_handle(h, &A.File) == MPG123_OK &&
-                         mpg123_getformat(h, &rate, &channels, &encoding) == MPG123_OK &&
-                         rate == long(kMusicRate) && channels == 2;
-  if (!decodable) {
-    mpg123_delete(h);
+  mpg123_handle* h = NewDecoder(&A.File);
+  if (!h) {
     A.File = MemoryFile{};
-    return Fail(kAudioErrorFileFormat), 0;
+    return 0;
   }
   if (A.Device) SDL_LockAudioDevice(A.Device);
   A.Decoder = h;
@@ -280,5 +299,43 @@ void AudioFree() {
 void AudioSetScheduledPosition(uint64_t bytes) { A.ScheduledBytes = bytes; }
 uint64_t AudioScheduledPosition() { return A.ScheduledBytes; }
 AudioOutput AudioSelectedOutput() { return A.Output; }
+
+// ---------------------------------------------------------------------------
+// Readers: the stream's samples for a writer (the video capture)
+// ---------------------------------------------------------------------------
+
+struct PcmReader {
+  MemoryFile File;  // a copy: the reader outlives AudioFree
+  mpg123_handle* Decoder;
+  bool Ended;
+};
+
+PcmReader* AudioStreamOpenReader(uint32_t stream) {
+  if (!A.Initialised) return Fail(kAudioErrorInit), nullptr;
+  if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle), nullptr;
+  auto* reader = new PcmReader{};
+  reader->File.Bytes = A.File.Bytes;
+  reader->Decoder = NewDecoder(&reader->File);
+  if (!reader->Decoder) {
+    delete reader;
+    return nullptr;
+  }
+  // Where AudioStreamPlay starts the stream, so the bytes are the ones the
+  // position counts.
+  mpg123_seek(reader->Decoder, 0, SEEK_SET);
+  A.LastError = kAudioOk;
+  return reader;
+}
+
+size_t PcmReaderRead(PcmReader* reader, uint8_t* out, size_t bytes) {
+  return Decode(reader->Decoder, reader->Ended, out, bytes);
+}
+
+void PcmReaderClose(PcmReader* reader) {
+  if (!reader) return;
+  mpg123_close(reader->Decoder);
+  mpg123_delete(reader->Decoder);
+  delete reader;
+}
 
 }  // namespace qb

@@ -15,6 +15,7 @@
 // the show never freezes at tick 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -71,6 +72,18 @@ uint64_t AudioScheduledPosition();
 const std::string& AudioSilenceReason();
 // Whether the Device output really reaches a device (false: silent clock).
 bool AudioHasDevice();
+
+// A decoder of its own over a stream's file, set up and started exactly as
+// the stream is, so its bytes are the ones the position counts (the video
+// capture writes them beside the frames). It has its own copy of the file
+// and may be read on any thread, also after AudioFree. nullptr when the
+// handle is not ours.
+struct PcmReader;
+PcmReader* AudioStreamOpenReader(uint32_t stream);
+// Fills `bytes` of 44100 Hz 16-bit stereo from where the last read ended,
+// with zeros after the end of the music; returns the bytes of music.
+size_t PcmReaderRead(PcmReader* reader, uint8_t* out, size_t bytes);
+void PcmReaderClose(PcmReader* reader);
 
 // ---------------------------------------------------------------------------
 // Heard-position estimate of the Device output (pure, so it can be tested

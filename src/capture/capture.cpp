@@ -1,0 +1,517 @@
+// The capture session: the output's checks and its .part file, the ffmpeg
+// process with its two pipes, the soundtrack writer thread, the progress
+// line, and the end (rename, or delete and say so).
+//
+// Two pipes into one process can stall each other when one thread feeds
+// both. Here the frames go from the show's own thread and the samples from a
+// thread of their own, each blocking only on its own pipe. The samples run
+// half a second ahead of the frames written, so ffmpeg finds the audio it
+// interleaves whenever it looks, but never past the end of the video: the
+// show's frames are followed by the closing picture's second, and once that
+// begins the video's length is known.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "capture/capture_local.h"
+#include "sound/sound.h"
+
+extern char** environ;
+
+namespace qb {
+
+namespace {
+
+constexpr size_t kAudioChunkBytes = 64 * 1024;     // the writer's one buffer
+constexpr int32_t kAudioLeadDivisor = 2;           // samples lead the frames by fps / 2 frames
+constexpr int kPipeBytes = 1 << 20;                // a frame or two in flight (Linux; best effort)
+constexpr int kFirstSafeFd = 10;                   // above the child's 0..4
+constexpr int64_t kProgressPeriodNs = 250000000;   // bar redrawn four times a second
+constexpr long kLogTailBytes = 1500;               // of ffmpeg's messages, shown on failure
+constexpr double kBytesPerMegabyte = 1e6;
+
+// ---------------------------------------------------------------------------
+// Soundtrack writer
+// ---------------------------------------------------------------------------
+
+struct AudioFeed {
+  std::mutex Lock;
+  std::condition_variable Wake;
+  uint64_t Allowed = 0;  // bytes under the frames written so far
+  bool Final = false;    // Allowed is the whole span: write it and close
+  bool Stop = false;     // give up at once
+  // The writer thread's own, read by the others only after joining it.
+  PcmReader* Reader = nullptr;
+  int Fd = -1;
+  uint64_t Written = 0;
+  int Error = 0;  // errno of a failed write
+  uint8_t Chunk[kAudioChunkBytes];
+  std::thread Thread;
+};
+AudioFeed Feed;
+
+volatile sig_atomic_t Interrupted = 0;
+
+void OnInterrupt(int) { Interrupted = 1; }
+
+// A write blocked on a stalled ffmpeg gives up when the user interrupts.
+bool WriteAll(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR && !Interrupted) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
+void FeedAudio() {
+  // Interruptions go to the show's thread, whose blocked write they end.
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, s);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  for (;;) {
+    uint64_t target = 0;
+    bool final = false;
+    {
+      std::unique_lock<std::mutex> lock(Feed.Lock);
+      Feed.Wake.wait(lock, [] { return Feed.Stop || Feed.Final || Feed.Allowed > Feed.Written; });
+      if (Feed.Stop) break;
+      target = Feed.Allowed;
+      final = Feed.Final;
+    }
+    while (Feed.Written < target) {
+      const size_t n = size_t(std::min<uint64_t>(kAudioChunkBytes, target - Feed.Written));
+      PcmReaderRead(Feed.Reader, Feed.Chunk, n);
+      if (!WriteAll(Feed.Fd, Feed.Chunk, n)) {
+        Feed.Error = errno;
+        break;
+      }
+      Feed.Written += n;
+    }
+    if (Feed.Error || final) break;
+  }
+  ::close(Feed.Fd);
+  Feed.Fd = -1;
+}
+
+void AllowAudio(uint64_t bytes, bool final, bool stop) {
+  {
+    std::lock_guard<std::mutex> lock(Feed.Lock);
+    Feed.Allowed = bytes;
+    Feed.Final = final;
+    Feed.Stop = stop;
+  }
+  Feed.Wake.notify_one();
+}
+
+// ---------------------------------------------------------------------------
+// Session state
+// ---------------------------------------------------------------------------
+
+struct CaptureState {
+  CaptureSettings Settings;
+  const char* Muxer = nullptr;
+  std::string Ffmpeg;    // where the program is
+  std::string PartPath;  // FILE.part, ours from CaptureBegin on
+  bool Reserved = false;
+  int32_t Width = 0, Height = 0;
+  YuvMatrix Matrix = YuvMatrix::Bt601;
+  std::vector<uint8_t> Frame;  // one 4:2:0 frame, reused for every frame
+
+  bool Started = false;  // ffmpeg runs
+  bool Audio = false;
+  pid_t Child = -1;
+  int VideoFd = -1;
+  std::FILE* Log = nullptr;  // ffmpeg's stderr
+  uint64_t Frames = 0;
+  uint64_t LastFrame = UINT64_MAX;  // the video's length in frames once the closing picture begins
+  bool ClosingWritten = false;
+  bool Failed = false;
+  std::string Error;      // the first failure
+  std::string FfmpegEnd;  // how ffmpeg ended, when not well
+
+  bool Terminal = false;
+  int64_t BeganNs = 0, FirstFrameNs = 0, LastProgressNs = 0;
+  char Line[160];
+
+  bool HandlersInstalled = false;
+  struct sigaction OldInt, OldTerm, OldHup, OldPipe;
+};
+CaptureState C;
+
+void Fail(std::string message) {
+  if (C.Failed) return;
+  C.Failed = true;
+  C.Error = std::move(message);
+}
+
+void InstallHandlers() {
+  struct sigaction interrupt {};
+  interrupt.sa_handler = OnInterrupt;
+  sigemptyset(&interrupt.sa_mask);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &interrupt, &C.OldInt);
+  sigaction(SIGTERM, &interrupt, &C.OldTerm);
+  sigaction(SIGHUP, &interrupt, &C.OldHup);
+  // A write to a pipe ffmpeg has closed then fails with EPIPE instead of
+  // ending this process with the .part file left behind.
+  sigaction(SIGPIPE, &ignore, &C.OldPipe);
+  C.HandlersInstalled = true;
+}
+
+void RestoreHandlers() {
+  if (!C.HandlersInstalled) return;
+  sigaction(SIGINT, &C.OldInt, nullptr);
+  sigaction(SIGTERM, &C.OldTerm, nullptr);
+  sigaction(SIGHUP, &C.OldHup, nullptr);
+  sigaction(SIGPIPE, &C.OldPipe, nullptr);
+  C.HandlersInstalled = false;
+}
+
+std::string FolderOf(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// A descriptor moved above the ones the child is given, so that putting one
+// pipe on 3 can never overwrite the other.
+int MoveHigh(int fd) {
+  const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, kFirstSafeFd);
+  ::close(fd);
+  return high;
+}
+
+// The last lines ffmpeg wrote, on one line.
+std::string LogTail() {
+  if (!C.Log) return std::string();
+  std::fflush(C.Log);
+  const long size = (std::fseek(C.Log, 0, SEEK_END) == 0) ? std::ftell(C.Log) : 0;
+  const long from = std::max(0L, size - kLogTailBytes);
+  std::fseek(C.Log, from, SEEK_SET);
+  std::string text(size_t(size - from), '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), C.Log));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+uint64_t AudioLeadFrames() { return uint64_t(std::max(1, C.Settings.Fps / kAudioLeadDivisor)); }
+
+bool StartFfmpeg() {
+  C.Started = true;  // tried once, whatever happens
+  PcmReader* reader = Sound.SoundStream ? AudioStreamOpenReader(Sound.SoundStream) : nullptr;
+  C.Audio = reader != nullptr;
+  if (!C.Audio)
+    std::fprintf(stderr, "quellbrand: the soundtrack could not be read (see \"Loading Music\" in the log); "
+                         "the video will be silent\n");
+
+  const FfmpegJob job{C.Width, C.Height, C.Settings.Fps, C.Settings.Crf, C.Audio, C.Muxer, C.Matrix, C.PartPath};
+  const std::vector<std::string> args = FfmpegArguments(job);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  int video[2] = {-1, -1}, audio[2] = {-1, -1};
+  C.Log = std::tmpfile();
+  if (!C.Log || ::pipe2(video, O_CLOEXEC) != 0 || (C.Audio && ::pipe2(audio, O_CLOEXEC) != 0)) {
+    Fail(std::string("cannot set up the pipes to ffmpeg: ") + std::strerror(errno));
+    PcmReaderClose(reader);
+    return false;
+  }
+  video[0] = MoveHigh(video[0]);
+  if (C.Audio) audio[0] = MoveHigh(audio[0]);
+
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&files, fileno(C.Log), 2);
+  posix_spawn_file_actions_adddup2(&files, video[0], kVideoPipeFd);
+  if (C.Audio) posix_spawn_file_actions_adddup2(&files, audio[0], kAudioPipeFd);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
+  // Nothing else we inherited (another program's pipe end) is held open by ffmpeg.
+  posix_spawn_file_actions_addclosefrom_np(&files, kAudioPipeFd + 1);
+#endif
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  // Its own process group: Ctrl+C reaches only us, and we end ffmpeg.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  const int spawned = posix_spawn(&C.Child, C.Ffmpeg.c_str(), &files, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attr);
+  ::close(video[0]);
+  if (C.Audio) ::close(audio[0]);
+  if (spawned != 0) {
+    C.Child = -1;
+    ::close(video[1]);
+    if (C.Audio) ::close(audio[1]);
+    PcmReaderClose(reader);
+    Fail("cannot start " + C.Ffmpeg + ": " + std::strerror(spawned));
+    return false;
+  }
+  C.VideoFd = video[1];
+#ifdef F_SETPIPE_SZ
+  ::fcntl(C.VideoFd, F_SETPIPE_SZ, kPipeBytes);
+#endif
+  if (C.Audio) {
+    Feed.Reader = reader;
+    Feed.Fd = audio[1];
+    Feed.Written = 0;
+    Feed.Error = 0;
+    Feed.Allowed = AudioBytesForFrames(AudioLeadFrames(), C.Settings.Fps);
+    Feed.Final = Feed.Stop = false;
+    Feed.Thread = std::thread(FeedAudio);
+  }
+  return true;
+}
+
+void ShowProgress(double progress, bool force) {
+  if (!C.Terminal) return;
+  const int64_t now = MonotonicNs();
+  if (!force && now - C.LastProgressNs < kProgressPeriodNs) return;
+  C.LastProgressNs = now;
+  const double seconds = double(now - C.FirstFrameNs) / 1e9;
+  const double fps = seconds > 0 ? double(C.Frames) / seconds : 0;
+  const double left = progress > 0.001 && seconds > 0.5 ? seconds * (1 - progress) / progress : -1;
+  FormatProgress(C.Line, sizeof C.Line, progress, fps, left);
+  std::fprintf(stderr, "\rcapturing %s\033[K", C.Line);
+}
+
+bool WriteFrames(const Pixel* picture, uint64_t count, double progress) {
+  if (Interrupted || C.Failed) return false;
+  if (!C.Started) {
+    C.FirstFrameNs = MonotonicNs();
+    if (!StartFfmpeg()) return false;
+  }
+  PictureToYuv420(picture, C.Settings.Scale, C.Matrix, C.Frame.data());
+  for (uint64_t i = 0; i < count; ++i) {
+    if (!WriteAll(C.VideoFd, C.Frame.data(), C.Frame.size())) {
+      Fail(errno == EPIPE ? "ffmpeg stopped reading the frames" : std::string("writing to ffmpeg: ") + std::strerror(errno));
+      return false;
+    }
+    ++C.Frames;
+    if (C.Audio) {
+      const uint64_t ahead = std::min(C.Frames + AudioLeadFrames(), C.LastFrame);
+      AllowAudio(AudioBytesForFrames(ahead, C.Settings.Fps), false, false);
+    }
+  }
+  ShowProgress(progress, false);
+  return !Interrupted;
+}
+
+// Waits for ffmpeg; an interruption meanwhile ends it.
+int WaitForFfmpeg() {
+  int status = 0;
+  bool terminated = false;
+  while (::waitpid(C.Child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+    if (Interrupted && !terminated) {
+      ::kill(C.Child, SIGKILL);
+      terminated = true;
+    }
+  }
+  C.Child = -1;
+  return status;
+}
+
+// Ends the pipes and waits for ffmpeg. Interrupted, ffmpeg is killed (its
+// file is deleted anyway, and blocked in a read it would not act on a polite
+// signal); otherwise the end of its inputs lets it finish the file.
+void StopFfmpeg() {
+  if (!C.Started || C.Child < 0) return;
+  if (Interrupted) ::kill(C.Child, SIGKILL);
+  if (C.VideoFd >= 0) ::close(C.VideoFd);
+  C.VideoFd = -1;
+  const uint64_t audioBytes = AudioBytesForFrames(C.Frames, C.Settings.Fps);
+  if (C.Audio) {
+    AllowAudio(audioBytes, true, C.Failed || Interrupted);
+    Feed.Thread.join();
+    PcmReaderClose(Feed.Reader);
+    Feed.Reader = nullptr;
+  }
+  const int status = WaitForFfmpeg();
+  if (Interrupted) return;
+  if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    C.FfmpegEnd = status >= 0 && WIFEXITED(status)     ? "ffmpeg ended with code " + std::to_string(WEXITSTATUS(status))
+                  : status >= 0 && WIFSIGNALED(status) ? "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status))
+                                                       : "ffmpeg could not be waited for";
+    Fail(C.FfmpegEnd);
+  }
+  if (C.Audio && Feed.Error) Fail(std::string("writing the soundtrack to ffmpeg: ") + std::strerror(Feed.Error));
+  // The samples stop exactly where the video does, or the file is not the
+  // capture it claims to be.
+  if (C.Audio && Feed.Written != audioBytes)
+    Fail("wrote " + std::to_string(Feed.Written) + " bytes of soundtrack for " + std::to_string(audioBytes) +
+         " bytes of video");
+}
+
+void DeletePart() {
+  if (C.Reserved) ::unlink(C.PartPath.c_str());
+  C.Reserved = false;
+}
+
+void EndSession() {
+  if (C.Log) std::fclose(C.Log);
+  C.Log = nullptr;
+  RestoreHandlers();
+  C.Frame = std::vector<uint8_t>();
+}
+
+}  // namespace
+
+uint64_t AudioBytesForFrames(uint64_t frames, int32_t fps) {
+  return frames * kMusicRate / uint64_t(fps) * kMusicBytesPerFrame;
+}
+
+void FormatProgress(char* out, size_t size, double fraction, double framesPerSecond, double secondsLeft) {
+  constexpr int kBarWidth = 30;
+  fraction = std::clamp(fraction, 0.0, 1.0);
+  char bar[kBarWidth + 1];
+  const int filled = int(fraction * kBarWidth);
+  for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '.';
+  bar[kBarWidth] = 0;
+  char left[32];
+  if (secondsLeft < 0) {
+    std::snprintf(left, sizeof left, "--:--");
+  } else {
+    const long s = long(secondsLeft + 0.5);
+    std::snprintf(left, sizeof left, "%ld:%02ld", s / 60, s % 60);
+  }
+  std::snprintf(out, size, "[%s] %3d%%  %4.0f fps  %s left", bar, int(fraction * 100), framesPerSecond, left);
+}
+
+bool CaptureBegin(const CaptureSettings& settings, std::string& error) {
+  C = CaptureState{};
+  Interrupted = 0;
+  C.Settings = settings;
+  const std::string& file = settings.File;
+  C.Muxer = CaptureMuxerFor(file);
+  if (!C.Muxer) {
+    error = file + ": a capture is written as .mp4, .mkv or .mov";
+    return false;
+  }
+  C.Ffmpeg = FindProgram("ffmpeg", std::getenv("PATH"));
+  if (C.Ffmpeg.empty()) {
+    error = "ffmpeg is not installed (not found on PATH); the capture needs it (Debian: apt-get install ffmpeg)";
+    return false;
+  }
+  const std::string folder = FolderOf(file);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    error = file + ": the folder " + folder + " does not exist";
+    return false;
+  }
+  if (::stat(file.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      error = file + " is a folder";
+      return false;
+    }
+    if (!settings.Force) {
+      error = file + " exists (--force replaces it)";
+      return false;
+    }
+  }
+  C.PartPath = file + ".part";
+  const int fd = ::open(C.PartPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (settings.Force ? O_TRUNC : O_EXCL), 0644);
+  if (fd < 0) {
+    error = errno == EEXIST ? C.PartPath + " exists: another capture is writing it, or an interrupted one left it "
+                                           "behind (--force replaces it)"
+                            : "cannot write " + C.PartPath + ": " + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  C.Reserved = true;
+  C.Width = kScreenWidth * settings.Scale;
+  C.Height = kScreenHeight * settings.Scale;
+  C.Matrix = MatrixForHeight(C.Height);
+  C.Frame.resize(Yuv420Bytes(settings.Scale));
+  C.Terminal = ::isatty(STDERR_FILENO) == 1;
+  C.BeganNs = MonotonicNs();
+  InstallHandlers();
+  return true;
+}
+
+bool CaptureShowFrame(const Pixel* picture, double progress) { return WriteFrames(picture, 1, progress); }
+
+bool CaptureClosingPicture(const Pixel* picture) {
+  C.LastFrame = C.Frames + uint64_t(C.Settings.Fps);
+  if (!WriteFrames(picture, uint64_t(C.Settings.Fps), 1.0)) return false;
+  C.ClosingWritten = true;
+  ShowProgress(1.0, true);
+  return true;
+}
+
+int CaptureFinish() {
+  if (!C.Reserved) return 0;
+  if (!C.Failed && !Interrupted && !C.ClosingWritten) Fail("the show ended before its closing picture");
+  StopFfmpeg();
+  if (C.Terminal) std::fputs("\r\033[K", stderr);
+  const std::string& file = C.Settings.File;
+  if (Interrupted) {
+    DeletePart();
+    std::fprintf(stderr, "quellbrand: interrupted; no video written (the partial %s was deleted)\n",
+                 C.PartPath.c_str());
+    EndSession();
+    return kExitInterrupted;
+  }
+  if (C.Failed) {
+    const std::string tail = LogTail();
+    DeletePart();
+    std::string why = C.Error;
+    if (!C.FfmpegEnd.empty() && C.FfmpegEnd != C.Error) why += " (" + C.FfmpegEnd + ")";
+    if (!tail.empty()) why += ": " + tail;
+    std::fprintf(stderr, "quellbrand: %s: %s; no video written (the partial %s was deleted)\n", file.c_str(),
+                 why.c_str(), C.PartPath.c_str());
+    EndSession();
+    return kExitCaptureFailed;
+  }
+  struct stat st {};
+  if (!C.Settings.Force && ::stat(file.c_str(), &st) == 0) {
+    std::fprintf(stderr, "quellbrand: %s appeared during the capture and is left alone; the video is %s\n",
+                 file.c_str(), C.PartPath.c_str());
+    EndSession();
+    return kExitCaptureFailed;
+  }
+  if (::rename(C.PartPath.c_str(), file.c_str()) != 0) {
+    std::fprintf(stderr, "quellbrand: cannot rename %s to %s: %s; the video is %s\n", C.PartPath.c_str(),
+                 file.c_str(), std::strerror(errno), C.PartPath.c_str());
+    EndSession();
+    return kExitCaptureFailed;
+  }
+  C.Reserved = false;
+  const double seconds = double(MonotonicNs() - C.BeganNs) / 1e9;
+  const double length = double(C.Frames) / C.Settings.Fps;
+  const double megabytes = ::stat(file.c_str(), &st) == 0 ? double(st.st_size) / kBytesPerMegabyte : 0;
+  std::fprintf(stderr,
+               "quellbrand: wrote %s: %llu frames of %dx%d at %d fps, %.2f s, %s; %.1f MB in %.1f s "
+               "(%.1fx real time)\n",
+               file.c_str(), static_cast<unsigned long long>(C.Frames), C.Width, C.Height, C.Settings.Fps, length,
+               C.Audio ? "with sound" : "silent", megabytes, seconds, seconds > 0 ? length / seconds : 0.0);
+  EndSession();
+  return 0;
+}
+
+}  // namespace qb

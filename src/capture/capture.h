@@ -1,0 +1,60 @@
+// Capture: the show as a video file, and the player's screenshots.
+//
+// A capture runs the show on the headless frame schedule and hands every
+// frame to an ffmpeg process (started without a shell) as raw YUV 4:2:0 on
+// one pipe. The soundtrack goes on a second pipe as the very samples our own
+// decoder produces, written by a thread that never runs ahead of the frames
+// already written: frame k covers k/fps .. (k+1)/fps seconds and the audio
+// under it is the music at those positions, so picture and sound are in sync
+// by construction, not by a muxer's guess. The video ends with the closing
+// picture held for one second.
+//
+// The file is written as FILE.part beside FILE and renamed on success; on
+// any failure or interruption the partial file is deleted and the message
+// says so.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "raster/raster.h"
+
+namespace qb {
+
+constexpr int32_t kDefaultCrf = 18;      // x264's "visually lossless" end of the usual range
+constexpr int32_t kMaxCrf = 51;
+constexpr int32_t kMaxCaptureScale = 4;  // 2560x1920, the 4K tier of the video sites
+constexpr int kExitCaptureFailed = 1;   // as for any output that could not be written
+constexpr int kExitInterrupted = 130;    // 128 + SIGINT, as shells report it
+
+struct CaptureSettings {
+  std::string File;  // empty: no capture
+  int32_t Fps = 60;
+  int32_t Scale = 1;  // whole-number nearest-neighbour factor of the 640x480 picture
+  int32_t Crf = kDefaultCrf;
+  bool Force = false;  // overwrite File, and a FILE.part an earlier run left behind
+};
+
+// The ffmpeg muxer for a file name's extension (.mp4, .mkv, .mov, any case);
+// nullptr for any other name.
+const char* CaptureMuxerFor(const std::string& file);
+
+// Before loading: finds ffmpeg, checks the output folder and file, and
+// reserves FILE.part. False with a one-line message (nothing is left behind).
+bool CaptureBegin(const CaptureSettings& settings, std::string& error);
+// Each picture the show presents, with how far through the show it is (0..1,
+// for the progress bar). The first call starts ffmpeg. False once the
+// capture has failed or been interrupted: the show should stop.
+bool CaptureShowFrame(const Pixel* picture, double progress);
+// The closing picture, held for one second.
+bool CaptureClosingPicture(const Pixel* picture);
+// After the show: waits for ffmpeg, renames or deletes the file, and writes
+// the summary or the reason to stderr. Returns the exit code: 0,
+// kExitCaptureFailed or kExitInterrupted.
+int CaptureFinish();
+
+// F12 while playing: writes the presented 640x480 picture as the first free
+// quellbrand-NNNN.png in the working directory and names it on stderr.
+void WriteScreenshot(const Pixel* picture);
+
+}  // namespace qb

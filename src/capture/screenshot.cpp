@@ -1,0 +1,58 @@
+// F12 screenshots: numbered PNGs of the presented picture. A number is taken
+// by creating its file exclusively, so a screenshot never replaces a file,
+// even one another program wrote a moment before.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "capture/capture_local.h"
+#include "driver/png.h"
+
+namespace qb {
+
+namespace {
+
+constexpr uint32_t kMaxScreenshotNumber = 99999;
+
+struct ScreenshotState {
+  uint32_t Next = 1;  // no number below this is free
+  char Path[4096];
+};
+ScreenshotState Shots;
+
+}  // namespace
+
+bool WriteNumberedPng(const Pixel* picture, const char* folder, uint32_t& next, char* path, size_t pathSize,
+                      std::string& error) {
+  for (; next <= kMaxScreenshotNumber; ++next) {
+    std::snprintf(path, pathSize, "%s/quellbrand-%04u.png", folder, next);
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) {
+      error = std::string(path) + ": " + std::strerror(errno);
+      return false;
+    }
+    ::close(fd);
+    ++next;
+    if (!WritePng(picture, path, error)) {
+      std::remove(path);
+      return false;
+    }
+    return true;
+  }
+  error = std::string(folder) + ": every screenshot number up to 99999 is taken";
+  return false;
+}
+
+void WriteScreenshot(const Pixel* picture) {
+  std::string error;
+  if (WriteNumberedPng(picture, ".", Shots.Next, Shots.Path, sizeof Shots.Path, error))
+    std::fprintf(stderr, "quellbrand: screenshot %s\n", Shots.Path + 2);  // without "./"
+  else
+    std::fprintf(stderr, "quellbrand: no screenshot: %s\n", error.c_str());
+}
+
+}  // namespace qb

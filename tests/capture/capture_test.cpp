@@ -1,0 +1,559 @@
+// The capture module without the show: the colour conversion and scaling,
+// ffmpeg's command line, the output checks and their messages, short
+// captures through the real ffmpeg (a few frames and a made-up soundtrack),
+// the failure and interruption paths, the progress line, the command line,
+// and numbered screenshots.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../sound/mp3_fixture.h"
+#include "capture/capture_local.h"
+#include "driver/console.h"
+#include "driver/driver.h"
+#include "sound/sound.h"
+
+namespace fs = std::filesystem;
+
+namespace qb {
+namespace {
+
+// A scratch folder of this process's own, emptied for each test.
+std::string Scratch(const std::string& test) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("qb-capture-" + std::to_string(getpid())) / test;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir.string();
+}
+
+bool HaveFfmpeg() { return !FindProgram("ffmpeg", std::getenv("PATH")).empty() && !FindProgram("ffprobe", std::getenv("PATH")).empty(); }
+
+// Runs a program with an argument vector; returns its stdout.
+std::string RunProgram(const std::vector<std::string>& args) {
+  int out[2];
+  if (pipe(out) != 0) return "";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return text;
+}
+
+// ffprobe's key=value lines of one stream ("v:0", "a:0"), empty when there is none.
+std::string Probe(const std::string& file, const std::string& stream) {
+  return RunProgram({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+                     "stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_frames,duration,start_time,"
+                     "sample_rate,channels,color_space",
+                     "-of", "default=noprint_wrappers=1", file});
+}
+
+std::string Field(const std::string& probe, const std::string& key) {
+  const size_t at = probe.find(key + "=");
+  if (at == std::string::npos) return "";
+  const size_t from = at + key.size() + 1;
+  return probe.substr(from, probe.find('\n', from) - from);
+}
+
+// ---------------------------------------------------------------------------
+// Colour conversion and scaling
+// ---------------------------------------------------------------------------
+
+struct Yuv {
+  int Y, Cb, Cr;
+};
+
+TEST(Yuv420, ReferenceColoursOfBothMatrices) {
+  struct Case {
+    YuvMatrix Matrix;
+    Pixel Colour;
+    Yuv Want;
+  };
+  // The standard limited-range values of the colour bars.
+  const Case cases[] = {
+      {YuvMatrix::Bt601, 0xFF0000, {81, 90, 240}},   {YuvMatrix::Bt601, 0x00FF00, {145, 54, 34}},
+      {YuvMatrix::Bt601, 0x0000FF, {41, 240, 110}},  {YuvMatrix::Bt601, 0xFFFFFF, {235, 128, 128}},
+      {YuvMatrix::Bt601, 0x000000, {16, 128, 128}},  {YuvMatrix::Bt601, 0x808080, {126, 128, 128}},
+      {YuvMatrix::Bt709, 0xFF0000, {63, 102, 240}},  {YuvMatrix::Bt709, 0x00FF00, {173, 42, 26}},
+      {YuvMatrix::Bt709, 0x0000FF, {32, 240, 118}},  {YuvMatrix::Bt709, 0xFFFFFF, {235, 128, 128}},
+      {YuvMatrix::Bt709, 0x3F3F3F, {70, 128, 128}},
+  };
+  std::vector<Pixel> picture(kScreenPixels);
+  std::vector<uint8_t> yuv(Yuv420Bytes(1));
+  for (const Case& c : cases) {
+    // The depth byte must not matter.
+    std::fill(picture.begin(), picture.end(), c.Colour | 0xA5000000u);
+    PictureToYuv420(picture.data(), 1, c.Matrix, yuv.data());
+    const size_t luma = size_t(kScreenPixels), chroma = luma / 4;
+    EXPECT_EQ(yuv[luma / 2 + 7], c.Want.Y) << std::hex << c.Colour;
+    EXPECT_EQ(yuv[luma + chroma / 2], c.Want.Cb) << std::hex << c.Colour;
+    EXPECT_EQ(yuv[luma + chroma + chroma / 2], c.Want.Cr) << std::hex << c.Colour;
+  }
+  EXPECT_EQ(MatrixForHeight(480), YuvMatrix::Bt601);
+  EXPECT_EQ(MatrixForHeight(960), YuvMatrix::Bt709);
+}
+
+// Against a plain reference: the picture scaled by repetition, then each
+// output pixel's luma and each 2x2 block's mean colour by the formulas in
+// doubles. Rounding may differ by one; a wrong index, plane or block does not.
+TEST(Yuv420, EveryScaleIsNearestNeighbourWithTwoByTwoChroma) {
+  std::mt19937 random(8);
+  std::vector<Pixel> picture(kScreenPixels);
+  for (Pixel& p : picture) p = random();
+  for (int scale = 1; scale <= kMaxCaptureScale; ++scale) {
+    const int w = kScreenWidth * scale, h = kScreenHeight * scale;
+    const YuvMatrix matrix = MatrixForHeight(h);
+    const double kr = matrix == YuvMatrix::Bt709 ? 0.2126 : 0.299, kb = matrix == YuvMatrix::Bt709 ? 0.0722 : 0.114;
+    std::vector<uint8_t> yuv(Yuv420Bytes(scale));
+    PictureToYuv420(picture.data(), scale, matrix, yuv.data());
+    auto at = [&](int x, int y) { return picture[size_t(y / scale) * kScreenWidth + size_t(x / scale)]; };
+    auto luma = [&](double r, double g, double b) { return kr * r + (1 - kr - kb) * g + kb * b; };
+    int worst = 0;
+    for (int y = 0; y < h; y += 3) {
+      for (int x = 0; x < w; x += 5) {
+        const Pixel p = at(x, y);
+        const double want = 16 + 219.0 / 255 * luma(PixelRed(p), PixelGreen(p), PixelBlue(p));
+        worst = std::max(worst, int(std::abs(yuv[size_t(y) * w + x] - std::lround(want))));
+      }
+    }
+    const uint8_t* cb = yuv.data() + size_t(w) * h;
+    const uint8_t* cr = cb + size_t(w / 2) * (h / 2);
+    for (int y = 0; y < h / 2; y += 3) {
+      for (int x = 0; x < w / 2; x += 5) {
+        double r = 0, g = 0, b = 0;
+        for (int i = 0; i < 4; ++i) {
+          const Pixel p = at(2 * x + i % 2, 2 * y + i / 2);
+          r += PixelRed(p) / 4.0;
+          g += PixelGreen(p) / 4.0;
+          b += PixelBlue(p) / 4.0;
+        }
+        const double l = luma(r, g, b);
+        const double wantCb = 128 + 224.0 / 255 * (b - l) / (2 * (1 - kb));
+        const double wantCr = 128 + 224.0 / 255 * (r - l) / (2 * (1 - kr));
+        const size_t i = size_t(y) * (w / 2) + x;
+        worst = std::max({worst, int(std::abs(cb[i] - std::lround(wantCb))), int(std::abs(cr[i] - std::lround(wantCr)))});
+      }
+    }
+    EXPECT_LE(worst, 1) << "scale " << scale;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// ffmpeg's command line and where ffmpeg is
+// ---------------------------------------------------------------------------
+
+// The values of every occurrence of an option, in order.
+std::vector<std::string> Values(const std::vector<std::string>& args, const std::string& option) {
+  std::vector<std::string> v;
+  for (size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == option) v.push_back(args[i + 1]);
+  return v;
+}
+
+std::string After(const std::vector<std::string>& args, const std::string& option) {
+  const std::vector<std::string> v = Values(args, option);
+  return v.empty() ? "<absent>" : v.front();
+}
+
+using Strings = std::vector<std::string>;
+
+TEST(FfmpegArguments, InputsMatchWhatIsWrittenAndTheOutputIsOneFileArgument) {
+  struct Case {
+    FfmpegJob Job;
+    bool FastStart;
+  };
+  const Case cases[] = {
+      {{640, 480, 60, 18, true, "mp4", YuvMatrix::Bt601, "-x pipe:1 'a\" b.mp4.part"}, true},
+      {{1280, 960, 30, 23, false, "matroska", YuvMatrix::Bt709, "/tmp/show.mkv.part"}, false},
+      {{2560, 1920, 1, 0, true, "mov", YuvMatrix::Bt709, "show.mov.part"}, true},
+  };
+  for (const Case& c : cases) {
+    const FfmpegJob& j = c.Job;
+    const std::vector<std::string> a = FfmpegArguments(j);
+    SCOPED_TRACE(j.Output);
+    EXPECT_EQ(a.front(), "ffmpeg");
+    // The frames: raw 4:2:0 of the scaled size at the schedule's rate, on fd 3.
+    EXPECT_EQ(After(a, "-video_size"), std::to_string(j.Width) + "x" + std::to_string(j.Height));
+    EXPECT_EQ(After(a, "-framerate"), std::to_string(j.Fps));
+    EXPECT_EQ(Values(a, "-pix_fmt"), Strings({"yuv420p", "yuv420p"}));  // in and out
+    // The samples, when there are any: 44100 Hz 16-bit stereo on fd 4, mapped.
+    if (j.Audio) {
+      EXPECT_EQ(Values(a, "-i"), Strings({"pipe:3", "pipe:4"}));
+      EXPECT_EQ(Values(a, "-f"), Strings({"rawvideo", "s16le", j.Muxer}));
+      EXPECT_EQ(Values(a, "-map"), Strings({"0:v", "1:a"}));
+      EXPECT_EQ(After(a, "-ar") + " " + After(a, "-ac"), "44100 2");
+      EXPECT_EQ(After(a, "-c:a"), "aac");
+    } else {
+      EXPECT_EQ(Values(a, "-i"), Strings({"pipe:3"}));
+      EXPECT_EQ(Values(a, "-f"), Strings({"rawvideo", j.Muxer}));
+      EXPECT_EQ(Values(a, "-map"), Strings({"0:v"}));
+      EXPECT_EQ(After(a, "-c:a"), "<absent>");
+    }
+    // H.264 in 4:2:0 tagged with the matrix the conversion used.
+    EXPECT_EQ(After(a, "-c:v"), "libx264");
+    EXPECT_EQ(After(a, "-crf"), std::to_string(j.Crf));
+    EXPECT_EQ(After(a, "-colorspace"), j.Matrix == YuvMatrix::Bt709 ? "bt709" : "smpte170m");
+    EXPECT_EQ(After(a, "-movflags") == "+faststart", c.FastStart);
+    // The output last, whole, as a file URL whatever its name looks like.
+    EXPECT_EQ(a.back(), "file:" + j.Output);
+  }
+}
+
+TEST(FfmpegArguments, MuxerFollowsTheExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"show.mp4", "mp4"}, {"a/b.MKV", "matroska"}, {"x.Mov", "mov"}, {"show.avi", nullptr},
+      {"show", nullptr},   {"dir.mp4/show", nullptr}, {".mp4", "mp4"},
+  };
+  for (const auto& [file, muxer] : cases) {
+    const char* got = CaptureMuxerFor(file);
+    EXPECT_EQ(got ? std::string(got) : "<none>", muxer ? std::string(muxer) : "<none>") << file;
+  }
+}
+
+TEST(FindProgram, FirstExecutableFileOnThePath) {
+  const std::string dir = Scratch("find");
+  fs::create_directories(dir + "/a/tool");                  // a folder of that name
+  std::ofstream(dir + "/b/../b.txt");                        // (b itself does not exist)
+  fs::create_directories(dir + "/c");
+  std::ofstream(dir + "/c/tool") << "not executable";
+  fs::create_directories(dir + "/d");
+  std::ofstream(dir + "/d/tool") << "#!/bin/sh\n";
+  fs::permissions(dir + "/d/tool", fs::perms::owner_all);
+  const std::string path = dir + "/a:" + dir + "/b:" + dir + "/c:" + dir + "/d";
+  EXPECT_EQ(FindProgram("tool", path.c_str()), dir + "/d/tool");
+  EXPECT_EQ(FindProgram("tool", (dir + "/a:" + dir + "/c").c_str()), "");
+  EXPECT_EQ(FindProgram("absent", path.c_str()), "");
+  EXPECT_EQ(FindProgram(dir + "/d/tool", ""), dir + "/d/tool");
+}
+
+// ---------------------------------------------------------------------------
+// Output checks
+// ---------------------------------------------------------------------------
+
+class CaptureSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_ = std::tmpfile();
+    ConsoleInit(log_, false);
+    SoundReset();
+    AudioSelectOutput(AudioOutput::Schedule);
+    ASSERT_TRUE(AudioInit(-1, kMusicRate, 0));
+    picture_.assign(kScreenPixels, 0);
+  }
+  void TearDown() override {
+    AudioFree();
+    AudioSelectOutput(AudioOutput::Device);
+    std::fclose(log_);
+  }
+  // The soundtrack of the capture: a tone of `seconds` (0: none).
+  void Soundtrack(double seconds, const std::string& dir) {
+    if (seconds > 0) Sound.SoundStream = AudioStreamCreateFile(test::WriteToneMp3(dir + "/tone.mp3", 44100, 2, seconds));
+  }
+  // `frames` frames of the show, then the closing picture; the exit code.
+  int Capture(const CaptureSettings& s, int frames, std::string* err = nullptr) {
+    std::string error;
+    if (!CaptureBegin(s, error)) {
+      ADD_FAILURE() << error;
+      return -1;
+    }
+    ::testing::internal::CaptureStderr();
+    bool ok = true;
+    for (int k = 0; k < frames && ok; ++k) {
+      std::fill(picture_.begin(), picture_.end(), Pixel(0x010203u * uint32_t(k)));
+      ok = CaptureShowFrame(picture_.data(), double(k) / frames);
+    }
+    if (ok) CaptureClosingPicture(picture_.data());
+    const int code = CaptureFinish();
+    const std::string text = ::testing::internal::GetCapturedStderr();
+    if (err) *err = text;
+    return code;
+  }
+  std::FILE* log_ = nullptr;
+  std::vector<Pixel> picture_;
+};
+
+TEST_F(CaptureSession, RefusesBadOutputsUpFrontAndLeavesNothingBehind) {
+  const std::string dir = Scratch("refuse");
+  std::ofstream(dir + "/taken.mp4") << "keep";
+  std::ofstream(dir + "/stale.mp4.part") << "left by a killed run";
+  fs::create_directories(dir + "/folder.mp4");
+  fs::create_directories(dir + "/nopath");
+  struct Case {
+    std::string File;
+    bool Force;
+    std::string Path;  // PATH while checking (empty: unchanged)
+    std::string Message;
+  };
+  const std::vector<Case> cases = {
+      {dir + "/show.avi", false, "", ".mp4, .mkv or .mov"},
+      {dir + "/show.mp4", false, dir + "/nopath", "ffmpeg is not installed"},
+      {dir + "/absent/show.mp4", false, "", "the folder " + dir + "/absent does not exist"},
+      {dir + "/taken.mp4", false, "", "taken.mp4 exists (--force replaces it)"},
+      {dir + "/stale.mp4", false, "", "stale.mp4.part exists"},
+      {dir + "/folder.mp4", true, "", "folder.mp4 is a folder"},
+      {"/sys/qb-capture.mp4", false, "", "cannot write /sys/qb-capture.mp4.part"},
+  };
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  for (const Case& c : cases) {
+    if (!c.Path.empty()) setenv("PATH", c.Path.c_str(), 1);
+    CaptureSettings s;
+    s.File = c.File;
+    s.Force = c.Force;
+    std::string error;
+    const bool began = CaptureBegin(s, error);
+    setenv("PATH", path.c_str(), 1);
+    if (c.File.rfind("/sys/", 0) == 0 && !fs::exists("/sys")) continue;
+    EXPECT_FALSE(began) << c.File;
+    EXPECT_NE(error.find(c.Message), std::string::npos) << error;
+    EXPECT_EQ(CaptureFinish(), 0);  // nothing was begun, nothing to undo
+  }
+  EXPECT_FALSE(fs::exists(dir + "/show.mp4.part"));
+  EXPECT_EQ(std::ifstream(dir + "/taken.mp4").rdbuf()->sgetc(), 'k');
+  EXPECT_TRUE(fs::exists(dir + "/stale.mp4.part"));
+}
+
+TEST_F(CaptureSession, FramesAndSoundSpanTheSameTimeAndTheClosingPictureOneSecond) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  const std::string dir = Scratch("short");
+  Soundtrack(3.0, dir);
+  struct Case {
+    int Fps, Scale, Frames;
+    bool Sound;
+    const char* Extension;
+  };
+  for (const Case& c : {Case{10, 1, 7, true, ".mp4"}, Case{7, 2, 3, false, ".mkv"}}) {
+    CaptureSettings s;
+    s.File = dir + "/short '" + std::to_string(c.Fps) + c.Extension;
+    s.Fps = c.Fps;
+    s.Scale = c.Scale;
+    const uint32_t stream = Sound.SoundStream;
+    if (!c.Sound) Sound.SoundStream = 0;
+    std::string err;
+    ASSERT_EQ(Capture(s, c.Frames, &err), 0) << err;
+    Sound.SoundStream = stream;
+    EXPECT_FALSE(fs::exists(s.File + ".part"));
+    const int frames = c.Frames + c.Fps;  // the show's, then one second of the closing picture
+    const std::string video = Probe(s.File, "v:0"), audio = Probe(s.File, "a:0");
+    EXPECT_EQ(Field(video, "codec_name"), "h264");
+    EXPECT_EQ(Field(video, "pix_fmt"), "yuv420p");
+    EXPECT_EQ(Field(video, "width"), std::to_string(640 * c.Scale));
+    EXPECT_EQ(Field(video, "r_frame_rate"), std::to_string(c.Fps) + "/1");
+    // Matroska keeps no frame count; ffprobe counts them on request.
+    const std::string counted = RunProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                            "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", s.File});
+    EXPECT_EQ(std::stoi(counted), frames);
+    if (c.Sound) {
+      EXPECT_EQ(Field(audio, "codec_name"), "aac");
+      EXPECT_EQ(Field(audio, "sample_rate"), "44100");
+      // Both from the start, the sound as long as the pictures (to one AAC frame).
+      EXPECT_EQ(std::stod(Field(video, "start_time")), 0.0);
+      EXPECT_EQ(std::stod(Field(audio, "start_time")), 0.0);
+      EXPECT_NEAR(std::stod(Field(video, "duration")), double(frames) / c.Fps, 1e-6);
+      EXPECT_NEAR(std::stod(Field(audio, "duration")), double(frames) / c.Fps, 1024.0 / 44100);
+      EXPECT_NE(err.find("with sound"), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(audio, "");
+      EXPECT_NE(err.find("the video will be silent"), std::string::npos) << err;
+    }
+    EXPECT_NE(err.find("wrote " + s.File + ": " + std::to_string(frames) + " frames"), std::string::npos) << err;
+  }
+}
+
+TEST_F(CaptureSession, AFailingFfmpegIsReportedWithItsWordsAndThePartialFileDeleted) {
+  const std::string dir = Scratch("failing");
+  fs::create_directories(dir + "/bin");
+  std::ofstream(dir + "/bin/ffmpeg") << "#!/bin/sh\necho 'Unknown encoder libx264' >&2\nexit 1\n";
+  fs::permissions(dir + "/bin/ffmpeg", fs::perms::owner_all);
+  std::ofstream(dir + "/show.mp4") << "keep";
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (dir + "/bin:" + path).c_str(), 1);
+  Soundtrack(1.0, dir);
+  CaptureSettings s;
+  s.File = dir + "/show.mp4";
+  s.Force = true;
+  std::string err;
+  const int code = Capture(s, 20, &err);
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(code, kExitCaptureFailed);
+  EXPECT_NE(err.find("Unknown encoder libx264"), std::string::npos) << err;
+  EXPECT_NE(err.find("no video written (the partial " + s.File + ".part was deleted)"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(s.File + ".part"));
+  EXPECT_EQ(std::ifstream(s.File).rdbuf()->sgetc(), 'k');  // the old file is untouched
+}
+
+TEST_F(CaptureSession, AnInterruptionStopsTheShowAndDeletesThePartialFile) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  const std::string dir = Scratch("interrupted");
+  Soundtrack(1.0, dir);
+  CaptureSettings s;
+  s.File = dir + "/show.mp4";
+  std::string error;
+  ASSERT_TRUE(CaptureBegin(s, error)) << error;
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(CaptureShowFrame(picture_.data(), 0.0));
+  std::raise(SIGINT);  // Ctrl+C: caught, the process goes on
+  EXPECT_FALSE(CaptureShowFrame(picture_.data(), 0.1));
+  EXPECT_EQ(CaptureFinish(), kExitInterrupted);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("interrupted; no video written"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(s.File + ".part"));
+  EXPECT_FALSE(fs::exists(s.File));
+}
+
+// ---------------------------------------------------------------------------
+// The soundtrack reader the capture feeds ffmpeg from
+// ---------------------------------------------------------------------------
+
+TEST_F(CaptureSession, TheReaderGivesTheSameBytesInAnyChunksThenZeros) {
+  const std::string dir = Scratch("reader");
+  Soundtrack(0.5, dir);
+  ASSERT_NE(Sound.SoundStream, 0u);
+  EXPECT_EQ(AudioStreamOpenReader(Sound.SoundStream + 1), nullptr);
+  PcmReader* whole = AudioStreamOpenReader(Sound.SoundStream);
+  PcmReader* pieces = AudioStreamOpenReader(Sound.SoundStream);
+  ASSERT_TRUE(whole && pieces);
+  constexpr size_t kBytes = 44100 * 4;  // a second: past the half second of music
+  std::vector<uint8_t> a(kBytes), b(kBytes, 0xEE);
+  const size_t music = PcmReaderRead(whole, a.data(), kBytes);
+  size_t got = 0, pieceMusic = 0;
+  for (size_t n = 1; got < kBytes; n = n * 3 + 4) {  // odd sizes, also across the end
+    const size_t take = std::min(n * 4, kBytes - got);
+    pieceMusic += PcmReaderRead(pieces, b.data() + got, take);
+    got += take;
+  }
+  AudioFree();  // the readers hold their own copy of the file
+  std::vector<uint8_t> more(4096, 0xEE);
+  EXPECT_EQ(PcmReaderRead(whole, more.data(), more.size()), 0u);
+  PcmReaderClose(whole);
+  PcmReaderClose(pieces);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(pieceMusic, music);
+  EXPECT_GT(music, kBytes * 4 / 10);  // half a second of music
+  EXPECT_LT(music, kBytes * 6 / 10);
+  EXPECT_TRUE(std::all_of(a.begin() + long(music), a.end(), [](uint8_t v) { return v == 0; }));
+  EXPECT_TRUE(std::all_of(more.begin(), more.end(), [](uint8_t v) { return v == 0; }));
+  EXPECT_FALSE(std::all_of(a.begin(), a.begin() + long(music), [](uint8_t v) { return v == 0; }));
+}
+
+// ---------------------------------------------------------------------------
+// Progress line, command line, screenshots
+// ---------------------------------------------------------------------------
+
+TEST(Progress, BarPercentageSpeedAndTimeLeft) {
+  const std::pair<std::tuple<double, double, double>, const char*> cases[] = {
+      {{0.0, 0, -1}, "[..............................]   0%     0 fps  --:-- left"},
+      {{0.35, 212.4, 65.2}, "[##########....................]  35%   212 fps  1:05 left"},
+      {{0.999, 1234, 0.4}, "[#############################.]  99%  1234 fps  0:00 left"},
+      {{1.5, 60, 3725}, "[##############################] 100%    60 fps  62:05 left"},
+  };
+  char line[160];
+  for (const auto& [in, want] : cases) {
+    FormatProgress(line, sizeof line, std::get<0>(in), std::get<1>(in), std::get<2>(in));
+    EXPECT_STREQ(line, want);
+  }
+}
+
+TEST(CaptureOptions, ParsedTogetherAndRefusedAlone) {
+  struct Case {
+    std::vector<const char*> Args;
+    const char* Error;  // nullptr: accepted
+  };
+  const std::vector<Case> cases = {
+      {{"--capture", "a.mp4", "--scale", "2", "--crf", "23", "--force", "--fps", "30"}, nullptr},
+      {{"--capture", "a.avi"}, ".mp4, .mkv or .mov"},
+      {{"--capture"}, "needs a video file name"},
+      {{"--capture", "a.mp4", "--scale", "5"}, "--scale takes a whole number from 1 to 4"},
+      {{"--capture", "a.mp4", "--scale", "1.5"}, "--scale takes"},
+      {{"--capture", "a.mp4", "--crf", "52"}, "--crf takes"},
+      {{"--scale", "2"}, "apply to --capture"},
+      {{"--force"}, "apply to --capture"},
+      {{"--capture", "a.mp4", "--shot", "10", "x.png"}, "does not combine"},
+      {{"--capture", "a.mp4", "--bench"}, "does not combine"},
+      {{"--capture", "a.mp4", "--window"}, "does not combine"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"quellbrand"};
+    argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+    RunOptions o;
+    std::string error;
+    const bool ok = ParseOptions(int(argv.size()), argv.data(), o, error);
+    EXPECT_EQ(ok, c.Error == nullptr) << c.Args[0] << " " << error;
+    if (c.Error) {
+      EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+    }
+  }
+  const char* argv[] = {"quellbrand", "--capture", "a.mp4", "--scale", "2", "--crf", "23", "--force", "--fps", "30"};
+  RunOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions(10, argv, o, error));
+  EXPECT_TRUE(o.Scheduled());
+  EXPECT_FALSE(o.UsesWindow());
+  EXPECT_EQ(o.Capture.File, "a.mp4");
+  EXPECT_EQ(o.Capture.Scale, 2);
+  EXPECT_EQ(o.Capture.Crf, 23);
+  EXPECT_EQ(o.Capture.Fps, 30);
+  EXPECT_TRUE(o.Capture.Force);
+}
+
+TEST(Screenshots, TakeTheFirstFreeNumberAndNeverReplaceAFile) {
+  const std::string dir = Scratch("shots");
+  std::ofstream(dir + "/quellbrand-0001.png") << "keep";
+  std::ofstream(dir + "/quellbrand-0003.png") << "keep";
+  std::vector<Pixel> picture(kScreenPixels, 0x00336699u);
+  picture[641] = 0x00FF0000u;
+  uint32_t next = 1;
+  char path[4096];
+  std::string error;
+  std::vector<std::string> written;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(WriteNumberedPng(picture.data(), dir.c_str(), next, path, sizeof path, error)) << error;
+    written.push_back(path);
+  }
+  EXPECT_EQ(written, (std::vector<std::string>{dir + "/quellbrand-0002.png", dir + "/quellbrand-0004.png"}));
+  EXPECT_EQ(next, 5u);
+  for (const char* kept : {"/quellbrand-0001.png", "/quellbrand-0003.png"})
+    EXPECT_EQ(std::ifstream(dir + kept).rdbuf()->sgetc(), 'k') << kept;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, written[0].c_str()));
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  EXPECT_EQ(image.width, 640u);
+  EXPECT_EQ(image.height, 480u);
+  EXPECT_EQ(rgb[0], 0x33);
+  EXPECT_EQ(rgb[641 * 3], 0xFF);
+
+  EXPECT_FALSE(WriteNumberedPng(picture.data(), (dir + "/absent").c_str(), next, path, sizeof path, error));
+  EXPECT_NE(error.find("absent/quellbrand-0005.png"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace qb
