@@ -42,7 +42,9 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-std::string Temp(const std::string& name) { return std::string(::testing::TempDir()) + "qb-e2e-" + name; }
+std::string Temp(const std::string& name) {
+  return std::string(::testing::TempDir()) + "qb-e2e-" + std::to_string(getpid()) + "-" + name;
+}
 
 // Runs `env quellbrand args` through the shell, stdout and stderr kept apart.
 Result RunPlayer(const std::string& args, const std::string& env = "") {

@@ -1,6 +1,9 @@
 // Intro text crawl: pages from the raw file, the crawl mesh, the slide.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "first_half_support.h"
@@ -16,7 +19,8 @@ class IntroCrawlTest : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    dir_ = fs::path(::testing::TempDir()) / "qb_intro_crawl";
+    // ctest runs each test in its own process, several at once: one folder each.
+    dir_ = fs::path(::testing::TempDir()) / ("qb_intro_crawl_" + std::to_string(getpid()));
     fs::create_directories(dir_ / "images");
     std::vector<char> bytes(4 * 65536);
     for (int k = 0; k < 4; ++k)

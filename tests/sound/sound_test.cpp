@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -130,7 +131,9 @@ class SoundLayer : public ::testing::Test {
     s.resize(std::fread(s.data(), 1, s.size(), log_));
     return s;
   }
-  std::string Temp(const char* name) { return std::string(::testing::TempDir()) + name; }
+  std::string Temp(const char* name) {
+    return std::string(::testing::TempDir()) + std::to_string(getpid()) + "-" + name;
+  }
   std::FILE* log_ = nullptr;
 };
 
