@@ -21,6 +21,7 @@ namespace qb::mkdata {
 namespace {
 
 using testing::ModelTest;
+using testing::ScratchMesh;
 using testing::V;
 
 const char* const kModelFiles[] = {"fighter.pdo", "rock.pdo",   "3d.ase",     "csillag.ase",
@@ -181,7 +182,7 @@ TEST_F(PackModels, FighterFliesNoseFirstWithItsBackToTheLight) {
 // ---------------------------------------------------------------------------
 
 TEST_F(PackModels, ThreeDSwingBlockIsOneWholeLetter) {
-  MeshObject m{};
+  MeshObject& m = ScratchMesh();
   Load(LoadAsePlain("data\\3d\\3d.ase", m));
   ASSERT_GE(m.VertexCount, kThreeDSwingFirst + kThreeDSwingCount);
   int inside = 0;
@@ -208,7 +209,7 @@ class CubeClusters : public PackModels, public ::testing::WithParamInterface<Clu
 // the texture coordinates the scenes copy from side to side by corner fit;
 // the first side faces z most, so its planar coordinates span an area.
 TEST_P(CubeClusters, HoldWholeCubesInTheLayoutTheScenesCopy) {
-  MeshObject m{};
+  MeshObject& m = ScratchMesh();
   Load(LoadAse(GetParam().File, m, true, true));
   ASSERT_GE(m.FaceCount, kCubeTriangles * GetParam().Cubes);
   for (int g = 0; g < GetParam().Cubes; ++g) {
@@ -234,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Files, CubeClusters,
                                            ClusterCase{"data\\3d\\kocak2.ase", 95}));
 
 TEST_F(PackModels, Belso2KeepsItsFirstTexturePartApart) {
-  MeshObject m{};
+  MeshObject& m = ScratchMesh();
   Load(LoadAse("data\\3d\\belso2.ase", m, true, true));
   ASSERT_GT(m.FaceCount, kBelsoPartFaces);
   std::set<int> firstPart;
@@ -246,7 +247,7 @@ TEST_F(PackModels, Belso2KeepsItsFirstTexturePartApart) {
 }
 
 TEST_F(PackModels, Belso3PartsShareTheFirstPartsLayout) {
-  MeshObject m{};
+  MeshObject& m = ScratchMesh();
   Load(LoadAse("data\\3d\\belso3.ase", m, true, true));
   ASSERT_EQ(m.FaceCount, kBelso3Parts * kBelsoPartFaces);
   for (int k = 1; k < kBelso3Parts; ++k)
@@ -276,7 +277,7 @@ double FaceNormalZ(const MeshObject& m, int f) {
 }
 
 TEST_F(PackModels, TerrainFacesAllPointDownAfterTheScenesFixes) {
-  MeshObject m{};
+  MeshObject& m = ScratchMesh();
   Load(LoadTerrain3sb(m, "data\\3d\\naptar.3sb"));
   ASSERT_GE(m.FaceCount, kTerrainMinFaces);
   // Stored turned over where the scene turns them back, and only there.
@@ -325,7 +326,7 @@ MeshVector TerrainEye(int tick) {
 }
 
 TEST_F(PackModels, StonesStandOnTheGroundClearOfTheCameraPath) {
-  MeshObject m{};
+  MeshObject& m = ScratchMesh();
   const TerrainScene scene = PrepareTerrainScene(m);
   ASSERT_GT(m.VertexCount, scene.TerrainVertices);
   // The ground under the circle: the terrain vertex nearest the middle.
@@ -393,7 +394,7 @@ TEST_F(PackModels, StonesStandOnTheGroundClearOfTheCameraPath) {
 // ---------------------------------------------------------------------------
 
 TEST_F(PackModels, ThreeDSignStandsInsideThePicture) {
-  MeshObject m{};
+  MeshObject& m = ScratchMesh();
   Load(LoadAsePlain("data\\3d\\3d.ase", m));
   for (int i = 0; i < m.VertexCount; ++i) {
     MeshVector v = m.BaseVertices[i];
@@ -424,7 +425,7 @@ TEST_F(PackModels, SpinningModelsStayInsideThePicture) {
                         {"data\\3d\\csillag.ase", true, 40}};
   const MeshVector& o = Pipeline.Origin;
   for (const Case& c : cases) {
-    MeshObject m{};
+    MeshObject& m = ScratchMesh();
     Load(c.Plain ? LoadAsePlain(c.File, m) : LoadAse(c.File, m, true, true));
     const std::string name = c.File;
     if (name.find("zv") != std::string::npos) {

@@ -15,6 +15,7 @@ namespace {
 using testing::ModelTest;
 using testing::ReadAseText;
 using testing::ReadPdo;
+using testing::ScratchMesh;
 
 // A tetrahedron with its own normals, texture coordinates and slots.
 ModelMesh Tetrahedron() {
@@ -56,7 +57,7 @@ TEST_F(PdoWriter, ReaderGetsVerticesFacesSlotsAndTexels) {
   Bytes bytes;
   std::string error;
   ASSERT_TRUE(EncodePdo(model, &bytes, &error)) << error;
-  MeshObject m{};
+  MeshObject& m = ScratchMesh();
   const LoadStatus s = ReadPdo(bytes, m);
   ASSERT_TRUE(s.ok()) << s.Message;
   ASSERT_EQ(m.VertexCount, 4);
@@ -120,7 +121,7 @@ TEST_F(AseWriter, FullReaderGetsMirroredPositionsOwnNormalsAndPerObjectNumbering
   std::string text, error;
   ASSERT_TRUE(EncodeAse({{"first", &first}, {"second", &second}}, true, &text, &error)) << error;
 
-  MeshObject m{};
+  MeshObject& m = ScratchMesh();
   const LoadStatus s = ReadAseText(text, m, true, false, false);
   ASSERT_TRUE(s.ok()) << s.Message;
   ASSERT_EQ(m.VertexCount, 7);
@@ -145,7 +146,7 @@ TEST_F(AseWriter, PlainReaderReadsAFileWithoutNormals) {
   std::string text, error;
   ASSERT_TRUE(EncodeAse({{"tetra", &model}}, false, &text, &error)) << error;
   EXPECT_EQ(text.find("MESH_NORMALS"), std::string::npos);
-  MeshObject m{};
+  MeshObject& m = ScratchMesh();
   ASSERT_TRUE(ReadAseText(text, m, true, true, true).ok());
   ASSERT_EQ(m.VertexCount, 4);
   ASSERT_EQ(m.FaceCount, 4);
@@ -208,7 +209,7 @@ TEST_F(TerrainWriter, ReaderGetsTwoTexturedFacesPerQuad) {
   ASSERT_TRUE(EncodeTerrain3sb(t, &bytes, &error)) << error;
   ASSERT_EQ(bytes.size(), kTerrainFileBytes);
   ASSERT_EQ(kTerrainFileBytes, 21025u);
-  MeshObject m{};
+  MeshObject& m = ScratchMesh();
   const LoadStatus s = ParseTerrain3sb(bytes.data(), bytes.size(), "test.3sb", m);
   ASSERT_TRUE(s.ok()) << s.Message;
   ASSERT_EQ(m.VertexCount, 6);

@@ -34,6 +34,14 @@ class ModelTest : public ::testing::Test {
   }
 };
 
+// Mesh arrays are never freed (the show's meshes live until exit), so a test
+// reuses one static mesh instead of leaking a fresh one per test.
+inline MeshObject& ScratchMesh() {
+  static MeshObject m{};
+  if (m.BaseVertices) MeshInit(m, 0, 0);
+  return m;
+}
+
 inline LoadStatus ReadPdo(const Bytes& bytes, MeshObject& m) {
   return ParsePdo(bytes.data(), bytes.size(), "test.pdo", kPdoHeaderOffset, m);
 }
