@@ -2,7 +2,7 @@
 // which is lit by six grey axis lights and a white light at its centre, and
 // the picture is a red/blue pair with the adding merge.
 #include "scenes/scenes.h"
-#include "scenes/second_half.h"
+#include "scenes/shared.h"
 
 namespace qb {
 
@@ -46,15 +46,7 @@ void DrawBelso2() {
   p.ProjectionCentre = {-kEyeOffset, 0, kEyeZ, 0};
 
   MeshObject& m = Belso2Scene.Belso2Mesh;
-  SetCamera();
-  TransformMesh(m);
-  DrawMesh(m);
-  p.ProjectionCentre.X = kEyeOffset;
-  SetCamera();
-  StereoBeginSecondEye();
-  TransformMesh(m);
-  DrawMesh(m);
-  StereoFinish(StereoMerge::Adding);
+  DrawMeshStereoPair(m, kEyeOffset);
 }
 
 }  // namespace qb

@@ -2,7 +2,7 @@
 // each in its own texture, seen from a camera that circles the model while its
 // line of sight wanders on its own; a red/blue pair with the adding merge.
 #include "scenes/scenes.h"
-#include "scenes/second_half.h"
+#include "scenes/shared.h"
 
 namespace qb {
 
@@ -63,16 +63,8 @@ void DrawBelso3() {
   p.ProjectionCentre = {-kEyeOffset, 0, kEyeZ, 0};
 
   MeshObject& m = Belso3Scene.Belso3Mesh;
-  SetCamera();
   MeshResetVertices(m);
-  TransformMesh(m);
-  DrawMesh(m);
-  p.ProjectionCentre.X = kEyeOffset;
-  SetCamera();
-  StereoBeginSecondEye();
-  TransformMesh(m);
-  DrawMesh(m);
-  StereoFinish(StereoMerge::Adding);
+  DrawMeshStereoPair(m, kEyeOffset);
 }
 
 }  // namespace qb

@@ -2,7 +2,7 @@
 // cubes (about half of them additive) in the credits' star sky, watched from a
 // closer, faster orbit, as a red/blue pair; the credits without their overlay.
 #include "scenes/scenes.h"
-#include "scenes/second_half.h"
+#include "scenes/shared.h"
 
 namespace qb {
 

@@ -12,6 +12,30 @@ namespace qb {
 ShowState Show;
 SharedObjects Shared;
 
+namespace {
+
+constexpr float kSkyRadius = 256;
+constexpr uint32_t kAngleDraws = 361;    // Random(361): whole degrees 0..360
+constexpr uint32_t kDimnessDraws = 256;  // Random(256): dimness 0..255
+
+}  // namespace
+
+void BuildStarSky(MeshObject& sky) {
+  const MeshVector& o = Pipeline.Origin;
+  float* a = Show.SceneAngles;
+  MeshInit(sky, kShadeSmooth, 1);
+  for (int n = 0; n < kStarCount; ++n) {
+    a[0] = float(Random(kAngleDraws));
+    a[1] = float(Random(kAngleDraws));
+    a[2] = float(Random(kAngleDraws));
+    const uint32_t dimness = Random(kDimnessDraws);
+    MeshAddVertex(sky, kSkyRadius, 0, 0);
+    const int v = sky.VertexCount - 1;
+    sky.BaseVertices[v] = RotateX(RotateY(RotateZ(sky.BaseVertices[v], o, a[2]), o, a[1]), o, a[0]);
+    sky.Normals[v].X = float(dimness);
+  }
+}
+
 void StarPixel(int32_t x, int32_t y, uint8_t brightness, uint8_t channels) {
   if (x < 0 || x >= kWorkWidth || y < 0 || y >= kWorkHeight) return;
   uint8_t* p = PixelBytes(&Raster.WorkBuffer[y * kWorkWidth + x]);

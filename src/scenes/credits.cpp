@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "scenes/scenes.h"
-#include "scenes/second_half.h"
 #include "scenes/shared.h"
 
 namespace qb {
@@ -15,11 +14,6 @@ namespace qb {
 CreditsState CreditsScene;
 
 namespace {
-
-// StarSphere2 is built like the first star sky, with its own draws.
-constexpr float kSkyRadius = 256;
-constexpr uint32_t kAngleDraws = 361;    // Random(361): whole degrees 0..360
-constexpr uint32_t kDimnessDraws = 256;  // Random(256): dimness 0..255
 
 constexpr CubeBlendChoice kCreditsBlend = {55, 3};  // one cube in three, on average, is additive
 
@@ -52,24 +46,8 @@ constexpr int16_t kTextSpacing = 5;
 
 }  // namespace
 
-void PrepareStarSphere2() {
-  MeshObject& sky = Shared.StarSphere2;
-  const MeshVector& o = Pipeline.Origin;
-  float* a = Show.SceneAngles;
-  MeshInit(sky, kShadeSmooth, 1);
-  for (int n = 0; n < kStarCount; ++n) {
-    // As for the first sky, the angles pass through SceneAngles as scratch;
-    // the timeline zeroes them before the show.
-    a[0] = float(Random(kAngleDraws));
-    a[1] = float(Random(kAngleDraws));
-    a[2] = float(Random(kAngleDraws));
-    const uint32_t dimness = Random(kDimnessDraws);
-    MeshAddVertex(sky, kSkyRadius, 0, 0);
-    const int v = sky.VertexCount - 1;
-    sky.BaseVertices[v] = RotateX(RotateY(RotateZ(sky.BaseVertices[v], o, a[2]), o, a[1]), o, a[0]);
-    sky.Normals[v].X = float(dimness);
-  }
-}
+// Built like the first star sky, with the draws that follow it.
+void PrepareStarSphere2() { BuildStarSky(Shared.StarSphere2); }
 
 LoadStatus PrepareCubeCluster() {
   return PrepareCubeClusterMesh("data\\3d\\kocak.ase", CreditsScene.CubeCluster, kCreditsBlend);

@@ -3,7 +3,7 @@
 // the light stays put while the logo turns; a red/blue pair with the adding
 // merge.
 #include "scenes/scenes.h"
-#include "scenes/second_half.h"
+#include "scenes/shared.h"
 
 namespace qb {
 
@@ -50,7 +50,6 @@ void DrawLogo() {
   p.ViewTarget = {0, 0, 0, 0};
   p.ViewPoint = {0, 0, kViewPointZ, 0};
   p.ProjectionCentre = {-kEyeOffset, 0, kEyeZ, 0};
-  SetCamera();
 
   MeshObject& m = LogoScene.LogoMesh;
   const MeshVector& o = p.Origin;
@@ -68,14 +67,7 @@ void DrawLogo() {
   MeshComputeNormals(m);
   LightMesh(m);
 
-  TransformMesh(m);
-  DrawMesh(m);
-  p.ProjectionCentre.X = kEyeOffset;
-  SetCamera();
-  StereoBeginSecondEye();
-  TransformMesh(m);
-  DrawMesh(m);
-  StereoFinish(StereoMerge::Adding);
+  DrawMeshStereoPair(m, kEyeOffset);
 }
 
 }  // namespace qb

@@ -1,13 +1,15 @@
 // Objects and drawing operations that several scenes share. Each object is
 // built by the preparation of the scene that introduces it.
 //
-// Below them, the frame-to-frame state of the first half's scenes: one
-// instance per scene file, rebuilt by that scene's preparation, declared here
-// so that tests can read it.
+// Below them, the frame-to-frame state of every scene: one instance per
+// scene file, rebuilt by that scene's preparation, declared here so that
+// tests can read it; and the pieces several model scenes share.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
+#include "assets/assets.h"
 #include "raster/raster.h"
 #include "render3d/render3d.h"
 
@@ -42,6 +44,13 @@ constexpr double kDegreesToRadians = 3.141592654 / 180.0;
 constexpr int kStarCount = 3001;     // points of StarSphere and StarField
 constexpr float kSkyNearZ = 30;      // sky stars at or nearer than this camera-space z are skipped
 constexpr float kFieldNearZ = 30;    // field depth of the brightest star; a flying star below it wraps
+
+// A star sky of kStarCount points at distance 256 from the origin in random
+// directions, each with a random dimness 0..255 in the X of its Normals entry.
+// Four draws of Random per star (angles about X, Y, Z, then the dimness); the
+// angles pass through SceneAngles as scratch, which the timeline zeroes
+// before the show.
+void BuildStarSky(MeshObject& sky);
 
 // StarSphere's Vertices := its BaseVertices turned about the Origin by the
 // SceneAngles, Z first, then Y, then X.
@@ -101,5 +110,120 @@ struct TilesState {
   double Delay[kTileRows][kTileColumns];    // distance of each tile from the wall's centre
 };
 extern TilesState Tiles;
+
+
+// ---------------------------------------------------------------------------
+// Second-half scene state
+// ---------------------------------------------------------------------------
+
+struct ThreeDState {
+  MeshObject ThreeDMesh;  // unlit, LogoTexture on every face; vertices 92..207 swing
+};
+extern ThreeDState ThreeDScene;
+
+struct WarpState {
+  MeshObject Streaks;    // 501 streaks: vertex 2s the start, 2s + 1 the end; no faces
+  MeshObject StarModel;  // lit star model; BaseNormals hold its unturned normals
+};
+extern WarpState WarpScene;
+
+struct KockalukState {
+  MeshObject KockalukMesh;  // the tumbling model, two white lights
+  MeshObject FloorGridA;    // checkerboards of 220 unit squares at z = -101
+  MeshObject FloorGridB;
+};
+extern KockalukState KockalukScene;
+
+struct Belso2State {
+  MeshObject Belso2Mesh;
+};
+extern Belso2State Belso2Scene;
+
+struct CreditsState {
+  MeshObject CubeCluster;  // StarSphere2, the sky around it, is a shared object
+};
+extern CreditsState CreditsScene;
+
+struct TerrainState {
+  MeshObject TerrainStonesMesh;  // 3SB terrain, then the stones appended behind it
+  int16_t TerrainVertexCount;    // the stones' vertices start here
+};
+extern TerrainState TerrainScene;
+
+struct Belso3State {
+  MeshObject Belso3Mesh;
+};
+extern Belso3State Belso3Scene;
+
+struct ClosingCubesState {
+  MeshObject CubeCluster2;
+};
+extern ClosingCubesState ClosingCubesScene;
+
+struct LogoState {
+  MeshObject LogoMesh;
+};
+extern LogoState LogoScene;
+
+// ---------------------------------------------------------------------------
+// Shared pieces
+// ---------------------------------------------------------------------------
+
+// The fold of the scenes that draw a model over a picture: where the second
+// eye drew (WorkBuffer depth byte not 255) the ScratchBuffer pixel takes the
+// WorkBuffer's red as its blue and loses its green; every other pixel keeps
+// the first image, picture included.
+void MaskedMerge();
+
+// The stereo pair of the interiors, the terrain and the logo: the mesh drawn
+// with the camera inputs as set, from -eyeOffset then +eyeOffset, folded with
+// the adding merge.
+void DrawMeshStereoPair(MeshObject& m, double eyeOffset);
+
+// Six grey directional lights along the axes, then a white point light at the
+// model's centre: the light set of the two interiors and the cube clusters.
+void AddInteriorLights(MeshObject& m);
+
+// ---------------------------------------------------------------------------
+// Cube clusters
+// ---------------------------------------------------------------------------
+
+constexpr int kCubeTriangles = 12;    // two per side, stored cube after cube
+constexpr int kCubesTextured = 55;    // cubes whose sides get the first side's coordinates
+
+// How a cluster picks its additive cubes: one Random(Choices) per cube for
+// the first Cubes cubes, in cube order; a draw of 0 makes the cube additive.
+struct CubeBlendChoice {
+  int Cubes;
+  uint32_t Choices;
+};
+
+// Reads the cluster, centres it on the origin, lights and maps it with the
+// VolcrckTexture, spreads one square of texture coordinates over every side
+// and draws the blending choices. The loops cover the cube counts the show's
+// files hold even if a file has fewer: the extra entries lie beyond FaceCount
+// (never drawn) and inside the capacity.
+LoadStatus PrepareCubeClusterMesh(std::string_view showName, MeshObject& m, CubeBlendChoice blend);
+
+// The cluster's camera orbits the origin: each frame the eye and the target
+// are turned from their start points by angles T / divisor degrees, T = Tick -
+// kOrbitTickBase, about Z, then Y, then X.
+constexpr int32_t kOrbitTickBase = 9100;
+
+struct OrbitCamera {
+  MeshVector Eye0;
+  MeshVector Target0;
+  double EyeDivisors[3];     // Z, Y, X
+  double TargetDivisors[3];  // Z, Y, X
+  double EyeOffset;          // ProjectionCentre.x is -EyeOffset, then +EyeOffset
+};
+
+// Sets ViewPoint and ViewTarget for the tick.
+void SetOrbitView(const OrbitCamera& orbit, int32_t tick);
+
+// Stars of StarSphere2 (red, the same screen positions for both eyes) and the
+// cluster for each eye, folded with the adding merge, into the cleared
+// WorkBuffer.
+void DrawCubeClusterPair(MeshObject& cluster, const OrbitCamera& orbit, int32_t tick);
 
 }  // namespace qb

@@ -11,10 +11,6 @@ namespace qb {
 
 namespace {
 
-constexpr float kSkyRadius = 256;
-constexpr uint32_t kAngleDraws = 361;    // Random(361): whole degrees 0..360
-constexpr uint32_t kDimnessDraws = 256;  // Random(256): dimness 0..255
-
 constexpr double kSkyEyeShift = 0.3;
 constexpr double kSkyWindowScale = 0.3;
 constexpr float kSkyEyeZ = -3;
@@ -46,24 +42,7 @@ void SpinStarSphere() {
     sky.Vertices[n] = RotateX(RotateY(RotateZ(sky.BaseVertices[n], o, z), o, y), o, x);
 }
 
-void PrepareStarSphere() {
-  MeshObject& sky = Shared.StarSphere;
-  const MeshVector& o = Pipeline.Origin;
-  float* a = Show.SceneAngles;
-  MeshInit(sky, kShadeSmooth, 1);
-  for (int n = 0; n < kStarCount; ++n) {
-    // The angles pass through SceneAngles as scratch; the timeline zeroes
-    // them before the show.
-    a[0] = float(Random(kAngleDraws));
-    a[1] = float(Random(kAngleDraws));
-    a[2] = float(Random(kAngleDraws));
-    const uint32_t dimness = Random(kDimnessDraws);
-    MeshAddVertex(sky, kSkyRadius, 0, 0);
-    const int v = sky.VertexCount - 1;
-    sky.BaseVertices[v] = RotateX(RotateY(RotateZ(sky.BaseVertices[v], o, a[2]), o, a[1]), o, a[0]);
-    sky.Normals[v].X = float(dimness);
-  }
-}
+void PrepareStarSphere() { BuildStarSky(Shared.StarSphere); }
 
 void PreparePlanetSphere() {
   MeshObject& m = Shared.PlanetSphere;

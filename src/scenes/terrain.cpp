@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "scenes/scenes.h"
-#include "scenes/second_half.h"
 #include "scenes/shared.h"
 
 namespace qb {
@@ -123,15 +122,7 @@ void DrawTerrainStones() {
   p.ProjectionCentre = {-kEyeOffset, 0, kEyeZ, 0};
 
   MeshObject& m = TerrainScene.TerrainStonesMesh;
-  SetCamera();
-  TransformMesh(m);
-  DrawMesh(m);
-  p.ProjectionCentre.X = kEyeOffset;
-  SetCamera();
-  StereoBeginSecondEye();
-  TransformMesh(m);
-  DrawMesh(m);
-  StereoFinish(StereoMerge::Adding);
+  DrawMeshStereoPair(m, kEyeOffset);
 }
 
 }  // namespace qb

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "scenes/scenes.h"
-#include "scenes/second_half.h"
 #include "scenes/shared.h"
 
 namespace qb {

@@ -15,7 +15,7 @@
 
 #include "../assets/assets_test_support.h"
 #include "first_half_support.h"
-#include "scenes/second_half.h"
+#include "scenes/shared.h"
 
 namespace qb::test {
 

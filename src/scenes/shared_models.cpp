@@ -1,10 +1,9 @@
-// What several second-half scenes share: the masked merge of the two
-// model-over-picture scenes, the interior light set, and the cube clusters'
-// set-up and orbit-camera stereo pair. Each scene keeps its own objects,
-// camera and overlay.
+// What several model scenes share: the masked merge of the two
+// model-over-picture scenes, the one-mesh stereo pair, the interior light set,
+// and the cube clusters' set-up and orbit-camera stereo pair. Each scene keeps
+// its own objects, camera and overlay.
 #include <cmath>
 
-#include "scenes/second_half.h"
 #include "scenes/shared.h"
 
 namespace qb {
@@ -48,6 +47,20 @@ void MaskedMerge() {
     s[0] = PixelRed(work[i]);
     s[1] = 0;
   }
+}
+
+void DrawMeshStereoPair(MeshObject& m, double eyeOffset) {
+  PipelineState& p = Pipeline;
+  p.ProjectionCentre.X = float(-eyeOffset);
+  SetCamera();
+  TransformMesh(m);
+  DrawMesh(m);
+  p.ProjectionCentre.X = float(eyeOffset);
+  SetCamera();
+  StereoBeginSecondEye();
+  TransformMesh(m);
+  DrawMesh(m);
+  StereoFinish(StereoMerge::Adding);
 }
 
 void AddInteriorLights(MeshObject& m) {
