@@ -62,6 +62,16 @@ struct LineReader {
   }
 };
 
+int16_t IntegerOrZero(std::string_view text) {
+  int16_t v = 0;
+  return ConvertInteger(text, &v) ? v : 0;
+}
+
+float RealOrZero(std::string_view text) {
+  double v = 0.0;
+  return ConvertReal(text, &v) ? static_cast<float>(v) : 0.0f;
+}
+
 // Scanning over one line; every step stops at the line's end.
 struct LineScan {
   std::string_view Line;
@@ -82,17 +92,18 @@ struct LineScan {
     return Line.substr(start, Position - start);
   }
   std::string_view Rest() { return Line.substr(Position); }
+
+  // "x TAB y TAB z" to the line's end, from here.
+  MeshVector ThreeReals() {
+    MeshVector v{};
+    v.X = RealOrZero(FieldTo('\t'));
+    Step();
+    v.Y = RealOrZero(FieldTo('\t'));
+    Step();
+    v.Z = RealOrZero(Rest());
+    return v;
+  }
 };
-
-int16_t IntegerOrZero(std::string_view text) {
-  int16_t v = 0;
-  return ConvertInteger(text, &v) ? v : 0;
-}
-
-float RealOrZero(std::string_view text) {
-  double v = 0.0;
-  return ConvertReal(text, &v) ? static_cast<float>(v) : 0.0f;
-}
 
 // x TAB y TAB z after the vertex number: "\t\t\t*MESH_VERTEX    0\t1.0\t2.0\t3.0".
 void ReadVertexLine(std::string_view line, double* x, double* y, double* z) {
@@ -102,11 +113,10 @@ void ReadVertexLine(std::string_view line, double* x, double* y, double* z) {
   s.SkipBlanks();
   s.ScanTo('\t');
   s.Step();
-  *x = RealOrZero(s.FieldTo('\t'));
-  s.Step();
-  *y = RealOrZero(s.FieldTo('\t'));
-  s.Step();
-  *z = RealOrZero(s.Rest());
+  const MeshVector v = s.ThreeReals();
+  *x = v.X;
+  *y = v.Y;
+  *z = v.Z;
 }
 
 // "\t\t\t*MESH_FACE    0:    A:    0 B:    1 C:    2 AB: ..."
@@ -131,13 +141,7 @@ MeshVector ReadFaceNormalLine(std::string_view line) {
   s.ScanTo('*');
   s.ScanTo('\t');
   s.Step();
-  MeshVector n{};
-  n.X = RealOrZero(s.FieldTo('\t'));
-  s.Step();
-  n.Y = RealOrZero(s.FieldTo('\t'));
-  s.Step();
-  n.Z = RealOrZero(s.Rest());
-  return n;
+  return s.ThreeReals();
 }
 
 // "\t\t\t\t*MESH_VERTEXNORMAL 0\t0.0\t0.0\t-1.0"
@@ -148,13 +152,7 @@ MeshVector ReadVertexNormalLine(std::string_view line, int16_t* vertex) {
   s.Step();
   *vertex = IntegerOrZero(s.FieldTo('\t'));
   s.Step();
-  MeshVector n{};
-  n.X = RealOrZero(s.FieldTo('\t'));
-  s.Step();
-  n.Y = RealOrZero(s.FieldTo('\t'));
-  s.Step();
-  n.Z = RealOrZero(s.Rest());
-  return n;
+  return s.ThreeReals();
 }
 
 bool InCapacity(int32_t index) { return index >= 0 && index < kMeshCapacity; }
