@@ -150,12 +150,6 @@ void FeedDevice(void*, Uint8* out, int length) {
   }
 }
 
-uint64_t SilentPosition(int64_t startNs) {
-  const int64_t elapsed = std::max<int64_t>(0, MonotonicNs() - startNs);
-  return uint64_t((__int128)elapsed * kMusicBytesPerSecond / 1000000000) &
-         ~uint64_t(kMusicBytesPerFrame - 1);
-}
-
 }  // namespace
 
 void AudioSelectOutput(AudioOutput output) { A.Output = output; }
@@ -268,7 +262,7 @@ uint64_t AudioChannelGetPosition(uint32_t stream) {
   A.LastError = kAudioOk;
   if (A.Output == AudioOutput::Schedule) return A.ScheduledBytes;
   if (!A.Playing) return 0;
-  if (!A.Device) return SilentPosition(A.SilentStartNs);
+  if (!A.Device) return RealTimePosition(A.SilentStartNs);
   std::lock_guard<std::mutex> lock(A.ClockLock);
   return PlaybackClockPosition(A.Clock, MonotonicNs());
 }

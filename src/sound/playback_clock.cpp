@@ -27,6 +27,11 @@ int64_t MonotonicNs() {
       .count();
 }
 
+uint64_t RealTimePosition(int64_t startNs) {
+  const int64_t elapsed = std::max<int64_t>(0, MonotonicNs() - startNs);
+  return uint64_t(BytesAfter(kMusicBytesPerSecond, elapsed)) & kFrameMask;
+}
+
 void PlaybackClockReset(PlaybackClock& c, uint64_t latencyBytes, uint64_t maxLeadBytes) {
   c = PlaybackClock{};
   c.BytesPerSecond = kMusicBytesPerSecond;

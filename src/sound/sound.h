@@ -107,6 +107,9 @@ void PlaybackClockOnCallback(PlaybackClock& c, uint64_t bytes, int64_t nowNs);
 uint64_t PlaybackClockPosition(PlaybackClock& c, int64_t nowNs);
 
 int64_t MonotonicNs();
+// Bytes of music in the real time since startNs (0 before it), a multiple of
+// 4 bytes: the position of a silent clock started then.
+uint64_t RealTimePosition(int64_t startNs);
 
 // ---------------------------------------------------------------------------
 // Soundtrack

@@ -17,13 +17,6 @@ namespace {
 constexpr int32_t kDefaultDevice = -1;
 constexpr int32_t kFullVolume = 100;
 
-// Real-time position of the silent clock, a multiple of 4 bytes.
-uint32_t SilentClockPosition() {
-  const int64_t elapsed = MonotonicNs() - Sound.SilentStartNs;
-  const uint64_t bytes = elapsed <= 0 ? 0 : uint64_t((__int128)elapsed * kMusicBytesPerSecond / 1000000000);
-  return uint32_t(bytes & ~uint64_t(kMusicBytesPerFrame - 1));
-}
-
 }  // namespace
 
 void SoundReset() { Sound = SoundState{}; }
@@ -79,7 +72,7 @@ void StopSound() {
 
 uint32_t MusicPosition() {
   if (AudioSelectedOutput() == AudioOutput::Schedule) return uint32_t(AudioScheduledPosition());
-  if (Sound.SilentClock) return SilentClockPosition();
+  if (Sound.SilentClock) return uint32_t(RealTimePosition(Sound.SilentStartNs));
   return uint32_t(AudioChannelGetPosition(Sound.SoundStream));
 }
 
