@@ -39,7 +39,6 @@ struct AudioState {
   AudioOutput Output = AudioOutput::Device;
   int32_t LastError = kAudioOk;
   bool Initialised = false;
-  bool Started = false;
   SDL_AudioDeviceID Device = 0;  // 0: no device, silent real-time output
   uint64_t DeviceBufferBytes = 0;
   std::string SilenceReason;
@@ -154,8 +153,6 @@ void FeedDevice(void*, Uint8* out, int length) {
 
 void AudioSelectOutput(AudioOutput output) { A.Output = output; }
 
-bool AudioHasDevice() { return A.Device != 0; }
-
 const std::string& AudioSilenceReason() { return A.SilenceReason; }
 
 bool AudioInit(int32_t /*device: always the default*/, uint32_t frequency, uint32_t /*flags*/) {
@@ -192,7 +189,6 @@ bool AudioInit(int32_t /*device: always the default*/, uint32_t frequency, uint3
 
 bool AudioStart() {
   if (!A.Initialised) return Fail(kAudioErrorInit);
-  A.Started = true;
   if (A.Device) SDL_PauseAudioDevice(A.Device, 0);
   A.LastError = kAudioOk;
   return true;
@@ -272,7 +268,6 @@ int32_t AudioErrorGetCode() { return A.LastError; }
 bool AudioStop() {
   if (!A.Initialised) return Fail(kAudioErrorInit);
   if (A.Device) SDL_PauseAudioDevice(A.Device, 1);
-  A.Started = false;
   A.LastError = kAudioOk;
   return true;
 }
@@ -286,7 +281,6 @@ void AudioFree() {
   A.Playing = false;
   CloseDecoder();
   A.Initialised = false;
-  A.Started = false;
   A.DeviceBufferBytes = 0;
 }
 

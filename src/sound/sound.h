@@ -70,8 +70,6 @@ void AudioSetScheduledPosition(uint64_t bytes);
 uint64_t AudioScheduledPosition();
 // Why the device output is silent, for one line on stderr; empty when it is not.
 const std::string& AudioSilenceReason();
-// Whether the Device output really reaches a device (false: silent clock).
-bool AudioHasDevice();
 
 // A decoder of its own over a stream's file, set up and started exactly as
 // the stream is, so its bytes are the ones the position counts (the video
