@@ -40,10 +40,7 @@ void DrawBelso2() {
   const MeshVector& o = p.Origin;
   const double a = Show.Tick / kTicksPerDegree;
   p.WindowScaleX = p.WindowScaleY = kWindowScale;
-  p.ViewUp = {0, -1, 0, 0};
-  p.ViewTarget = {0, 0, 0, 0};
-  p.ViewPoint = RotateX(RotateY(RotateZ(kOrbitStart, o, a), o, a), o, a);
-  p.ProjectionCentre = {-kEyeOffset, 0, kEyeZ, 0};
+  LookAtOrigin(RotateX(RotateY(RotateZ(kOrbitStart, o, a), o, a), o, a), {-kEyeOffset, 0, kEyeZ, 0});
 
   MeshObject& m = Belso2Scene.Belso2Mesh;
   DrawMeshStereoPair(m, kEyeOffset);

@@ -36,6 +36,14 @@ void BuildStarSky(MeshObject& sky) {
   }
 }
 
+void LookAtOrigin(const MeshVector& viewPoint, const MeshVector& centre) {
+  PipelineState& p = Pipeline;
+  p.ViewPoint = viewPoint;
+  p.ViewTarget = {0, 0, 0, 0};
+  p.ViewUp = {0, -1, 0, 0};
+  p.ProjectionCentre = centre;
+}
+
 void StarPixel(int32_t x, int32_t y, uint8_t brightness, uint8_t channels) {
   if (x < 0 || x >= kWorkWidth || y < 0 || y >= kWorkHeight) return;
   uint8_t* p = PixelBytes(&Raster.WorkBuffer[y * kWorkWidth + x]);

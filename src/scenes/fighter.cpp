@@ -38,10 +38,7 @@ void DrawFighter() {
   SetDepthBytes(Raster.WorkBuffer, 255);
   p.EyeShift = kEyeShift;
   p.WindowScaleX = p.WindowScaleY = kWindowScale;
-  p.ViewUp = {0, -1, 0, 0};
-  p.ViewTarget = {0, 0, 0, 0};
-  p.ViewPoint = {0, 0, 10, 0};
-  p.ProjectionCentre = {float(-p.EyeShift), 0, kEyeZ, 0};
+  LookAtOrigin(kFrontViewPoint, {float(-p.EyeShift), 0, kEyeZ, 0});
   SetCamera();
 
   const PoseAngles pose = {MakeRotationAngle(kTurnZ),

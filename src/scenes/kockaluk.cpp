@@ -76,12 +76,8 @@ void PrepareFloorLook(MeshObject& m) {
 void DrawEye(float side) {
   PipelineState& p = Pipeline;
   KockalukState& s = KockalukScene;
-  p.ViewPoint = {0, 0, 1, 0};
-  p.ViewTarget = {0, 0, 0, 0};
-  p.ViewUp = {0, -1, 0, 0};
-
   p.WindowScaleX = p.WindowScaleY = kFloorWindowScale;
-  p.ProjectionCentre = {side * kFloorBEyeOffset, 0, kFloorEyeZ, 0};
+  LookAtOrigin({0, 0, 1, 0}, {side * kFloorBEyeOffset, 0, kFloorEyeZ, 0});
   SetCamera();
   TransformMesh(s.FloorGridB);
   DrawMesh(s.FloorGridB);

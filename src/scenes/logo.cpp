@@ -46,10 +46,7 @@ LoadStatus PrepareLogo() {
 void DrawLogo() {
   PipelineState& p = Pipeline;
   p.WindowScaleX = p.WindowScaleY = kWindowScale;
-  p.ViewUp = {0, -1, 0, 0};
-  p.ViewTarget = {0, 0, 0, 0};
-  p.ViewPoint = {0, 0, kViewPointZ, 0};
-  p.ProjectionCentre = {-kEyeOffset, 0, kEyeZ, 0};
+  LookAtOrigin({0, 0, kViewPointZ, 0}, {-kEyeOffset, 0, kEyeZ, 0});
 
   MeshObject& m = LogoScene.LogoMesh;
   const MeshVector& o = p.Origin;

@@ -69,12 +69,8 @@ void PlaceRock(MeshObject& m, int k, double s) {
 }
 
 void DrawRock(MeshObject& m, float eyeX) {
-  PipelineState& p = Pipeline;
   LightMesh(m);
-  p.ViewUp = {0, -1, 0, 0};
-  p.ViewTarget = {0, 0, 0, 0};
-  p.ViewPoint = {0, 0, 10, 0};
-  p.ProjectionCentre = {eyeX, 0, kEyeZ, 0};
+  LookAtOrigin(kFrontViewPoint, {eyeX, 0, kEyeZ, 0});
   SetCamera();
   TransformMesh(m);
   DrawMesh(m);

@@ -28,6 +28,12 @@ enum StarChannels : uint8_t { kStarRed = 1, kStarBlue = 2 };
 // Sets the pixel's depth byte to 255, then saturating-adds brightness into the
 // chosen colour channels (red first). Points outside 320x200 are skipped.
 void StarPixel(int32_t x, int32_t y, uint8_t brightness, uint8_t channels);
+// The camera of most scenes: ViewPoint as given, looking at the origin with
+// up along -Y, the eye at `centre` (the ProjectionCentre). SetCamera is left
+// to the caller.
+void LookAtOrigin(const MeshVector& viewPoint, const MeshVector& centre);
+constexpr MeshVector kFrontViewPoint = {0, 0, 10, 0};  // on the +Z axis, 10 out
+
 // Bresenham line of a whole Pixel value, clipped to the viewport.
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Pixel colour, Pixel* buffer);
 // Green byte of every inner pixel := sum of its eight neighbours' green div 8, in place.

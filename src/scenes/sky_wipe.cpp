@@ -30,10 +30,7 @@ void SetWipeCamera(double windowScale, float eyeZ) {
   PipelineState& p = Pipeline;
   p.EyeShift = kEyeShift;
   p.WindowScaleX = p.WindowScaleY = windowScale;
-  p.ViewPoint = {0, 0, 10, 0};
-  p.ViewTarget = {0, 0, 0, 0};
-  p.ViewUp = {0, -1, 0, 0};
-  p.ProjectionCentre = {0, 0, eyeZ, 0};
+  LookAtOrigin(kFrontViewPoint, {0, 0, eyeZ, 0});
   SetCamera();
 }
 

@@ -15,12 +15,8 @@ constexpr float kWrapHomeDepth = 256;  // ... and its home depth moves one unit 
 constexpr float kFieldEyeZ = -1.5f;
 
 void PlotField(float eyeX, uint8_t channel) {
-  PipelineState& p = Pipeline;
   MeshObject& field = Shared.StarField;
-  p.ViewPoint = {0, 0, 10, 0};
-  p.ViewTarget = {0, 0, 0, 0};
-  p.ViewUp = {0, -1, 0, 0};
-  p.ProjectionCentre = {eyeX, 0, kFieldEyeZ, 0};
+  LookAtOrigin(kFrontViewPoint, {eyeX, 0, kFieldEyeZ, 0});
   SetCamera();
   TransformMesh(field);
   for (int n = 0; n < field.VertexCount; ++n) {

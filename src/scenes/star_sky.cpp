@@ -94,10 +94,7 @@ void DrawStarSky() {
   PipelineState& p = Pipeline;
   p.EyeShift = kSkyEyeShift;
   p.WindowScaleX = p.WindowScaleY = kSkyWindowScale;
-  p.ViewPoint = {0, 0, 10, 0};
-  p.ViewTarget = {0, 0, 0, 0};
-  p.ViewUp = {0, -1, 0, 0};
-  p.ProjectionCentre = {0, 0, kSkyEyeZ, 0};
+  LookAtOrigin(kFrontViewPoint, {0, 0, kSkyEyeZ, 0});
   SetCamera();
 
   MeshObject& sky = Shared.StarSphere;
@@ -131,10 +128,7 @@ void DrawPlanet() {
   }
   LightMesh(m);
 
-  p.ViewPoint = {0, 0, 10, 0};
-  p.ViewTarget = {0, 0, 0, 0};
-  p.ViewUp = {0, -1, 0, 0};
-  p.ProjectionCentre = {0, 0, kSkyEyeZ, 0};
+  LookAtOrigin(kFrontViewPoint, {0, 0, kSkyEyeZ, 0});
   StereoPair(DrawPlanetEye, p.EyeShift, StereoMerge::Adding);
 }
 

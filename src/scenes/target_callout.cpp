@@ -96,10 +96,7 @@ void DrawPlanetPair(double s) {
   PipelineState& p = Pipeline;
   TargetCallout.PlanetShiftX = int32_t(std::lrint(kPlanetHomeX - s));
   TargetCallout.PlanetShiftY = int32_t(std::lrint(kPlanetHomeY - s));
-  p.ViewPoint = {0, 0, 10, 0};
-  p.ViewTarget = {0, 0, 0, 0};
-  p.ViewUp = {0, -1, 0, 0};
-  p.ProjectionCentre = {0, 0, kPlanetEyeZ, 0};
+  LookAtOrigin(kFrontViewPoint, {0, 0, kPlanetEyeZ, 0});
   StereoPair(DrawShiftedPlanetEye, p.EyeShift, StereoMerge::Adding);
 }
 
@@ -125,10 +122,7 @@ void DrawTargetCallout() {
   }
   LightMesh(planet);
 
-  p.ViewPoint = {0, 0, 10, 0};
-  p.ViewTarget = {0, 0, 0, 0};
-  p.ViewUp = {0, -1, 0, 0};
-  p.ProjectionCentre = {float(-p.EyeShift), 0, kFieldEyeZ, 0};
+  LookAtOrigin(kFrontViewPoint, {float(-p.EyeShift), 0, kFieldEyeZ, 0});
   SetCamera();
   MeshResetVertices(field);
   TransformMesh(field);

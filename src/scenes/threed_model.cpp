@@ -61,10 +61,7 @@ void DrawThreeD() {
   PipelineState& p = Pipeline;
   p.EyeShift = kEyeShift;
   p.WindowScaleX = p.WindowScaleY = kWindowScale;
-  p.ViewUp = {0, -1, 0, 0};
-  p.ViewTarget = {0, 0, 0, 0};
-  p.ViewPoint = {0.4f, -0.9f, 10, 0};
-  p.ProjectionCentre = {float(-p.EyeShift), 0, kEyeZ, 0};
+  LookAtOrigin({0.4f, -0.9f, 10, 0}, {float(-p.EyeShift), 0, kEyeZ, 0});
   SetCamera();
 
   MeshObject& m = ThreeDScene.ThreeDMesh;

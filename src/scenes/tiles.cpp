@@ -62,10 +62,7 @@ void DrawTiles() {
   const int32_t t = Show.Tick - kSceneStartTick;
 
   p.WindowScaleX = p.WindowScaleY = kWindowScale;
-  p.ViewPoint = {0, 0, 10, 0};
-  p.ViewTarget = {0, 0, 0, 0};
-  p.ViewUp = {0, -1, 0, 0};
-  p.ProjectionCentre = {kEyeX, kEyeY, kEyeZ, 0};
+  LookAtOrigin(kFrontViewPoint, {kEyeX, kEyeY, kEyeZ, 0});
   SetCamera();
 
   // A tile that has not started keeps whatever its Vertices hold: its place

@@ -70,10 +70,7 @@ void BuildTube(MeshObject& m) {
 void PrepareTunnels() {
   PipelineState& p = Pipeline;
   p.WindowScaleX = p.WindowScaleY = kWindowScale;
-  p.ViewPoint = {0, 0, 10, 0};
-  p.ViewTarget = {0, 0, 0, 0};
-  p.ViewUp = {0, -1, 0, 0};
-  p.ProjectionCentre = {-kEyeX, 0, kEyeZ, 0};
+  LookAtOrigin(kFrontViewPoint, {-kEyeX, 0, kEyeZ, 0});
   SetCamera();
   BuildTube(Tunnels.Left);
   TransformMesh(Tunnels.Left);

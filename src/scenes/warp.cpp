@@ -110,10 +110,7 @@ void DrawStreaks() {
   PipelineState& p = Pipeline;
   p.EyeShift = kStreakEyeShift;
   p.WindowScaleX = p.WindowScaleY = kStreakWindowScale;
-  p.ViewPoint = {0, 0, 10, 0};
-  p.ViewTarget = {0, 0, 0, 0};
-  p.ViewUp = {0, -1, 0, 0};
-  p.ProjectionCentre = {float(-p.EyeShift), 0, kStreakEyeZ, 0};
+  LookAtOrigin(kFrontViewPoint, {float(-p.EyeShift), 0, kStreakEyeZ, 0});
   SetCamera();
 
   MeshObject& m = WarpScene.Streaks;
@@ -154,10 +151,7 @@ void DrawStarModel() {
 
   PipelineState& p = Pipeline;
   p.WindowScaleX = p.WindowScaleY = kModelWindowScale;
-  p.ViewPoint = {0, 0, 1, 0};
-  p.ViewTarget = {0, 0, 0, 0};
-  p.ViewUp = {0, -1, 0, 0};
-  p.ProjectionCentre = {-kModelEyeOffset, 0, kModelEyeZ, 0};
+  LookAtOrigin({0, 0, 1, 0}, {-kModelEyeOffset, 0, kModelEyeZ, 0});
   TransformShiftDrawModel();
 
   StereoBeginSecondEye();
