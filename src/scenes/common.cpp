@@ -52,6 +52,15 @@ void StarPixel(int32_t x, int32_t y, uint8_t brightness, uint8_t channels) {
   if (channels & kStarBlue) p[0] = SatAdd(brightness, p[0]);
 }
 
+uint8_t SkyStarBrightness(const MeshObject& sky, int n) { return uint8_t(255 - std::lrint(sky.Normals[n].X)); }
+
+void PlotSkyStars(const MeshObject& sky, uint8_t channels) {
+  for (int n = 0; n < sky.VertexCount; ++n) {
+    if (!(sky.ViewVertices[n].Z > kSkyNearZ)) continue;
+    StarPixel(sky.ScreenPoints[n].X, sky.ScreenPoints[n].Y, SkyStarBrightness(sky, n), channels);
+  }
+}
+
 uint8_t FieldStarBrightness(float z) {
   long b = std::lrint(255.0 - (double(z) - 30.0));
   if (b < 0) return 0;

@@ -62,6 +62,13 @@ void BuildStarSky(MeshObject& sky);
 // SceneAngles, Z first, then Y, then X.
 void SpinStarSphere();
 
+// Brightness of a sky star: 255 - its dimness (Normals[n].X).
+uint8_t SkyStarBrightness(const MeshObject& sky, int n);
+
+// Every star of a transformed sky farther than kSkyNearZ, at its brightness
+// into the chosen channels.
+void PlotSkyStars(const MeshObject& sky, uint8_t channels);
+
 // Brightness of a field star at depth z (30 brightest .. 285 darkest):
 // 255 - (z - 30) to the nearest integer (ties to even), held inside 0..255 so
 // that a star that has just wrapped past 285 never reaches StarPixel negative.

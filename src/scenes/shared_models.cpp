@@ -2,8 +2,6 @@
 // model-over-picture scenes, the one-mesh stereo pair, the interior light set,
 // and the cube clusters' set-up and orbit-camera stereo pair. Each scene keeps
 // its own objects, camera and overlay.
-#include <cmath>
-
 #include "scenes/shared.h"
 
 namespace qb {
@@ -25,14 +23,6 @@ void SetTexCoords(MeshFace& face, const uint8_t coords[3][2]) {
   for (int k = 0; k < 3; ++k) {
     face.TexCoords[k][0] = coords[k][0];
     face.TexCoords[k][1] = coords[k][1];
-  }
-}
-
-void PlotSky(const MeshObject& sky) {
-  for (int n = 0; n < sky.VertexCount; ++n) {
-    if (!(sky.ViewVertices[n].Z > kSkyNearZ)) continue;
-    const uint8_t brightness = uint8_t(255 - std::lrint(sky.Normals[n].X));
-    StarPixel(sky.ScreenPoints[n].X, sky.ScreenPoints[n].Y, brightness, kStarRed);
   }
 }
 
@@ -124,7 +114,7 @@ void DrawCubeClusterPair(MeshObject& cluster, const OrbitCamera& orbit, int32_t 
   MeshObject& sky = Shared.StarSphere2;
   MeshResetVertices(sky);
   TransformMesh(sky);
-  PlotSky(sky);
+  PlotSkyStars(sky, kStarRed);
   MeshResetVertices(cluster);
   TransformMesh(cluster);
   DrawMesh(cluster);
@@ -134,7 +124,7 @@ void DrawCubeClusterPair(MeshObject& cluster, const OrbitCamera& orbit, int32_t 
   StereoBeginSecondEye();
   // The sky is not transformed again: its stars carry no parallax and land
   // red and blue on the same pixel.
-  PlotSky(sky);
+  PlotSkyStars(sky, kStarRed);
   TransformMesh(cluster);
   DrawMesh(cluster);
   StereoFinish(StereoMerge::Adding);

@@ -68,7 +68,7 @@ void DrawSkyWipe() {
   for (int n = 0; n < sky.VertexCount; ++n) {
     const ScreenPoint& s = sky.ScreenPoints[n];
     if (!(sky.ViewVertices[n].Z > kSkyNearZ) || !(s.X > wipeX)) continue;
-    StarPixel(s.X, s.Y, uint8_t(255 - std::lrint(sky.Normals[n].X)), kStarRed | kStarBlue);
+    StarPixel(s.X, s.Y, SkyStarBrightness(sky, n), kStarRed | kStarBlue);
   }
 
   // New field, left of the line; its depth is not tested.

@@ -100,11 +100,7 @@ void DrawStarSky() {
   MeshObject& sky = Shared.StarSphere;
   SpinStarSphere();
   TransformMesh(sky);
-  for (int n = 0; n < sky.VertexCount; ++n) {
-    if (!(sky.ViewVertices[n].Z > kSkyNearZ)) continue;
-    const uint8_t brightness = uint8_t(255 - std::lrint(sky.Normals[n].X));
-    StarPixel(sky.ScreenPoints[n].X, sky.ScreenPoints[n].Y, brightness, kStarRed | kStarBlue);
-  }
+  PlotSkyStars(sky, kStarRed | kStarBlue);
 }
 
 void DrawPlanet() {
