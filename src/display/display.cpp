@@ -28,10 +28,9 @@ void Nothing() {}
 int32_t NoOpen(int32_t, int32_t) { return 0; }
 void NoShow(const Pixel*) {}
 
-const DisplayBackendOps kHeadlessDisplay = {HeadlessOpen, Nothing, HeadlessShow, Nothing,
-                                            Nothing,      Nothing, Nothing};
+const DisplayBackendOps kHeadlessDisplay = {HeadlessOpen, Nothing, HeadlessShow, Nothing, Nothing, Nothing};
 // Before DisplayOpen nothing reaches a screen.
-const DisplayBackendOps kClosedDisplay = {NoOpen, Nothing, NoShow, Nothing, Nothing, Nothing, Nothing};
+const DisplayBackendOps kClosedDisplay = {NoOpen, Nothing, NoShow, Nothing, Nothing, Nothing};
 
 const DisplayBackendOps* Backend = &kClosedDisplay;
 bool ExitHandlerInstalled = false;
@@ -81,11 +80,9 @@ void DisplayClose() {
   Display.Open = false;
 }
 
-void WaitRetrace() { Backend->WaitRetrace(); }
 void PumpMessages() { Backend->Pump(); }
 
 void PresentPicture(const Pixel* picture) {
-  WaitRetrace();
   PumpMessages();
   Backend->Show(picture);
 }

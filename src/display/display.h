@@ -89,11 +89,11 @@ DisplayOptions DefaultDisplayOptions();
 int32_t DisplayOpen(int32_t width, int32_t height);
 void DisplayClose();
 
-// Retrace wait, message pump, then the picture (640x480).
+// Message pump, then the picture (640x480); the retrace wait is the
+// backend's own (the SDL backend's vsync).
 void PresentPicture(const Pixel* picture);
 // DoubleToScreen of the 320x200 source into the ScreenBuffer, then as PresentPicture.
 void PresentScreen(const Pixel* source);
-void WaitRetrace();
 void PumpMessages();
 
 // The key wait between preparation and show: remember the keyboard's state,

@@ -8,9 +8,9 @@ namespace qb {
 struct DisplayBackendOps {
   int32_t (*Open)(int32_t width, int32_t height);
   void (*Close)();
-  // One present variant's frame: skip while inactive, lock, convert, flip.
+  // One present variant's frame: skip while inactive, lock, convert, flip
+  // (with the retrace wait).
   void (*Show)(const Pixel* picture);
-  void (*WaitRetrace)();
   void (*Pump)();
   void (*RememberKeyboard)();
   void (*WaitForKeyChange)();

@@ -293,9 +293,6 @@ void SdlShow(const Pixel* picture) {
   }
 }
 
-// The retrace wait is inside SDL_RenderPresent (vsync) and the pacer of Flip.
-void SdlWaitRetrace() {}
-
 int QueuedKeyEvents() {
   SDL_PumpEvents();
   return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP);
@@ -321,7 +318,7 @@ void SdlWaitForKeyChange() {
 
 }  // namespace
 
-const DisplayBackendOps kSdlDisplay = {SdlOpen, SdlClose, SdlShow, SdlWaitRetrace,
-                                       SdlPump, SdlRememberKeyboard, SdlWaitForKeyChange};
+const DisplayBackendOps kSdlDisplay = {SdlOpen, SdlClose, SdlShow, SdlPump, SdlRememberKeyboard,
+                                       SdlWaitForKeyChange};
 
 }  // namespace qb
