@@ -193,8 +193,11 @@ void MaskedMerge();
 // the adding merge.
 void DrawMeshStereoPair(MeshObject& m, double eyeOffset);
 
-// Six grey directional lights along the axes, then a white point light at the
-// model's centre: the light set of the two interiors and the cube clusters.
+// Six grey (64) directional lights along +X, -X, +Y, -Y, +Z, -Z: the base of
+// the interiors', the cube clusters' and the terrain's light sets.
+void AddGreyAxisLights(MeshObject& m);
+// The grey axis lights, then a white point light at the model's centre: the
+// light set of the two interiors and the cube clusters.
 void AddInteriorLights(MeshObject& m);
 
 // ---------------------------------------------------------------------------

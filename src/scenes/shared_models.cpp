@@ -8,7 +8,7 @@ namespace qb {
 
 namespace {
 
-constexpr uint8_t kInteriorGrey = 64;   // each of the six axis lights
+constexpr uint8_t kAxisGrey = 64;  // each of the six axis lights
 constexpr double kClusterTextureScale = 0.25;
 constexpr uint8_t kTexelMax = 255;
 constexpr double kOrbitWindowScale = 0.1;
@@ -53,10 +53,14 @@ void DrawMeshStereoPair(MeshObject& m, double eyeOffset) {
   StereoFinish(StereoMerge::Adding);
 }
 
-void AddInteriorLights(MeshObject& m) {
+void AddGreyAxisLights(MeshObject& m) {
   const double axes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   for (const auto& a : axes)
-    MeshAddLight(m, a[0], a[1], a[2], kInteriorGrey, kInteriorGrey, kInteriorGrey, kLightDirectional, 1);
+    MeshAddLight(m, a[0], a[1], a[2], kAxisGrey, kAxisGrey, kAxisGrey, kLightDirectional, 1);
+}
+
+void AddInteriorLights(MeshObject& m) {
+  AddGreyAxisLights(m);
   MeshAddLight(m, 0, 0, 0, 255, 255, 255, kLightPoint, 1);
 }
 

@@ -29,8 +29,6 @@ constexpr float kReaderDepth = 300;  // LoadAse moves every vertex by -300 along
 constexpr double kStoneShrink = 13;
 constexpr double kStoneDrop = 2.7;   // below the terrain's zero (z flipped)
 
-constexpr uint8_t kGrey = 64;
-
 constexpr int32_t kSceneStartTick = 15500;
 constexpr double kTravelStartX = -20;
 constexpr double kTicksPerUnit = 100;  // travel speed along x
@@ -46,9 +44,9 @@ constexpr double kWindowScale = 0.02;
 constexpr float kEyeOffset = 0.2;
 constexpr float kEyeZ = -0.2;
 
+// The grey axis lights and a white one from (1, 0, 1).
 void AddTerrainLights(MeshObject& m) {
-  const double axes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-  for (const auto& a : axes) MeshAddLight(m, a[0], a[1], a[2], kGrey, kGrey, kGrey, kLightDirectional, 1);
+  AddGreyAxisLights(m);
   MeshAddLight(m, 1, 0, 1, 255, 255, 255, kLightDirectional, 1);
 }
 
