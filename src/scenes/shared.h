@@ -187,6 +187,10 @@ extern LogoState LogoScene;
 // WorkBuffer's red as its blue and loses its green; every other pixel keeps
 // the first image, picture included.
 void MaskedMerge();
+// The end of those two scenes' pair: MaskedMerge, the ScratchBuffer copied
+// back into the WorkBuffer and cleared to kBlackFar, every WorkBuffer depth
+// byte set to 255.
+void MaskedFinish();
 
 // The stereo pair of the interiors, the terrain and the logo: the mesh drawn
 // with the camera inputs as set, from -eyeOffset then +eyeOffset, folded with

@@ -39,6 +39,13 @@ void MaskedMerge() {
   }
 }
 
+void MaskedFinish() {
+  MaskedMerge();
+  CopyBuffer(Raster.WorkBuffer, Raster.ScratchBuffer);
+  FillBuffer(Raster.ScratchBuffer, kBlackFar);
+  SetDepthBytes(Raster.WorkBuffer, 255);
+}
+
 void DrawMeshStereoPair(MeshObject& m, double eyeOffset) {
   PipelineState& p = Pipeline;
   p.ProjectionCentre.X = float(-eyeOffset);

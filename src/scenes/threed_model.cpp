@@ -78,10 +78,7 @@ void DrawThreeD() {
   SetCamera();
   TransformMesh(m);
   DrawMesh(m);
-  MaskedMerge();
-  CopyBuffer(work, Raster.ScratchBuffer);
-  FillBuffer(Raster.ScratchBuffer, kBlackFar);
-  SetDepthBytes(work, 255);
+  MaskedFinish();
 }
 
 }  // namespace qb

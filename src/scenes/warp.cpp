@@ -157,10 +157,7 @@ void DrawStarModel() {
   StereoBeginSecondEye();
   p.ProjectionCentre.X = kModelEyeOffset;
   TransformShiftDrawModel();
-  MaskedMerge();
-  CopyBuffer(Raster.WorkBuffer, Raster.ScratchBuffer);
-  FillBuffer(Raster.ScratchBuffer, kBlackFar);
-  SetDepthBytes(Raster.WorkBuffer, 255);
+  MaskedFinish();
 }
 
 }  // namespace qb
