@@ -197,6 +197,10 @@ void MaskedFinish();
 // the adding merge.
 void DrawMeshStereoPair(MeshObject& m, double eyeOffset);
 
+// One eye of a mesh drawn off-centre: SetCamera, TransformMesh, every screen
+// point (clip points included) moved by (dx, dy) pixels, DrawMesh.
+void DrawMeshShifted(MeshObject& m, int32_t dx, int32_t dy);
+
 // Six grey (64) directional lights along +X, -X, +Y, -Y, +Z, -Z: the base of
 // the interiors', the cube clusters' and the terrain's light sets.
 void AddGreyAxisLights(MeshObject& m);

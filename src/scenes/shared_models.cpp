@@ -46,6 +46,17 @@ void MaskedFinish() {
   SetDepthBytes(Raster.WorkBuffer, 255);
 }
 
+void DrawMeshShifted(MeshObject& m, int32_t dx, int32_t dy) {
+  SetCamera();
+  TransformMesh(m);
+  const int points = m.VertexCount + m.ClipVertexCount;
+  for (int i = 0; i < points; ++i) {
+    m.ScreenPoints[i].X += dx;
+    m.ScreenPoints[i].Y += dy;
+  }
+  DrawMesh(m);
+}
+
 void DrawMeshStereoPair(MeshObject& m, double eyeOffset) {
   PipelineState& p = Pipeline;
   p.ProjectionCentre.X = float(-eyeOffset);

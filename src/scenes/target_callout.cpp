@@ -81,15 +81,7 @@ void DrawCalloutLines(double s) {
 }
 
 void DrawShiftedPlanetEye() {
-  MeshObject& m = Shared.PlanetSphere;
-  SetCamera();
-  TransformMesh(m);
-  const int count = m.VertexCount + m.ClipVertexCount;
-  for (int n = 0; n < count; ++n) {
-    m.ScreenPoints[n].X += TargetCallout.PlanetShiftX;
-    m.ScreenPoints[n].Y += TargetCallout.PlanetShiftY;
-  }
-  DrawMesh(m);
+  DrawMeshShifted(Shared.PlanetSphere, TargetCallout.PlanetShiftX, TargetCallout.PlanetShiftY);
 }
 
 void DrawPlanetPair(double s) {

@@ -60,18 +60,6 @@ void DrawStreakLines() {
   }
 }
 
-void TransformShiftDrawModel() {
-  MeshObject& m = WarpScene.StarModel;
-  SetCamera();
-  TransformMesh(m);
-  const int points = m.VertexCount + m.ClipVertexCount;
-  for (int i = 0; i < points; ++i) {
-    m.ScreenPoints[i].X += kModelShiftX;
-    m.ScreenPoints[i].Y += kModelShiftY;
-  }
-  DrawMesh(m);
-}
-
 }  // namespace
 
 void PrepareStreaks() {
@@ -152,11 +140,11 @@ void DrawStarModel() {
   PipelineState& p = Pipeline;
   p.WindowScaleX = p.WindowScaleY = kModelWindowScale;
   LookAtOrigin({0, 0, 1, 0}, {-kModelEyeOffset, 0, kModelEyeZ, 0});
-  TransformShiftDrawModel();
+  DrawMeshShifted(m, kModelShiftX, kModelShiftY);
 
   StereoBeginSecondEye();
   p.ProjectionCentre.X = kModelEyeOffset;
-  TransformShiftDrawModel();
+  DrawMeshShifted(m, kModelShiftX, kModelShiftY);
   MaskedFinish();
 }
 
