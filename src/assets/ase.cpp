@@ -106,17 +106,14 @@ struct LineScan {
 };
 
 // x TAB y TAB z after the vertex number: "\t\t\t*MESH_VERTEX    0\t1.0\t2.0\t3.0".
-void ReadVertexLine(std::string_view line, double* x, double* y, double* z) {
+MeshVector ReadVertexLine(std::string_view line) {
   LineScan s{line};
   s.ScanTo('*');
   s.ScanTo(' ');
   s.SkipBlanks();
   s.ScanTo('\t');
   s.Step();
-  const MeshVector v = s.ThreeReals();
-  *x = v.X;
-  *y = v.Y;
-  *z = v.Z;
+  return s.ThreeReals();
 }
 
 // "\t\t\t*MESH_FACE    0:    A:    0 B:    1 C:    2 AB: ..."
@@ -186,9 +183,8 @@ LoadStatus ParseAse(const uint8_t* data, size_t size, std::string_view displayNa
 
     in.Skip(1);  // vertex list header
     for (int i = 0; i < vertexCount; ++i) {
-      double x = 0, y = 0, z = 0;
-      ReadVertexLine(in.Next(), &x, &y, &z);
-      MeshAddVertex(m, -x, y, z);  // the exporter's x runs the other way
+      const MeshVector v = ReadVertexLine(in.Next());
+      MeshAddVertex(m, -v.X, v.Y, v.Z);  // the exporter's x runs the other way
     }
 
     in.Skip(2);  // vertex list end, face list header
