@@ -68,10 +68,14 @@ void PlaceRock(MeshObject& m, int k, double s) {
   }
 }
 
-void DrawRock(MeshObject& m, float eyeX) {
-  LightMesh(m);
+// One camera per eye: every rock of that eye is seen from it.
+void SetRockEye(float eyeX) {
   LookAtOrigin(kFrontViewPoint, {eyeX, 0, kEyeZ, 0});
   SetCamera();
+}
+
+void DrawRock(MeshObject& m) {
+  LightMesh(m);
   TransformMesh(m);
   DrawMesh(m);
 }
@@ -108,6 +112,7 @@ void DrawRockField() {
   p.WindowScaleX = p.WindowScaleY = kWindowScale;
   const int rocks = Show.Tick < kSixthRockTick ? kRockSlots - 1 : kRockSlots;
 
+  SetRockEye(float(-p.EyeShift));
   for (int k = 0; k < rocks; ++k) {
     RockField.Z[k] = float(double(RockField.BaseZ[k]) - u);
     // A recycled rock keeps this frame's left-eye distance; only the right
@@ -117,13 +122,14 @@ void DrawRockField() {
       DrawRockEntry(k);
     }
     PlaceRock(m, k, s);
-    DrawRock(m, float(-p.EyeShift));
+    DrawRock(m);
   }
   StereoBeginSecondEye();
+  SetRockEye(float(p.EyeShift));
   for (int k = 0; k < rocks; ++k) {
     RockField.Z[k] = float(double(RockField.BaseZ[k]) - u);
     PlaceRock(m, k, s);
-    DrawRock(m, float(p.EyeShift));
+    DrawRock(m);
   }
   StereoFinish(StereoMerge::Adding);
 
