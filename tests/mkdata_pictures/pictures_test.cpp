@@ -12,6 +12,7 @@
 
 #include "assets/assets.h"
 #include "mkdata.h"
+#include "pack_files.h"
 #include "pictures.h"
 #include "raster/raster.h"
 #include "scenes/scenes.h"

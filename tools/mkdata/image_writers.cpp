@@ -126,18 +126,6 @@ std::vector<uint8_t> EncodePpm(const ColorImage& image) {
   return out;
 }
 
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return Fail(error, path + ": cannot create: " + std::strerror(errno));
-  const size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
-  const bool closed = std::fclose(f) == 0;
-  if (written != bytes.size() || !closed) {
-    return Fail(error, path + ": write failed after " + std::to_string(written) + " of " +
-                           std::to_string(bytes.size()) + " bytes: " + std::strerror(errno));
-  }
-  return true;
-}
-
 bool WritePngGrey(const std::string& path, const GreyImage& image, std::string* error) {
   return WritePng(path, image.Width, image.Height, PNG_COLOR_TYPE_GRAY, image.Width,
                   image.Pixels.data(), error);

@@ -40,10 +40,6 @@ std::vector<uint8_t> EncodeRaw(const GreyImage& image);
 // one header spelling the show's PPM reader accepts (one space, line feeds).
 std::vector<uint8_t> EncodePpm(const ColorImage& image);
 
-// Writes the bytes to path, replacing the file; on failure returns false and
-// sets error to one line naming the file.
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
-
 // 8-bit grey or RGB PNG, top row first (previews only; not part of the pack).
 bool WritePngGrey(const std::string& path, const GreyImage& image, std::string* error);
 bool WritePngColor(const std::string& path, const ColorImage& image, std::string* error);

@@ -6,8 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <string_view>
 
 namespace qb::mkdata {
 
@@ -345,20 +344,6 @@ bool EncodeTerrain3sb(const TerrainModel& terrain, Bytes* out, std::string* erro
     PutU16(b, at + 4, static_cast<uint16_t>(q.C));
     PutU16(b, at + 6, static_cast<uint16_t>(q.D));
     PutU8(b, at + 8, static_cast<uint8_t>(q.Texture));
-  }
-  return true;
-}
-
-// ---------------------------------------------------------------------------
-
-bool SaveModelFile(const std::string& path, std::string_view bytes, std::string* error) {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (f) f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!f) {
-    *error = "cannot write " + path;
-    return false;
   }
   return true;
 }

@@ -1,12 +1,11 @@
 // Writers of the three model formats the show reads: PDO object files, ASE
-// scene text and the 3SB terrain. Each encoder returns the file's bytes;
-// SaveModelFile writes them. The encoders check the limits the readers rely
-// on and fail with a message instead of writing a file the show cannot use.
+// scene text and the 3SB terrain. Each encoder returns the file's bytes.
+// The encoders check the limits the readers rely on and fail with a message
+// instead of writing a file the show cannot use.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "model_geometry.h"
@@ -79,10 +78,5 @@ struct TerrainModel {
 };
 
 bool EncodeTerrain3sb(const TerrainModel& terrain, Bytes* out, std::string* error);
-
-// ---------------------------------------------------------------------------
-
-// Writes the bytes to path; false with a message naming the file on failure.
-bool SaveModelFile(const std::string& path, std::string_view bytes, std::string* error);
 
 }  // namespace qb::mkdata

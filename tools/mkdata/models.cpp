@@ -4,6 +4,7 @@
 #include "mkdata.h"
 #include "model_builders.h"
 #include "model_writers.h"
+#include "pack_files.h"
 
 namespace qb::mkdata {
 
@@ -15,8 +16,7 @@ bool Fail(const std::string& name, std::string* error) {
 }
 
 bool SaveBytes(const std::string& dir, const std::string& name, const Bytes& bytes, std::string* error) {
-  return SaveModelFile(dir + name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                       error);
+  return WriteFileBytes(dir + name, bytes, error);
 }
 
 bool SavePdo(const std::string& dir, const std::string& name, const ModelMesh& mesh, std::string* error) {
@@ -27,7 +27,7 @@ bool SavePdo(const std::string& dir, const std::string& name, const ModelMesh& m
 bool SaveAse(const std::string& dir, const std::string& name, const std::vector<AseObject>& objects,
              bool withNormals, std::string* error) {
   std::string text;
-  return EncodeAse(objects, withNormals, &text, error) ? SaveModelFile(dir + name, text, error)
+  return EncodeAse(objects, withNormals, &text, error) ? WriteFileBytes(dir + name, text, error)
                                                        : Fail(name, error);
 }
 
@@ -45,6 +45,7 @@ constexpr bool kNoNormals = false;
 
 bool WriteModels(const std::string& outDir, std::string* error) {
   const std::string dir = outDir + "/3d/";
+  if (!MakeFolder(dir, error)) return false;
   const ThreeDSign sign = BuildThreeDSign();
   Bytes terrain;
   if (!EncodeTerrain3sb(BuildTerrain(), &terrain, error)) return Fail("naptar.3sb", error);

@@ -1,9 +1,9 @@
 // The picture files of the pack: the table of what goes into images/, the
 // earth map's header-shifted layout, and the writer.
 #include <filesystem>
-#include <system_error>
 
 #include "mkdata.h"
+#include "pack_files.h"
 #include "pictures.h"
 
 namespace qb::mkdata {
@@ -64,16 +64,6 @@ PictureFile PpmFile(const std::string& name, ColorImage image) {
   return ColorFile(name, std::move(bytes), std::move(image));
 }
 
-
-bool MakeFolder(const std::string& dir, std::string* error) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) {
-    *error = dir + ": cannot create the folder: " + ec.message();
-    return false;
-  }
-  return true;
-}
 
 std::string PreviewName(const std::string& fileName) {
   return std::filesystem::path(fileName).replace_extension(".png").string();
