@@ -1,6 +1,6 @@
 // Picture sheets for looking at the pack's models: frames rendered with the
-// real readers and the real 3D pipeline, laid out in a grid and saved as an
-// uncompressed PNG that any viewer opens.
+// real readers and the real 3D pipeline, laid out in a grid and saved as a
+// PNG that any viewer opens.
 #pragma once
 
 #include <cstdint>
