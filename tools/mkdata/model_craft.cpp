@@ -18,21 +18,6 @@ namespace {
 
 constexpr double kTexels = 254.0;  // largest texel a PDO coordinate of 2.0 reaches
 
-// Adds a triangle wound so that its normal points away from `inside`.
-void AddOutward(TriangleSoup& soup, SoupCorner a, SoupCorner b, SoupCorner c, Vec3 inside,
-                int texture) {
-  const Vec3 n = Cross(b.Position - a.Position, c.Position - a.Position);
-  const Vec3 centre = (a.Position + b.Position + c.Position) * (1.0 / 3.0);
-  if (Dot(n, centre - inside) < 0) std::swap(b, c);
-  soup.Add(a, b, c, texture);
-}
-
-void AddOutwardQuad(TriangleSoup& soup, SoupCorner a, SoupCorner b, SoupCorner c, SoupCorner d,
-                    Vec3 inside, int texture) {
-  AddOutward(soup, a, b, c, inside, texture);
-  AddOutward(soup, a, c, d, inside, texture);
-}
-
 // ---------------------------------------------------------------------------
 // Fighter
 // ---------------------------------------------------------------------------

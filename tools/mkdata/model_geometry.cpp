@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <utility>
 
 namespace qb::mkdata {
 
@@ -251,6 +252,20 @@ void TriangleSoup::Add(SoupCorner a, SoupCorner b, SoupCorner c, int texture) {
 void TriangleSoup::AddQuad(SoupCorner a, SoupCorner b, SoupCorner c, SoupCorner d, int texture) {
   Add(a, b, c, texture);
   Add(a, c, d, texture);
+}
+
+void AddOutward(TriangleSoup& soup, SoupCorner a, SoupCorner b, SoupCorner c, Vec3 inside,
+                int texture) {
+  const Vec3 n = Cross(b.Position - a.Position, c.Position - a.Position);
+  const Vec3 centre = (a.Position + b.Position + c.Position) * (1.0 / 3.0);
+  if (Dot(n, centre - inside) < 0) std::swap(b, c);
+  soup.Add(a, b, c, texture);
+}
+
+void AddOutwardQuad(TriangleSoup& soup, SoupCorner a, SoupCorner b, SoupCorner c, SoupCorner d,
+                    Vec3 inside, int texture) {
+  AddOutward(soup, a, b, c, inside, texture);
+  AddOutward(soup, a, c, d, inside, texture);
 }
 
 ModelMesh WeldSoup(const TriangleSoup& soup, double creaseDegrees) {

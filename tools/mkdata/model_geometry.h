@@ -126,6 +126,13 @@ struct TriangleSoup {
   void AddQuad(SoupCorner a, SoupCorner b, SoupCorner c, SoupCorner d, int texture = 0);
 };
 
+// Adds a triangle (or the quad a b c d as two) wound so that its normal
+// points away from `inside`.
+void AddOutward(TriangleSoup& soup, SoupCorner a, SoupCorner b, SoupCorner c, Vec3 inside,
+                int texture = 0);
+void AddOutwardQuad(TriangleSoup& soup, SoupCorner a, SoupCorner b, SoupCorner c, SoupCorner d,
+                    Vec3 inside, int texture = 0);
+
 // Welds a soup into an indexed mesh. A corner's normal is the area-weighted
 // mean of the normals of the faces that touch its position and bend from its
 // own face by at most creaseDegrees (180: smooth everywhere; 0: flat faces).

@@ -36,11 +36,8 @@ constexpr double kBelso2Crease = 40.0;
 constexpr double kPlanetNormalSign = 1.0;
 constexpr double kCageNormalSign = -1.0;
 
-void AddTriangleOutward(TriangleSoup& soup, Vec3 a, Vec3 b, Vec3 c, Vec3 inside) {
-  const Vec3 n = Cross(b - a, c - a);
-  if (Dot(n, (a + b + c) * (1.0 / 3) - inside) < 0) std::swap(b, c);
-  soup.Add({a, {0, 0}}, {b, {0, 0}}, {c, {0, 0}});
-}
+// An untextured soup corner.
+SoupCorner At(Vec3 p) { return {p, {0, 0}}; }
 
 // A square beam from p to q.
 void AddBeam(TriangleSoup& soup, Vec3 p, Vec3 q, double width) {
@@ -53,8 +50,7 @@ void AddBeam(TriangleSoup& soup, Vec3 p, Vec3 q, double width) {
   for (int k = 0; k < 4; ++k) {
     const Vec3 a = p + corner[k], b = p + corner[(k + 1) % 4], c = q + corner[(k + 1) % 4],
                d = q + corner[k];
-    AddTriangleOutward(soup, a, b, c, mid);
-    AddTriangleOutward(soup, a, c, d, mid);
+    AddOutwardQuad(soup, At(a), At(b), At(c), At(d), mid);
   }
 }
 
@@ -113,7 +109,7 @@ ModelMesh BuildCage() {
   for (Vec3 centre : node)
     for (const auto& f : kIcosahedronFaces) {
       auto p = [&](int i) { return centre + Normalized(corners[i]) * kNodeRadius; };
-      AddTriangleOutward(soup, p(f[0]), p(f[1]), p(f[2]), centre);
+      AddOutward(soup, At(p(f[0])), At(p(f[1])), At(p(f[2])), centre);
     }
   return WeldSoup(soup, kBelso2Crease);
 }
