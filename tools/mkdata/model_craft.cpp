@@ -147,11 +147,11 @@ double Abs(double v) { return v < 0 ? -v : v; }
 
 void AddSurfaces(TriangleSoup& soup) {
   auto wingUv = [](Vec3 p) {
-    return Vec2{kTexels * (Abs(p.x) - kWingSpanStart) / kWingSpan,
+    return TexCoord{kTexels * (Abs(p.x) - kWingSpanStart) / kWingSpan,
                 kTexels * (p.y - kWingChordStart) / kWingChord};
   };
   auto finUv = [](Vec3 p) {
-    return Vec2{kTexels * (p.z - kFinHeightStart) / kFinHeight,
+    return TexCoord{kTexels * (p.z - kFinHeightStart) / kFinHeight,
                 kTexels * (p.y - kFinChordStart) / kFinChord};
   };
   for (bool left : {false, true}) {
@@ -302,7 +302,7 @@ ModelMesh BuildRock() {
     const double ax = Abs(n.x), ay = Abs(n.y), az = Abs(n.z);
     SoupCorner c[3];
     for (int k = 0; k < 3; ++k) {
-      Vec2 uv;
+      TexCoord uv;
       if (az >= ax && az >= ay) uv = {texel(p[k].x), texel(p[k].y)};
       else if (ax >= ay) uv = {texel(p[k].y), texel(p[k].z)};
       else uv = {texel(p[k].x), texel(p[k].z)};

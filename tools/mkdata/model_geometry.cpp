@@ -209,7 +209,7 @@ const std::array<std::array<int, 3>, 20> kIcosahedronFaces = {
 
 Vec3 TriangleUnitNormal(Vec3 a, Vec3 b, Vec3 c) { return Normalized(Cross(b - a, c - a)); }
 
-int ModelMesh::AddVertex(Vec3 position, Vec3 normal, Vec2 uv) {
+int ModelMesh::AddVertex(Vec3 position, Vec3 normal, TexCoord uv) {
   Vertices.push_back({position, normal, uv});
   return static_cast<int>(Vertices.size()) - 1;
 }
@@ -297,7 +297,7 @@ ModelMesh WeldSoup(const TriangleSoup& soup, double creaseDegrees) {
       for (int g : facesAt[key])
         if (Dot(faceNormal[g], faceNormal[f]) >= minCos) sum = sum + faceArea[g];
       const Vec3 n = Normalized(sum);
-      const Vec2 uv = t.Corners[k].Uv;
+      const TexCoord uv = t.Corners[k].Uv;
       const VertexKey vk{key,
                          Quantize(n.x, kNormalGrid),
                          Quantize(n.y, kNormalGrid),

@@ -18,7 +18,9 @@ namespace qb::mkdata {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegrees = kPi / 180.0;  // radians per degree
 
-struct Vec2 {
+// Texture coordinates in texels. Not named Vec2: the pictures' float Vec2
+// lives in the same namespace and library.
+struct TexCoord {
   double u, v;
 };
 
@@ -79,7 +81,7 @@ extern const std::array<std::array<int, 3>, 20> kIcosahedronFaces;
 struct ModelVertex {
   Vec3 Position;
   Vec3 Normal;  // unit
-  Vec2 Uv;      // texels of a 256x256 texture; only the PDO files carry it
+  TexCoord Uv;      // texels of a 256x256 texture; only the PDO files carry it
 };
 
 struct ModelFace {
@@ -92,7 +94,7 @@ struct ModelMesh {
   std::vector<ModelVertex> Vertices;
   std::vector<ModelFace> Faces;
 
-  int AddVertex(Vec3 position, Vec3 normal = {0, 0, 0}, Vec2 uv = {0, 0});
+  int AddVertex(Vec3 position, Vec3 normal = {0, 0, 0}, TexCoord uv = {0, 0});
   // The face normal is computed from the corners.
   void AddFace(int a, int b, int c, int texture = 0);
   // Quad a b c d as the triangles (a, b, c) and (a, c, d).
@@ -110,7 +112,7 @@ void ComputeSharedNormals(ModelMesh& mesh);
 
 struct SoupCorner {
   Vec3 Position;
-  Vec2 Uv;
+  TexCoord Uv;
 };
 
 struct SoupTriangle {
