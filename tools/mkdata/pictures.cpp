@@ -59,30 +59,21 @@ PictureFile Tga32File(const std::string& name, ColorImage image) {
   return ColorFile(name, std::move(bytes), std::move(image));
 }
 
+PictureFile RawFile(const std::string& name, GreyImage image) {
+  std::vector<uint8_t> bytes = EncodeRaw(image);
+  return GreyFile(name, std::move(bytes), std::move(image));
+}
+
 PictureFile PpmFile(const std::string& name, ColorImage image) {
   std::vector<uint8_t> bytes = EncodePpm(image);
   return ColorFile(name, std::move(bytes), std::move(image));
 }
 
-
 std::string PreviewName(const std::string& fileName) {
   return std::filesystem::path(fileName).replace_extension(".png").string();
 }
 
-
 using PictureBuilder = PictureFile (*)(const std::string& name, const PictureFonts& fonts);
-
-PictureFile TargetFile(const std::string& name, const PictureFonts&) {
-  GreyImage target = BuildTargetSprite();
-  std::vector<uint8_t> bytes = EncodeRaw(target);
-  return GreyFile(name, std::move(bytes), std::move(target));
-}
-
-PictureFile CrawlFile(const std::string& name, const PictureFonts& fonts) {
-  GreyImage pages = BuildCrawlPages(fonts);
-  std::vector<uint8_t> bytes = EncodeRaw(pages);
-  return GreyFile(name, std::move(bytes), std::move(pages));
-}
 
 PictureFile EarthFile(const std::string& name, const PictureFonts&) {
   GreyImage earth = BuildEarthMap();
@@ -105,14 +96,14 @@ struct PictureEntry {
 const PictureEntry kPictures[] = {
     {"open.tga", [](const std::string& n, const PictureFonts& f) { return Tga32File(n, BuildOpenPicture(f)); }},
     {"close.tga", [](const std::string& n, const PictureFonts& f) { return Tga32File(n, BuildClosePicture(f)); }},
-    {"target.raw", TargetFile},
+    {"target.raw", [](const std::string& n, const PictureFonts&) { return RawFile(n, BuildTargetSprite()); }},
     {"tac01.ppm", [](const std::string& n, const PictureFonts& f) { return PpmFile(n, BuildHullTexture1(f)); }},
     {"tac02.ppm", [](const std::string& n, const PictureFonts& f) { return PpmFile(n, BuildHullTexture2(f)); }},
     {"ashc.ppm", [](const std::string& n, const PictureFonts&) { return PpmFile(n, BuildAshTexture()); }},
     {"volcrck.ppm", [](const std::string& n, const PictureFonts&) { return PpmFile(n, BuildVolcanicRockTexture()); }},
     {"alakul.tga", [](const std::string& n, const PictureFonts&) { return Tga32File(n, BuildAlakulPicture()); }},
     {"text.tga", [](const std::string& n, const PictureFonts& f) { return Tga32File(n, BuildGlyphStrip(f)); }},
-    {"swscroll.raw", CrawlFile},
+    {"swscroll.raw", [](const std::string& n, const PictureFonts& f) { return RawFile(n, BuildCrawlPages(f)); }},
     {"greetz.tga", [](const std::string& n, const PictureFonts& f) { return Tga8File(n, BuildGreetings(f)); }},
     {"szakad.tga", [](const std::string& n, const PictureFonts& f) { return Tga8File(n, BuildStamp(f)); }},
     {"vartul7.tga", CreditFile<0>},
@@ -172,7 +163,6 @@ bool WritePictureFiles(const std::string& outDir, const std::vector<PictureFile>
   }
   return true;
 }
-
 
 bool WritePictures(const std::string& outDir, const std::string& previewDir, std::string* error) {
   // Folders first: a pack that cannot be written fails before the work.
