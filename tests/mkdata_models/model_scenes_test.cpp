@@ -22,6 +22,7 @@ namespace {
 
 using testing::ModelTest;
 using testing::ScratchMesh;
+using testing::SetSceneCamera;
 using testing::V;
 
 const char* const kModelFiles[] = {"fighter.pdo", "rock.pdo",   "3d.ase",     "csillag.ase",
@@ -77,16 +78,6 @@ struct ScreenBox {
   }
   bool Inside() const { return Left >= 0 && Top >= 0 && Right < kWorkWidth && Bottom < kWorkHeight; }
 };
-
-void SetSceneCamera(MeshVector eye, MeshVector target, MeshVector up, MeshVector centre, double scale) {
-  Pipeline.ViewPoint = eye;
-  Pipeline.ViewTarget = target;
-  Pipeline.ViewUp = up;
-  Pipeline.ProjectionCentre = centre;
-  Pipeline.WindowScaleX = scale;
-  Pipeline.WindowScaleY = scale;
-  SetCamera();
-}
 
 // Vertices := f(BaseVertices) about the model's centre at z = -300.
 template <typename F>

@@ -53,4 +53,16 @@ inline LoadStatus ReadAseText(const std::string& text, MeshObject& m, bool initF
 
 inline MeshVector V(double x, double y, double z) { return {float(x), float(y), float(z), 0}; }
 
+// The camera set-up every scene does: eye, target, up, projection centre
+// and one window scale for both axes.
+inline void SetSceneCamera(MeshVector eye, MeshVector target, MeshVector up, MeshVector centre, double scale) {
+  Pipeline.ViewPoint = eye;
+  Pipeline.ViewTarget = target;
+  Pipeline.ViewUp = up;
+  Pipeline.ProjectionCentre = centre;
+  Pipeline.WindowScaleX = scale;
+  Pipeline.WindowScaleY = scale;
+  SetCamera();
+}
+
 }  // namespace qb::mkdata::testing

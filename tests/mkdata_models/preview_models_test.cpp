@@ -22,12 +22,16 @@
 #include "assets/assets.h"
 #include "model_builders.h"
 #include "model_writers.h"
+#include "models_test_support.h"
 #include "preview_support.h"
 #include "raster/raster.h"
 #include "render3d/render3d.h"
 
 namespace qb::mkdata {
 namespace {
+
+using testing::SetSceneCamera;
+using testing::V;
 
 const std::string kPreviewDir = "/tmp/quellbrand-model-preview/";
 constexpr Pixel kBackdrop = 0xFF202838u;  // dark blue-grey, far: unlit faces stay visible against it
@@ -84,14 +88,10 @@ bool LoadPackTexture(Pixel* t, const char* file) {
   return true;
 }
 
-class ModelPreview : public ::testing::Test {
+class ModelPreview : public testing::ModelTest {
  protected:
   void SetUp() override {
-    RasterInit();
-    CreateWorkBuffers();
-    SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);
-    PipelineInit();
-    AssetsInit();
+    ModelTest::SetUp();
     for (const SlotFile& sf : kSlotFiles) {
       Pixel* t = AllocateTexture(sf.Slot);
       if (!LoadPackTexture(t, sf.File)) FillProbeTexture(t, sf.Slot);
@@ -100,16 +100,6 @@ class ModelPreview : public ::testing::Test {
   }
 
   static void Clear() { FillBuffer(Raster.WorkBuffer, kBackdrop); }
-
-  static void Camera(MeshVector eye, MeshVector target, MeshVector up, MeshVector centre, double scale) {
-    Pipeline.ViewPoint = eye;
-    Pipeline.ViewTarget = target;
-    Pipeline.ViewUp = up;
-    Pipeline.ProjectionCentre = centre;
-    Pipeline.WindowScaleX = scale;
-    Pipeline.WindowScaleY = scale;
-    SetCamera();
-  }
 
   static void Draw(MeshObject& m) {
     TransformMesh(m);
@@ -150,8 +140,8 @@ class ModelPreview : public ::testing::Test {
         m.Lights[0].Position = NormalizeVector(toEye);
         LightMesh(m);
       }
-      Camera(eye, {float(c[0]), float(c[1]), float(c[2]), 0}, {-up.X, -up.Y, -up.Z, 0}, {0, 0, -1, 0},
-             scale);
+      SetSceneCamera(eye, {float(c[0]), float(c[1]), float(c[2]), 0}, {-up.X, -up.Y, -up.Z, 0},
+                     {0, 0, -1, 0}, scale);
       Draw(m);
       sheet.Grab();
     }
@@ -188,7 +178,7 @@ TEST_F(ModelPreview, DISABLED_Fighter) {
       m.Vertices[i].Y += float(-18 + s / 10);
       m.Vertices[i].Z -= float(s / 20);
     }
-    Camera({0, 0, 10, 0}, {0, 0, 0, 0}, {0, -1, 0, 0}, {-0.5f, 0, -7, 0}, 1.0);
+    SetSceneCamera({0, 0, 10, 0}, {0, 0, 0, 0}, {0, -1, 0, 0}, {-0.5f, 0, -7, 0}, 1.0);
     LightMesh(m);
     Draw(m);
     sheet.Grab();
@@ -221,7 +211,7 @@ TEST_F(ModelPreview, DISABLED_Rock) {
       m.Vertices[i].Z += float(zShift[k]);
     }
     LightMesh(m);
-    Camera({0, 0, 10, 0}, {0, 0, 0, 0}, {0, -1, 0, 0}, {-3, 0, -6, 0}, 2.0);
+    SetSceneCamera({0, 0, 10, 0}, {0, 0, 0, 0}, {0, -1, 0, 0}, {-3, 0, -6, 0}, 2.0);
     Draw(m);
     sheet.Grab();
   }
@@ -245,8 +235,6 @@ void ReadAse(const std::vector<AseObject>& objects, bool normals, MeshObject& m,
   ASSERT_TRUE(s.ok()) << s.Message;
 }
 
-MeshVector Vec(double x, double y, double z) { return {float(x), float(y), float(z), 0}; }
-
 // Vertices[i] = f(Vertices[i]) for the model's vertices, about z = -300.
 template <typename F>
 void TurnAbout300(MeshObject& m, F f) {
@@ -260,7 +248,7 @@ void TurnAbout300(MeshObject& m, F f) {
 }
 
 void AddSevenLights(MeshObject& m, bool whitePoint) {
-  const MeshVector axes[6] = {Vec(1, 0, 0), Vec(-1, 0, 0), Vec(0, 1, 0), Vec(0, -1, 0), Vec(0, 0, 1), Vec(0, 0, -1)};
+  const MeshVector axes[6] = {V(1, 0, 0), V(-1, 0, 0), V(0, 1, 0), V(0, -1, 0), V(0, 0, 1), V(0, 0, -1)};
   for (const MeshVector& a : axes) MeshAddLight(m, a.X, a.Y, a.Z, 64, 64, 64, kLightDirectional, 1);
   if (whitePoint) MeshAddLight(m, 0, 0, 0, 255, 255, 255, kLightPoint, 1);
   else MeshAddLight(m, 1, 0, 1, 255, 255, 255, kLightDirectional, 1);
@@ -286,7 +274,7 @@ TEST_F(ModelPreview, DISABLED_ThreeD) {
   preview::Sheet sheet{3, {}};
   for (int tick : {7311, 7600, 7900, 8100, 8250, 8340}) {
     Clear();
-    Camera(Vec(0.4, -0.9, 10), Vec(0, 0, 0), Vec(0, -1, 0), Vec(-2, 0, -0.3), 0.04);
+    SetSceneCamera(V(0.4, -0.9, 10), V(0, 0, 0), V(0, -1, 0), V(-2, 0, -0.3), 0.04);
     MeshResetVertices(m);
     for (int i = 92; i <= 207; ++i)
       m.Vertices[i].Z = float(m.BaseVertices[i].Z + (tick - 7311) / 3.0 * std::sin(tick * 0.017453292522));
@@ -316,7 +304,7 @@ TEST_F(ModelPreview, DISABLED_Star) {
     for (int i = 0; i < m.VertexCount; ++i) m.Normals[i] = turn(m.BaseNormals[i]);
     TurnAbout300(m, turn);
     LightMesh(m);
-    Camera(Vec(0, 0, 1), Vec(0, 0, 0), Vec(0, -1, 0), Vec(-3, 0, -2), 0.1);
+    SetSceneCamera(V(0, 0, 1), V(0, 0, 0), V(0, -1, 0), V(-3, 0, -2), 0.1);
     TransformMesh(m);
     for (int i = 0; i < m.VertexCount + m.ClipVertexCount; ++i) {
       m.ScreenPoints[i].X -= 133;
@@ -347,7 +335,7 @@ TEST_F(ModelPreview, DISABLED_Kockaluk) {
     MeshResetVertices(m);
     const double a = tick / 3.0;
     TurnAbout300(m, [&](MeshVector v) { return RotateX(RotateY(RotateZ(v, o, a), o, a), o, a); });
-    Camera(Vec(0, 0, 1), Vec(0, 0, 0), Vec(0, -1, 0), Vec(-3, 0, -2), 0.1);
+    SetSceneCamera(V(0, 0, 1), V(0, 0, 0), V(0, -1, 0), V(-3, 0, -2), 0.1);
     TransformMesh(m);
     for (int i = 0; i < m.VertexCount; ++i) m.ScreenPoints[i].X -= 35;
     DrawMesh(m);
@@ -374,8 +362,8 @@ TEST_F(ModelPreview, DISABLED_Belso2) {
   for (int tick : {11400, 11900, 12500, 13100, 13800, 14400}) {
     Clear();
     const double a = tick / 10.0;
-    Camera(RotateX(RotateY(RotateZ(Vec(-40, -40, -40), o, a), o, a), o, a), Vec(0, 0, 0), Vec(0, -1, 0),
-           Vec(-1.5, 0, -1), 0.1);
+    SetSceneCamera(RotateX(RotateY(RotateZ(V(-40, -40, -40), o, a), o, a), o, a), V(0, 0, 0), V(0, -1, 0),
+                   V(-1.5, 0, -1), 0.1);
     Draw(m);
     sheet.Grab();
   }
@@ -402,9 +390,9 @@ TEST_F(ModelPreview, DISABLED_Belso3) {
   for (int tick : {19250, 19650, 20450, 21250, 22050, 22850}) {
     Clear();
     const double t = tick - 9100;
-    const MeshVector eye = RotateX(RotateY(RotateZ(Vec(-40, -40, -40), o, t / 10), o, t / 10), o, t / 10);
+    const MeshVector eye = RotateX(RotateY(RotateZ(V(-40, -40, -40), o, t / 10), o, t / 10), o, t / 10);
     const MeshVector target = RotateX(RotateY(RotateZ(eye, o, t / 8), o, t / 9), o, t / 14);
-    Camera(eye, target, Vec(0, -1, 0), Vec(-1.5, 0, -1), 0.1);
+    SetSceneCamera(eye, target, V(0, -1, 0), V(-1.5, 0, -1), 0.1);
     Draw(m);
     if (std::getenv("QB_PREVIEW_DEBUG")) {
       int clipped = 0;
@@ -445,9 +433,9 @@ TEST_F(ModelPreview, DISABLED_CubeCluster) {
   for (int tick : {14550, 14750, 14950, 15150, 15300, 15450}) {
     Clear();
     const double t = tick - 9100;
-    const MeshVector eye = RotateX(RotateY(RotateZ(Vec(0, 0, -40), o, t / 18), o, t / 12), o, t / 30);
-    const MeshVector target = RotateX(RotateY(RotateZ(Vec(0, 0, 3), o, t / 8), o, t / 9), o, t / 14);
-    Camera(eye, target, Vec(0, -1, 0), Vec(-1.5, 0, -1), 0.1);
+    const MeshVector eye = RotateX(RotateY(RotateZ(V(0, 0, -40), o, t / 18), o, t / 12), o, t / 30);
+    const MeshVector target = RotateX(RotateY(RotateZ(V(0, 0, 3), o, t / 8), o, t / 9), o, t / 14);
+    SetSceneCamera(eye, target, V(0, -1, 0), V(-1.5, 0, -1), 0.1);
     Draw(m);
     sheet.Grab();
   }
@@ -462,9 +450,9 @@ TEST_F(ModelPreview, DISABLED_CubeCluster2) {
   for (int tick : {23200, 23600, 24000, 24500, 25000, 25400}) {
     Clear();
     const double t = tick - 9100;
-    const MeshVector eye = RotateX(RotateY(RotateZ(Vec(0, 0, -10), o, t / 8), o, t / 12), o, t / 10);
-    const MeshVector target = RotateX(RotateY(RotateZ(Vec(0, 0, 40), o, t / 8), o, t / 9), o, t / 14);
-    Camera(eye, target, Vec(0, -1, 0), Vec(-2, 0, -1), 0.1);
+    const MeshVector eye = RotateX(RotateY(RotateZ(V(0, 0, -10), o, t / 8), o, t / 12), o, t / 10);
+    const MeshVector target = RotateX(RotateY(RotateZ(V(0, 0, 40), o, t / 8), o, t / 9), o, t / 14);
+    SetSceneCamera(eye, target, V(0, -1, 0), V(-2, 0, -1), 0.1);
     Draw(m);
     sheet.Grab();
   }
@@ -489,7 +477,7 @@ TEST_F(ModelPreview, DISABLED_Logo) {
   preview::Sheet sheet{3, {}};
   for (int tick : {25515, 25545, 25575, 25605, 25635, 25665}) {
     Clear();
-    Camera(Vec(0, 0, 0.01), Vec(0, 0, 0), Vec(0, -1, 0), Vec(-3, 0, -0.02), 0.001);
+    SetSceneCamera(V(0, 0, 0.01), V(0, 0, 0), V(0, -1, 0), V(-3, 0, -0.02), 0.001);
     MeshResetVertices(m);
     TurnAbout300(m, [&](MeshVector v) { return RotateX(RotateY(v, o, tick), o, -30); });
     MeshComputeNormals(m);
@@ -532,11 +520,11 @@ TEST_F(ModelPreview, DISABLED_Terrain) {
   const MeshVector& o = Pipeline.Origin;
   for (int tick : {15550, 16100, 16500, 16700, 17000, 17300, 17500, 17900, 18300, 18500, 18800, 19050}) {
     Clear();
-    MeshVector eye = Vec(-20 + (tick - 15500) / 100.0, 0, -2.1);
-    MeshVector target = Vec(10 * std::cos((15501 - tick) * 0.36 * 0.017453292522), 0, -2.1);
+    MeshVector eye = V(-20 + (tick - 15500) / 100.0, 0, -2.1);
+    MeshVector target = V(10 * std::cos((15501 - tick) * 0.36 * 0.017453292522), 0, -2.1);
     target = RotateZ(target, o, (5500 - tick) / 10.0 - 90);
     eye = RotateZ(eye, o, (5500 - tick) / 10.0 - 30);
-    Camera(eye, target, Vec(0, 0, 1), Vec(-0.2, 0, -0.2), 0.02);
+    SetSceneCamera(eye, target, V(0, 0, 1), V(-0.2, 0, -0.2), 0.02);
     Draw(m);
     sheet.Grab();
   }
