@@ -21,20 +21,18 @@ constexpr double kWindowUnitsY = 10.0;  // view window height per WindowScaleY
 constexpr double kPerspectiveHalf = 0.5;
 
 // The start-up camera: eye 15 units behind a view point at z = -10, looking
-// along +z with y down the screen, a 40 x 25 window.
-constexpr Vector3d kDefaultPosition{0, 0, -10};
-constexpr Vector3d kDefaultDirection{0, 0, 1};
-constexpr Vector3d kDefaultUp{0, -1, 0};
-constexpr Vector3d kDefaultCentre{0, 0, -15};
+// along +z with y down the screen, a 40 x 25 window. All exact in single
+// precision, so SetCamera builds the same matrices from them.
+constexpr MeshVector kDefaultViewPoint{0, 0, -10, 0};
+constexpr MeshVector kDefaultViewTarget{0, 0, -9, 0};
+constexpr MeshVector kDefaultUp{0, -1, 0, 0};
+constexpr MeshVector kDefaultCentre{0, 0, -15, 0};
 constexpr double kDefaultWindowScale = 2.5;  // 16 * 2.5 = 40, 10 * 2.5 = 25
 constexpr double kDefaultEyeShift = 0.1;
 
 double& At(Matrix4& m, int r, int c) { return m.M[r * 4 + c]; }
 double At(const Matrix4& m, int r, int c) { return m.M[r * 4 + c]; }
 
-MeshVector ToMeshVector(const Vector3d& v) {
-  return MeshVector{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z), 0};
-}
 Vector3d ToVector3d(const MeshVector& v) { return Vector3d{v.X, v.Y, v.Z}; }
 
 }  // namespace
@@ -188,17 +186,13 @@ void PipelineInit() {
   PipelineState& p = Pipeline;
   p = PipelineState{};
   p.Origin = MeshVector{0, 0, 0, 0};
-  p.ViewPoint = ToMeshVector(kDefaultPosition);
-  p.ViewTarget = ToMeshVector(Vector3d{kDefaultPosition.x + kDefaultDirection.x,
-                                       kDefaultPosition.y + kDefaultDirection.y,
-                                       kDefaultPosition.z + kDefaultDirection.z});
-  p.ViewUp = ToMeshVector(kDefaultUp);
-  p.ProjectionCentre = ToMeshVector(kDefaultCentre);
+  p.ViewPoint = kDefaultViewPoint;
+  p.ViewTarget = kDefaultViewTarget;
+  p.ViewUp = kDefaultUp;
+  p.ProjectionCentre = kDefaultCentre;
   p.WindowScaleX = kDefaultWindowScale;
   p.WindowScaleY = kDefaultWindowScale;
-  BuildCamera(kDefaultPosition, kDefaultDirection, kDefaultUp, kDefaultCentre,
-              kWindowUnitsX * kDefaultWindowScale, kWindowUnitsY * kDefaultWindowScale, kNearPlane,
-              kFarPlane);
+  SetCamera();
   p.NearDepth = 0.0;
   p.FarDepth = 0.0;
   p.EyeShift = kDefaultEyeShift;
