@@ -36,9 +36,7 @@ void LightFacesFlat(MeshObject& m, int vertexCount, int faceCount, const MeshLig
   } else {
     for (int f = 0; f < faceCount; ++f) {
       const MeshFace& face = m.Faces[f];
-      if (!VertexIndexValid(face.VertexA, vertexCount) ||
-          !VertexIndexValid(face.VertexB, vertexCount) ||
-          !VertexIndexValid(face.VertexC, vertexCount)) {
+      if (!FaceIndicesValid(face, vertexCount)) {
         m.Intensities[f] = 0.0;
         continue;
       }
@@ -108,9 +106,7 @@ void MeshComputeNormals(MeshObject& m) {
 
   for (int f = 0; f < faceCount; ++f) {
     MeshFace& face = m.Faces[f];
-    if (VertexIndexValid(face.VertexA, vertexCount) &&
-        VertexIndexValid(face.VertexB, vertexCount) &&
-        VertexIndexValid(face.VertexC, vertexCount)) {
+    if (FaceIndicesValid(face, vertexCount)) {
       face.Normal = TriangleNormal(m.Vertices[face.VertexA], m.Vertices[face.VertexB],
                                    m.Vertices[face.VertexC]);
     } else {

@@ -36,6 +36,12 @@ inline bool VertexIndexValid(int32_t index, int limit) {
   return static_cast<uint32_t>(index) < static_cast<uint32_t>(limit);
 }
 
+// All three corners name a vertex in 0..limit-1.
+inline bool FaceIndicesValid(const MeshFace& face, int limit) {
+  return VertexIndexValid(face.VertexA, limit) && VertexIndexValid(face.VertexB, limit) &&
+         VertexIndexValid(face.VertexC, limit);
+}
+
 // MeshInit's allocator: a zeroed block or nullptr. Tests replace it to make
 // an allocation fail; the default is calloc.
 using MeshAllocator = void* (*)(std::size_t bytes);

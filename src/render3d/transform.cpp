@@ -136,12 +136,6 @@ void ClipFace(MeshObject& m, int vertexCount, int faceCount, int f) {
   }
 }
 
-bool FaceIndicesValid(const MeshFace& face, int vertexLimit) {
-  return VertexIndexValid(face.VertexA, vertexLimit) &&
-         VertexIndexValid(face.VertexB, vertexLimit) &&
-         VertexIndexValid(face.VertexC, vertexLimit);
-}
-
 void DrawFace(const MeshObject& m, const MeshFace& face) {
   SelectSpanMode(m.ShadingMode, face.HasFaceTexture, m.FillFlag, face.Blend);
   // Not restored afterwards: later faces without their own texture keep it.
