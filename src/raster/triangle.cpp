@@ -120,8 +120,8 @@ void WalkHalf(SpanRoutine span, int64_t top, int64_t bottom) {
     AdvanceEdge(Tri.Short, uint64_t(first - top));
     AdvanceEdge(Tri.Long, uint64_t(first - top));
   }
+  Raster.Target.Row = int32_t(first);  // each span call moves it on one row
   for (int64_t y = first; y < end; ++y) {
-    Raster.Target.Row = int32_t(y);
     span(Tri.Short.X, Tri.Long.X);
     StepEdge(Tri.Short);
     StepEdge(Tri.Long);
@@ -198,10 +198,9 @@ void SpanImpl(int32_t xa, int32_t xb) {
         } else if constexpr (Rule == PixelRule::ShadedDepth) {
           dst[i] = colour | d << kDepthShift;
         } else {
-          // SatAddTable row = stored byte, column = shaded byte (the table is symmetric).
-          dst[i] = SatAddTable[PixelBlue(old) << 8 | sb] |
-                   Pixel(SatAddTable[PixelGreen(old) << 8 | sg]) << kGreenShift |
-                   Pixel(SatAddTable[PixelRed(old) << 8 | sr]) << kRedShift | (old & kDepthByteMask);
+          dst[i] = SatAdd(uint8_t(sb), PixelBlue(old)) |
+                   Pixel(SatAdd(uint8_t(sg), PixelGreen(old))) << kGreenShift |
+                   Pixel(SatAdd(uint8_t(sr), PixelRed(old))) << kRedShift | (old & kDepthByteMask);
         }
       }
       red += dRed, green += dGreen, blue += dBlue, depth += dDepth;
