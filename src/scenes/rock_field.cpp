@@ -133,14 +133,16 @@ void DrawRockField() {
   }
   StereoFinish(StereoMerge::Adding);
 
-  // Paste the rocks' red and blue over the held lower layers; green stays theirs.
+  // Paste the rocks' red and blue over the held lower layers, straight into
+  // the WorkBuffer; green and depth stay the layers'.
   for (int i = 0; i < kWorkPixels; ++i) {
-    uint8_t* from = PixelBytes(&work[i]);
-    uint8_t* to = PixelBytes(&blend[i]);
-    if (from[2] != 0) to[2] = from[2];
-    if (from[0] != 0) to[0] = from[0];
+    const Pixel rock = work[i];
+    Pixel out = blend[i];
+    uint8_t* to = PixelBytes(&out);
+    if (PixelRed(rock) != 0) to[2] = PixelRed(rock);
+    if (PixelBlue(rock) != 0) to[0] = PixelBlue(rock);
+    work[i] = out;
   }
-  CopyBuffer(work, blend);
 }
 
 }  // namespace qb
