@@ -4,8 +4,9 @@
 
 namespace qb {
 
-// Render target to its start value (no buffer, depth-tested shaded spans) and
-// the edge state and horizontal gradients to zero.
+// Render target to its start value (no buffer, depth-tested shaded spans),
+// the edge state and horizontal gradients to zero, and the fastest span
+// kernels this processor runs.
 void ResetTriangleState();
 // Zeroes all glyph records and points Raster.GlyphTable at them.
 void ResetGlyphTable();

@@ -29,10 +29,12 @@
 //     are clipped like any other.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "raster/raster.h"
 #include "raster/raster_local.h"
+#include "raster/span_kernels.h"
 
 namespace qb {
 
@@ -45,10 +47,6 @@ constexpr int kFixedShift = 16;          // 16.16: column = x >> 16
 constexpr int64_t kFixedOne = 65536;     // 1.0 in 16.16
 constexpr int kLaneShift = 8;            // 8.8: attribute byte = lane >> 8
 constexpr int kLaneCount = 8;
-constexpr uint32_t kLaneIntMask = 0xFF00;  // integer byte of a lane, in place
-constexpr uint32_t kByteMask = 0xFF;
-constexpr Pixel kDepthByteMask = 0xFF000000u;  // byte 3 of a Pixel in place
-constexpr int kGreenShift = 8, kRedShift = 16, kDepthShift = 24;  // byte positions in a Pixel
 constexpr int kShadingModes = 3;           // ShadingMode 0 (flat texture), 1, 2 (shaded)
 constexpr int kSpanModeCount = 8 * kShadingModes;
 
@@ -129,16 +127,28 @@ void WalkHalf(SpanRoutine span, int64_t top, int64_t bottom) {
 }
 
 // ---------------------------------------------------------------------------
-// Span routines. One template per pixel rule; the rule is fixed per triangle
-// by the function pointer, the loop body has no branches but the depth test.
-// Lanes run in 32-bit accumulators: bits 8..15 of a 32-bit sum equal the
-// integer byte of the 16-bit wrapping sum.
+// Span routines. One per pixel rule; the rule is fixed per triangle by the
+// function pointer. Each clips its row, finds the lanes of the first drawn
+// pixel and hands the row to the kernel of its rule in the set RasterInit
+// chose (span_kernels.h).
 // ---------------------------------------------------------------------------
 
 enum class PixelRule { Texture, Shaded, ShadedDepth, ShadedAdd };
 
-inline uint32_t ShadeByte(uint32_t shadeLane, Pixel texel, int shift) {
-  return MulTable[(shadeLane & kLaneIntMask) | (texel >> shift & kByteMask)];
+template <PixelRule Rule>
+SpanKernel KernelOf(const SpanKernelSet& set) {
+  if constexpr (Rule == PixelRule::Texture) return set.Texture;
+  if constexpr (Rule == PixelRule::Shaded) return set.Shaded;
+  if constexpr (Rule == PixelRule::ShadedDepth) return set.ShadedDepth;
+  return set.ShadedAdd;
+}
+
+// A row whose pixels are also texels is drawn one pixel at a time, so that a
+// texel written earlier in the row is read back as the reference loop does.
+bool RowOverlapsTexture(const SpanRow& row) {
+  const uintptr_t tex = reinterpret_cast<uintptr_t>(row.Texture);
+  const uintptr_t dst = reinterpret_cast<uintptr_t>(row.Dst);
+  return dst < tex + sizeof(Pixel) * kTexturePixels && tex < dst + sizeof(Pixel) * size_t(row.Count);
 }
 
 template <PixelRule Rule>
@@ -161,52 +171,26 @@ void SpanImpl(int32_t xa, int32_t xb) {
   right = std::min(right, t.Width);
 
   const Lane88* g = Tri.Gradients;
-  uint32_t u = lanes[kLaneU], v = lanes[kLaneV];
-  uint32_t red = lanes[kLaneRed], green = lanes[kLaneGreen];
-  uint32_t blue = lanes[kLaneBlue], depth = lanes[kLaneDepth];
+  SpanRow row;
+  row.U = lanes[kLaneU], row.V = lanes[kLaneV];
+  row.Red = lanes[kLaneRed], row.Green = lanes[kLaneGreen];
+  row.Blue = lanes[kLaneBlue], row.Depth = lanes[kLaneDepth];
+  row.StepU = g[kLaneU], row.StepV = g[kLaneV];
+  row.StepRed = g[kLaneRed], row.StepGreen = g[kLaneGreen];
+  row.StepBlue = g[kLaneBlue], row.StepDepth = g[kLaneDepth];
   if (left < 0) {
     const uint32_t skip = uint32_t(-left);
-    u += skip * g[kLaneU], v += skip * g[kLaneV];
-    red += skip * g[kLaneRed], green += skip * g[kLaneGreen];
-    blue += skip * g[kLaneBlue], depth += skip * g[kLaneDepth];
+    row.U += skip * row.StepU, row.V += skip * row.StepV;
+    row.Red += skip * row.StepRed, row.Green += skip * row.StepGreen;
+    row.Blue += skip * row.StepBlue, row.Depth += skip * row.StepDepth;
     left = 0;
   }
-  const int32_t count = right - left;
-  if (count <= 0) return;
-
-  const uint32_t du = g[kLaneU], dv = g[kLaneV];
-  const uint32_t dRed = g[kLaneRed], dGreen = g[kLaneGreen];
-  const uint32_t dBlue = g[kLaneBlue], dDepth = g[kLaneDepth];
-  const Pixel* tex = Raster.CurrentTexture;
-  Pixel* dst = t.Buffer + size_t(y) * size_t(t.Width) + size_t(left);
-
-  for (int32_t i = 0; i < count; ++i) {
-    const Pixel texel = tex[(v & kLaneIntMask) | (u >> kLaneShift & kByteMask)];
-    if constexpr (Rule == PixelRule::Texture) {
-      dst[i] = texel;
-    } else {
-      const uint32_t d = depth >> kLaneShift & kByteMask;
-      const Pixel old = dst[i];
-      const bool pass = Rule == PixelRule::Shaded || d <= PixelDepth(old);
-      if (pass) {
-        const uint32_t sb = ShadeByte(blue, texel, 0);
-        const uint32_t sg = ShadeByte(green, texel, kGreenShift);
-        const uint32_t sr = ShadeByte(red, texel, kRedShift);
-        const Pixel colour = sb | sg << kGreenShift | sr << kRedShift;
-        if constexpr (Rule == PixelRule::Shaded) {
-          dst[i] = colour | (old & kDepthByteMask);
-        } else if constexpr (Rule == PixelRule::ShadedDepth) {
-          dst[i] = colour | d << kDepthShift;
-        } else {
-          dst[i] = SatAdd(uint8_t(sb), PixelBlue(old)) |
-                   Pixel(SatAdd(uint8_t(sg), PixelGreen(old))) << kGreenShift |
-                   Pixel(SatAdd(uint8_t(sr), PixelRed(old))) << kRedShift | (old & kDepthByteMask);
-        }
-      }
-      red += dRed, green += dGreen, blue += dBlue, depth += dDepth;
-    }
-    u += du, v += dv;
-  }
+  row.Count = right - left;
+  if (row.Count <= 0) return;
+  row.Texture = Raster.CurrentTexture;
+  row.Dst = t.Buffer + size_t(y) * size_t(t.Width) + size_t(left);
+  const SpanKernel kernel = KernelOf<Rule>(RowOverlapsTexture(row) ? ScalarSpanKernels : ActiveSpanKernels);
+  kernel(row);
 }
 
 constexpr SpanRoutine SpanForIndex(int index) {
@@ -237,6 +221,7 @@ constexpr std::array<SpanRoutine, kSpanModeCount> kSpanTable = BuildSpanTable();
 }  // namespace
 
 void ResetTriangleState() {
+  UseSpanPath(BestSpanPath());
   Tri = TriangleState{};
   Raster.Target = RenderTarget{};
   Raster.Target.Span = SpanTextureShadedDepth;
