@@ -79,12 +79,12 @@ void SetupEdge(Edge& e, const ScreenVertex& from, const ScreenVertex& to) {
   const int16_t fromX = int16_t(uint16_t(from.X));
   const int16_t dx = int16_t(uint16_t(uint16_t(to.X) - uint16_t(from.X)));
   e.X = Fixed16(fromX) * Fixed16(kFixedOne);
-  e.XStep = Fixed16(dx * kFixedOne / rows);
+  e.XStep = Fixed16(TruncatingDivide(dx * kFixedOne, rows));
   const auto a = VertexBytes(from);
   const auto b = VertexBytes(to);
   for (int k = 0; k < kLaneCount; ++k) {
     e.Lanes[k] = Lane88(a[k] << kLaneShift);
-    e.LaneSteps[k] = Lane88((int64_t(b[k] << kLaneShift) - int64_t(a[k] << kLaneShift)) / rows);
+    e.LaneSteps[k] = Lane88(TruncatingDivide(int64_t(b[k] << kLaneShift) - int64_t(a[k] << kLaneShift), rows));
   }
 }
 
@@ -105,24 +105,7 @@ void ComputeGradients() {
   const int64_t dxStep = int64_t(Tri.Short.XStep) - Tri.Long.XStep;
   for (int k = 0; k < kLaneCount; ++k) {
     const int16_t dLane = int16_t(Lane88(Tri.Short.LaneSteps[k] - Tri.Long.LaneSteps[k]));
-    Tri.Gradients[k] = Lane88(dLane * kFixedOne / dxStep);
-  }
-}
-
-// Rows top..bottom-1 through `span`, clipped to the target's rows.
-void WalkHalf(SpanRoutine span, int64_t top, int64_t bottom) {
-  const int64_t first = std::max<int64_t>(top, 0);
-  const int64_t end = std::min<int64_t>(bottom, Raster.Target.Height);
-  if (first >= end) return;
-  if (first > top) {
-    AdvanceEdge(Tri.Short, uint64_t(first - top));
-    AdvanceEdge(Tri.Long, uint64_t(first - top));
-  }
-  Raster.Target.Row = int32_t(first);  // each span call moves it on one row
-  for (int64_t y = first; y < end; ++y) {
-    span(Tri.Short.X, Tri.Long.X);
-    StepEdge(Tri.Short);
-    StepEdge(Tri.Long);
+    Tri.Gradients[k] = Lane88(TruncatingDivide(dLane * kFixedOne, dxStep));
   }
 }
 
@@ -143,29 +126,30 @@ SpanKernel KernelOf(const SpanKernelSet& set) {
   return set.ShadedAdd;
 }
 
-// A row whose pixels are also texels is drawn one pixel at a time, so that a
-// texel written earlier in the row is read back as the reference loop does.
-bool RowOverlapsTexture(const SpanRow& row) {
-  const uintptr_t tex = reinterpret_cast<uintptr_t>(row.Texture);
-  const uintptr_t dst = reinterpret_cast<uintptr_t>(row.Dst);
-  return dst < tex + sizeof(Pixel) * kTexturePixels && tex < dst + sizeof(Pixel) * size_t(row.Count);
+// A target that holds the texture is drawn one pixel at a time, so that a
+// texel written earlier in a row is read back as the reference loop does.
+const SpanKernelSet& KernelsFor(const RenderTarget& t, const Pixel* texture) {
+  const uintptr_t tex = reinterpret_cast<uintptr_t>(texture);
+  const uintptr_t dst = reinterpret_cast<uintptr_t>(t.Buffer);
+  const size_t targetBytes = sizeof(Pixel) * size_t(t.Width) * size_t(t.Height);
+  const bool overlap = dst < tex + sizeof(Pixel) * kTexturePixels && tex < dst + targetBytes;
+  return overlap ? ScalarSpanKernels : ActiveSpanKernels;
 }
 
+// Row y, inside the target, between the short edge at xa and the long edge
+// at xb; the lanes start from the edge on the left.
 template <PixelRule Rule>
-void SpanImpl(int32_t xa, int32_t xb) {
-  RenderTarget& t = Raster.Target;
-  const int32_t y = t.Row;
-  t.Row = int32_t(uint32_t(y) + 1);
-  if (y < 0 || y >= t.Height) return;
-
+inline void DrawRow(SpanKernel kernel, int32_t y, int32_t xa, int32_t xb, const Edge& shortEdge,
+                    const Edge& longEdge) {
+  const RenderTarget& t = Raster.Target;
   const int32_t colA = xa >> kFixedShift;
   const int32_t colB = xb >> kFixedShift;
   int32_t left, right;
   const Lane88* lanes;
   if (colA >= colB) {
-    left = colB, right = colA, lanes = Tri.Long.Lanes;
+    left = colB, right = colA, lanes = longEdge.Lanes;
   } else {
-    left = colA, right = colB, lanes = Tri.Short.Lanes;
+    left = colA, right = colB, lanes = shortEdge.Lanes;
   }
   if (right < 0 || left >= t.Width) return;
   right = std::min(right, t.Width);
@@ -189,8 +173,33 @@ void SpanImpl(int32_t xa, int32_t xb) {
   if (row.Count <= 0) return;
   row.Texture = Raster.CurrentTexture;
   row.Dst = t.Buffer + size_t(y) * size_t(t.Width) + size_t(left);
-  const SpanKernel kernel = KernelOf<Rule>(RowOverlapsTexture(row) ? ScalarSpanKernels : ActiveSpanKernels);
   kernel(row);
+}
+
+// A span routine called on its own draws the row Target.Row names.
+template <PixelRule Rule>
+void SpanImpl(int32_t xa, int32_t xb) {
+  RenderTarget& t = Raster.Target;
+  const int32_t y = t.Row;
+  t.Row = int32_t(uint32_t(y) + 1);
+  if (y < 0 || y >= t.Height) return;
+  DrawRow<Rule>(KernelOf<Rule>(KernelsFor(t, Raster.CurrentTexture)), y, xa, xb, Tri.Short, Tri.Long);
+}
+
+// Rows first..end-1 (inside the target) of one of the four routines: the
+// rows SpanImpl would draw one call at a time, with the edges in registers.
+template <PixelRule Rule>
+void WalkRows(int64_t first, int64_t end) {
+  const SpanKernel kernel = KernelOf<Rule>(KernelsFor(Raster.Target, Raster.CurrentTexture));
+  Edge shortEdge = Tri.Short, longEdge = Tri.Long;
+  for (int64_t y = first; y < end; ++y) {
+    DrawRow<Rule>(kernel, int32_t(y), shortEdge.X, longEdge.X, shortEdge, longEdge);
+    StepEdge(shortEdge);
+    StepEdge(longEdge);
+  }
+  Tri.Short = shortEdge;
+  Tri.Long = longEdge;
+  Raster.Target.Row = int32_t(end);
 }
 
 constexpr SpanRoutine SpanForIndex(int index) {
@@ -218,6 +227,28 @@ void SpanTextureShadedAdd(int32_t xa, int32_t xb) { SpanImpl<PixelRule::ShadedAd
 
 namespace {
 constexpr std::array<SpanRoutine, kSpanModeCount> kSpanTable = BuildSpanTable();
+
+// Rows top..bottom-1 through `span`, clipped to the target's rows.
+void WalkHalf(SpanRoutine span, int64_t top, int64_t bottom) {
+  const int64_t first = std::max<int64_t>(top, 0);
+  const int64_t end = std::min<int64_t>(bottom, Raster.Target.Height);
+  if (first >= end) return;
+  if (first > top) {
+    AdvanceEdge(Tri.Short, uint64_t(first - top));
+    AdvanceEdge(Tri.Long, uint64_t(first - top));
+  }
+  if (span == SpanTextureShadedDepth) return WalkRows<PixelRule::ShadedDepth>(first, end);
+  if (span == SpanTextureShadedAdd) return WalkRows<PixelRule::ShadedAdd>(first, end);
+  if (span == SpanTextureShaded) return WalkRows<PixelRule::Shaded>(first, end);
+  if (span == SpanTexture) return WalkRows<PixelRule::Texture>(first, end);
+  Raster.Target.Row = int32_t(first);  // each span call moves it on one row
+  for (int64_t y = first; y < end; ++y) {
+    span(Tri.Short.X, Tri.Long.X);
+    StepEdge(Tri.Short);
+    StepEdge(Tri.Long);
+  }
+}
+
 }  // namespace
 
 void ResetTriangleState() {

@@ -105,10 +105,10 @@ void ClipFace(MeshObject& m, int vertexCount, int faceCount, int f) {
       return;
     }
   }
-  SortFarthestFirst(c);
   int inFront = 0;
   for (const ClipCorner& corner : c) inFront += corner.P.Z > kNearPlaneZ ? 1 : 0;
-  if (inFront == 3) return;
+  if (inFront == 3) return;  // the common case; the order only matters for clipping
+  SortFarthestFirst(c);
   face.Clipped = 1;
   if (inFront == 0) return;
 
@@ -136,19 +136,23 @@ void ClipFace(MeshObject& m, int vertexCount, int faceCount, int f) {
   }
 }
 
-void DrawFace(const MeshObject& m, const MeshFace& face) {
+// Depth bytes of the vertices DrawMesh draws from, one division per vertex
+// rather than one per face corner; rewritten by every DrawMesh.
+struct DepthScratch {
+  uint8_t Bytes[kMeshCapacity];
+};
+DepthScratch Depths;
+
+void DrawFace(const MeshObject& m, const MeshFace& face, const uint8_t* depthBytes) {
   SelectSpanMode(m.ShadingMode, face.HasFaceTexture, m.FillFlag, face.Blend);
   // Not restored afterwards: later faces without their own texture keep it.
   if (face.HasFaceTexture != 0) Raster.CurrentTexture = face.FaceTexture;
   if (Raster.CurrentTexture == nullptr) return;  // nothing to sample
 
-  const double nearDepth = Pipeline.NearDepth;
-  const double depthRange = Pipeline.FarDepth - nearDepth;
   const int32_t indices[3] = {face.VertexA, face.VertexB, face.VertexC};
   ScreenVertex corners[3];
   for (int k = 0; k < 3; ++k) {
     const ScreenPoint& sp = m.ScreenPoints[indices[k]];
-    const double z = m.ViewVertices[indices[k]].Z;
     ScreenVertex& v = corners[k];
     v.X = sp.X;
     v.Y = sp.Y;
@@ -159,10 +163,16 @@ void DrawFace(const MeshObject& m, const MeshFace& face) {
     v.ShadeRed = face.CornerColors[k][0];
     v.ShadeGreen = face.CornerColors[k][1];
     v.ShadeBlue = face.CornerColors[k][2];
-    // Low byte: a mesh drawn with another mesh's range wraps, as in the show.
-    v.Depth = RoundToByteWrapped(kDepthByteMax * (z - nearDepth) / depthRange);
+    v.Depth = depthBytes[indices[k]];
   }
   DrawTriangle(corners[0], corners[1], corners[2]);
+}
+
+// MatrixTransform of (x, y, z, w) with the same products summed in the same
+// order, inlined into the per-vertex loops.
+inline void TransformPoint(const Matrix4& m, double x, double y, double z, double w, double out[4]) {
+  const double* e = m.M;
+  for (int r = 0; r < 4; ++r) out[r] = e[4 * r] * x + e[4 * r + 1] * y + e[4 * r + 2] * z + e[4 * r + 3] * w;
 }
 
 }  // namespace
@@ -176,9 +186,8 @@ void TransformMesh(MeshObject& m) {
   const Matrix4& view = Pipeline.ViewMatrix;
   for (int i = 0; i < vertexCount; ++i) {
     const MeshVector& v = m.Vertices[i];
-    const double p[4] = {v.X, v.Y, v.Z, 1.0};
     double q[4];
-    MatrixTransform(view, p, q);
+    TransformPoint(view, v.X, v.Y, v.Z, 1.0, q);
     MeshVector& out = m.ViewVertices[i];  // Flag is left as it was
     out.X = static_cast<float>(q[0] / q[3]);
     out.Y = static_cast<float>(q[1] / q[3]);
@@ -191,9 +200,8 @@ void TransformMesh(MeshObject& m) {
   const int projected = vertexCount + m.ClipVertexCount;
   for (int i = 0; i < projected; ++i) {
     const MeshVector& v = m.ViewVertices[i];
-    const double p[4] = {v.X, v.Y, v.Z + kProjectionZOffset, 1.0};
     double q[4];
-    MatrixTransform(projection, p, q);
+    TransformPoint(projection, v.X, v.Y, v.Z + kProjectionZOffset, 1.0, q);
     m.ScreenPoints[i] = ScreenPoint{RoundToInt32(q[0] / q[3]), RoundToInt32(q[1] / q[3])};
   }
 
@@ -220,6 +228,14 @@ void DrawMesh(MeshObject& m) {
   const int vertexLimit = UsableCount(m, vertexCount + m.ClipVertexCount);
   const int faceLimit = UsableCount(m, faceCount + m.ClipFaceCount);
 
+  // Low byte: a mesh drawn with another mesh's range wraps, as in the show.
+  const double nearDepth = Pipeline.NearDepth;
+  const double depthRange = Pipeline.FarDepth - nearDepth;
+  for (int i = 0; i < vertexLimit; ++i) {
+    const double z = m.ViewVertices[i].Z;
+    Depths.Bytes[i] = RoundToByteWrapped(kDepthByteMax * (z - nearDepth) / depthRange);
+  }
+
   if (m.HasTexture != 0) Raster.CurrentTexture = m.Texture;
   // Pass 1 opaque faces, pass 2 additive faces on top of all of them.
   for (const bool blendPass : {false, true}) {
@@ -227,7 +243,7 @@ void DrawMesh(MeshObject& m) {
       const MeshFace& face = m.Faces[f];
       if (face.Hidden != 0 || face.Clipped != 0 || (face.Blend != 0) != blendPass) continue;
       if (!FaceIndicesValid(face, vertexLimit)) continue;
-      DrawFace(m, face);
+      DrawFace(m, face, Depths.Bytes);
     }
   }
 }
