@@ -79,9 +79,10 @@ struct SpanRule {
 constexpr SpanRule kRules[] = {
     {"texture", 0, 0, 0}, {"shaded", 1, 0, 0}, {"shaded depth", 1, 1, 0}, {"shaded add", 1, 1, 1}};
 
-// One batch of triangles through one span routine on one kernel path, on a
-// frame cleared to black and far each time. Pixels are those the triangles
-// cover, drawn or rejected by the depth test alike.
+// One batch of triangles through one span routine on one kernel path, drawn
+// again and again over the frame the batch before left (the depth test then
+// passes some pixels and rejects others). Pixels are those the triangles
+// cover, drawn or rejected alike.
 void BM_Span(benchmark::State& state) {
   const SpanRule& rule = kRules[state.range(0)];
   const SizeClass& size = kSizes[state.range(1)];
@@ -96,8 +97,8 @@ void BM_Span(benchmark::State& state) {
   }
   Raster.CurrentTexture = s.texture.data();
   SelectSpanMode(rule.shadingMode, 0, rule.depthFlag, rule.blend);
+  FillBuffer(Raster.WorkBuffer, kBlackFar);
   for (auto _ : state) {
-    FillBuffer(Raster.WorkBuffer, kBlackFar);
     for (int t = 0; t < kBatchTriangles; ++t) {
       DrawTriangle(s.vertices[3 * t], s.vertices[3 * t + 1], s.vertices[3 * t + 2]);
     }

@@ -13,16 +13,31 @@
 
 namespace qb {
 
-// One clipped row. Lanes are 8.8 values carried in 32-bit accumulators:
-// pixel i has lane + i * step, and its byte is bits 8..15 of that sum (equal
-// to the integer byte of the 16-bit wrapping sum).
+// One clipped row. Lanes are 8.8 values, each wrapping in 16 bits and packed
+// as the triangle edges carry them: the T group as u | v << 16, the S group
+// in Pixel byte order as blue | green << 16 | red << 32 | depth << 48. Pixel
+// i has each lane plus i times its step, and the lane's byte is its high byte.
 struct SpanRow {
   Pixel* Dst;            // the row's first pixel to draw
   const Pixel* Texture;  // 256x256, texel index v * 256 + u
   int32_t Count;         // pixels to draw, >= 1
-  uint32_t U, V, Red, Green, Blue, Depth;
-  uint32_t StepU, StepV, StepRed, StepGreen, StepBlue, StepDepth;  // per pixel
+  uint32_t T, TStep;     // T lanes at the first pixel, and per pixel
+  uint64_t S, SStep;     // S lanes at the first pixel, and per pixel
 };
+
+// One 16-bit lane of a packed group.
+constexpr uint32_t LaneOf(uint64_t group, int lane) { return uint32_t(group >> (16 * lane)) & 0xFFFF; }
+enum TLane { kTLaneU, kTLaneV };
+enum SLane { kSLaneBlue, kSLaneGreen, kSLaneRed, kSLaneDepth };
+
+// Every lane of a packed group moved on by n steps, each wrapping in 16 bits.
+constexpr uint64_t AdvanceLanes(uint64_t group, uint64_t steps, uint32_t n, int laneCount) {
+  uint64_t out = 0;
+  for (int k = 0; k < laneCount; ++k) {
+    out |= uint64_t((LaneOf(group, k) + n * LaneOf(steps, k)) & 0xFFFF) << (16 * k);
+  }
+  return out;
+}
 
 using SpanKernel = void (*)(const SpanRow& row);
 

@@ -18,14 +18,17 @@ inline uint32_t ShadeByte(uint32_t shadeLane, Pixel texel, int shift) {
   return MulTable[(shadeLane & kLaneIntMask) | (texel >> shift & kByteMask)];
 }
 
-// The loop body has no branch but the depth test.
+// Lanes run in 32-bit accumulators: bits 8..15 of a 32-bit sum equal the
+// integer byte of the 16-bit wrapping sum. The loop body has no branch but
+// the depth test.
 template <PixelRule Rule>
 void ScalarSpan(const SpanRow& row) {
-  uint32_t u = row.U, v = row.V;
-  uint32_t red = row.Red, green = row.Green, blue = row.Blue, depth = row.Depth;
-  const uint32_t du = row.StepU, dv = row.StepV;
-  const uint32_t dRed = row.StepRed, dGreen = row.StepGreen;
-  const uint32_t dBlue = row.StepBlue, dDepth = row.StepDepth;
+  uint32_t u = LaneOf(row.T, kTLaneU), v = LaneOf(row.T, kTLaneV);
+  uint32_t red = LaneOf(row.S, kSLaneRed), green = LaneOf(row.S, kSLaneGreen);
+  uint32_t blue = LaneOf(row.S, kSLaneBlue), depth = LaneOf(row.S, kSLaneDepth);
+  const uint32_t du = LaneOf(row.TStep, kTLaneU), dv = LaneOf(row.TStep, kTLaneV);
+  const uint32_t dRed = LaneOf(row.SStep, kSLaneRed), dGreen = LaneOf(row.SStep, kSLaneGreen);
+  const uint32_t dBlue = LaneOf(row.SStep, kSLaneBlue), dDepth = LaneOf(row.SStep, kSLaneDepth);
   const Pixel* tex = row.Texture;
   Pixel* dst = row.Dst;
   const int32_t count = row.Count;

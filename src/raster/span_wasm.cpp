@@ -17,25 +17,16 @@ namespace {
 constexpr int kLaneShift = 8;
 constexpr int kDepthShift = 24;
 constexpr uint32_t kDepthByte = 0xFF000000u;
-constexpr uint32_t kLaneMask = 0xFFFF;
 
 enum class PixelRule { Texture, Shaded, ShadedDepth, ShadedAdd };
-
-uint32_t PackTLanes(uint32_t u, uint32_t v) { return (u & kLaneMask) | v << 16; }
-int64_t PackSLanes(uint32_t blue, uint32_t green, uint32_t red, uint32_t depth) {
-  return int64_t(uint64_t(blue & kLaneMask) | uint64_t(green & kLaneMask) << 16 |
-                 uint64_t(red & kLaneMask) << 32 | uint64_t(depth & kLaneMask) << 48);
-}
 
 template <PixelRule Rule>
 void FinishScalar(const SpanRow& row, int32_t done) {
   SpanRow rest = row;
-  const uint32_t n = uint32_t(done);
   rest.Dst += done;
   rest.Count -= done;
-  rest.U += n * row.StepU, rest.V += n * row.StepV;
-  rest.Red += n * row.StepRed, rest.Green += n * row.StepGreen;
-  rest.Blue += n * row.StepBlue, rest.Depth += n * row.StepDepth;
+  rest.T = uint32_t(AdvanceLanes(row.T, row.TStep, uint32_t(done), 2));
+  rest.S = AdvanceLanes(row.S, row.SStep, uint32_t(done), 4);
   if constexpr (Rule == PixelRule::Texture) ScalarSpanKernels.Texture(rest);
   if constexpr (Rule == PixelRule::Shaded) ScalarSpanKernels.Shaded(rest);
   if constexpr (Rule == PixelRule::ShadedDepth) ScalarSpanKernels.ShadedDepth(rest);
@@ -73,12 +64,12 @@ void Simd128Span(const SpanRow& row) {
   constexpr int kStep = 4;
   const int32_t whole = row.Count & ~(kStep - 1);
   if (whole > 0) {
-    const v128_t tGrad = wasm_i32x4_splat(int32_t(PackTLanes(row.StepU, row.StepV)));
-    v128_t t = wasm_i16x8_add(wasm_i32x4_splat(int32_t(PackTLanes(row.U, row.V))),
+    const v128_t tGrad = wasm_i32x4_splat(int32_t(row.TStep));
+    v128_t t = wasm_i16x8_add(wasm_i32x4_splat(int32_t(row.T)),
                               wasm_i16x8_mul(tGrad, wasm_i16x8_make(0, 0, 1, 1, 2, 2, 3, 3)));
     const v128_t tStep = wasm_i16x8_shl(tGrad, 2);
-    const v128_t sGrad = wasm_i64x2_splat(PackSLanes(row.StepBlue, row.StepGreen, row.StepRed, row.StepDepth));
-    const v128_t sBase = wasm_i64x2_splat(PackSLanes(row.Blue, row.Green, row.Red, row.Depth));
+    const v128_t sGrad = wasm_i64x2_splat(int64_t(row.SStep));
+    const v128_t sBase = wasm_i64x2_splat(int64_t(row.S));
     v128_t s01 = wasm_i16x8_add(sBase, wasm_i16x8_mul(sGrad, wasm_i16x8_make(0, 0, 0, 0, 1, 1, 1, 1)));
     v128_t s23 = wasm_i16x8_add(sBase, wasm_i16x8_mul(sGrad, wasm_i16x8_make(2, 2, 2, 2, 3, 3, 3, 3)));
     const v128_t sStep = wasm_i16x8_shl(sGrad, 2);

@@ -31,27 +31,18 @@ namespace {
 constexpr int kLaneShift = 8;
 constexpr int kDepthShift = 24;
 constexpr uint32_t kDepthByte = 0xFF000000u;
-constexpr uint32_t kLaneMask = 0xFFFF;
 constexpr int kTexelIndexScale = 4;  // bytes per texel, for the gather
 
 enum class PixelRule { Texture, Shaded, ShadedDepth, ShadedAdd };
-
-uint32_t PackTLanes(uint32_t u, uint32_t v) { return (u & kLaneMask) | v << 16; }
-int64_t PackSLanes(uint32_t blue, uint32_t green, uint32_t red, uint32_t depth) {
-  return int64_t(uint64_t(blue & kLaneMask) | uint64_t(green & kLaneMask) << 16 |
-                 uint64_t(red & kLaneMask) << 32 | uint64_t(depth & kLaneMask) << 48);
-}
 
 // The rest of a row, from pixel `done` on, through the reference loop.
 template <PixelRule Rule>
 void FinishScalar(const SpanRow& row, int32_t done) {
   SpanRow rest = row;
-  const uint32_t n = uint32_t(done);
   rest.Dst += done;
   rest.Count -= done;
-  rest.U += n * row.StepU, rest.V += n * row.StepV;
-  rest.Red += n * row.StepRed, rest.Green += n * row.StepGreen;
-  rest.Blue += n * row.StepBlue, rest.Depth += n * row.StepDepth;
+  rest.T = uint32_t(AdvanceLanes(row.T, row.TStep, uint32_t(done), 2));
+  rest.S = AdvanceLanes(row.S, row.SStep, uint32_t(done), 4);
   if constexpr (Rule == PixelRule::Texture) ScalarSpanKernels.Texture(rest);
   if constexpr (Rule == PixelRule::Shaded) ScalarSpanKernels.Shaded(rest);
   if constexpr (Rule == PixelRule::ShadedDepth) ScalarSpanKernels.ShadedDepth(rest);
@@ -94,12 +85,12 @@ void Sse2Span(const SpanRow& row) {
   constexpr int kStep = 4;
   const int32_t whole = row.Count & ~(kStep - 1);
   if (whole > 0) {
-    const __m128i tGrad = _mm_set1_epi32(int32_t(PackTLanes(row.StepU, row.StepV)));
-    __m128i t = _mm_add_epi16(_mm_set1_epi32(int32_t(PackTLanes(row.U, row.V))),
+    const __m128i tGrad = _mm_set1_epi32(int32_t(row.TStep));
+    __m128i t = _mm_add_epi16(_mm_set1_epi32(int32_t(row.T)),
                               _mm_mullo_epi16(tGrad, _mm_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3)));
     const __m128i tStep = _mm_slli_epi16(tGrad, 2);
-    const __m128i sGrad = _mm_set1_epi64x(PackSLanes(row.StepBlue, row.StepGreen, row.StepRed, row.StepDepth));
-    const __m128i sBase = _mm_set1_epi64x(PackSLanes(row.Blue, row.Green, row.Red, row.Depth));
+    const __m128i sGrad = _mm_set1_epi64x(int64_t(row.SStep));
+    const __m128i sBase = _mm_set1_epi64x(int64_t(row.S));
     __m128i s01 = _mm_add_epi16(sBase, _mm_mullo_epi16(sGrad, _mm_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1)));
     __m128i s23 = _mm_add_epi16(sBase, _mm_mullo_epi16(sGrad, _mm_setr_epi16(2, 2, 2, 2, 3, 3, 3, 3)));
     const __m128i sStep = _mm_slli_epi16(sGrad, 2);
@@ -166,13 +157,13 @@ QB_AVX2 inline __m256i CombineAvx2(__m256i colour, __m256i old) {
 template <PixelRule Rule>
 QB_AVX2 void Avx2Span(const SpanRow& row) {
   constexpr int kStep = 8;
-  const __m256i tGrad = _mm256_set1_epi32(int32_t(PackTLanes(row.StepU, row.StepV)));
-  __m256i t = _mm256_add_epi16(_mm256_set1_epi32(int32_t(PackTLanes(row.U, row.V))),
+  const __m256i tGrad = _mm256_set1_epi32(int32_t(row.TStep));
+  __m256i t = _mm256_add_epi16(_mm256_set1_epi32(int32_t(row.T)),
                                _mm256_mullo_epi16(tGrad, _mm256_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
                                                                            6, 7, 7)));
   const __m256i tStep = _mm256_slli_epi16(tGrad, 3);
-  const __m256i sGrad = _mm256_set1_epi64x(PackSLanes(row.StepBlue, row.StepGreen, row.StepRed, row.StepDepth));
-  const __m256i sBase = _mm256_set1_epi64x(PackSLanes(row.Blue, row.Green, row.Red, row.Depth));
+  const __m256i sGrad = _mm256_set1_epi64x(int64_t(row.SStep));
+  const __m256i sBase = _mm256_set1_epi64x(int64_t(row.S));
   __m256i sA = _mm256_add_epi16(
       sBase, _mm256_mullo_epi16(sGrad, _mm256_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1, 4, 4, 4, 4, 5, 5, 5, 5)));
   __m256i sB = _mm256_add_epi16(

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "raster/raster.h"
@@ -50,8 +51,10 @@ constexpr int kLaneCount = 8;
 constexpr int kShadingModes = 3;           // ShadingMode 0 (flat texture), 1, 2 (shaded)
 constexpr int kSpanModeCount = 8 * kShadingModes;
 
-// Lane order: group T (U, V, A2, A3) then group S (red, green, blue, depth).
-enum LaneIndex { kLaneU, kLaneV, kLaneA2, kLaneA3, kLaneRed, kLaneGreen, kLaneBlue, kLaneDepth };
+// Lane order: group T (U, V, A2, A3) then group S in Pixel byte order (blue,
+// green, red, depth), so that U, V and the S group load as the packed groups
+// the span kernels take (SpanRow).
+enum LaneIndex { kLaneU, kLaneV, kLaneA2, kLaneA3, kLaneBlue, kLaneGreen, kLaneRed, kLaneDepth };
 
 struct Edge {
   Fixed16 X;
@@ -71,7 +74,7 @@ struct TriangleState {
 TriangleState Tri;
 
 std::array<uint8_t, kLaneCount> VertexBytes(const ScreenVertex& v) {
-  return {v.U, v.V, v.A2, v.A3, v.ShadeRed, v.ShadeGreen, v.ShadeBlue, v.Depth};
+  return {v.U, v.V, v.A2, v.A3, v.ShadeBlue, v.ShadeGreen, v.ShadeRed, v.Depth};
 }
 
 void SetupEdge(Edge& e, const ScreenVertex& from, const ScreenVertex& to) {
@@ -136,11 +139,24 @@ const SpanKernelSet& KernelsFor(const RenderTarget& t, const Pixel* texture) {
   return overlap ? ScalarSpanKernels : ActiveSpanKernels;
 }
 
+// The lanes of groups T and S as SpanRow packs them, from an edge's lanes or
+// the gradients.
+struct PackedLanes {
+  uint32_t T;
+  uint64_t S;
+};
+inline PackedLanes Pack(const Lane88* lanes) {
+  PackedLanes p;
+  std::memcpy(&p.T, lanes + kLaneU, sizeof p.T);
+  std::memcpy(&p.S, lanes + kLaneBlue, sizeof p.S);
+  return p;
+}
+
 // Row y, inside the target, between the short edge at xa and the long edge
 // at xb; the lanes start from the edge on the left.
 template <PixelRule Rule>
-inline void DrawRow(SpanKernel kernel, int32_t y, int32_t xa, int32_t xb, const Edge& shortEdge,
-                    const Edge& longEdge) {
+inline void DrawRow(SpanKernel kernel, const PackedLanes& gradients, int32_t y, int32_t xa, int32_t xb,
+                    const Edge& shortEdge, const Edge& longEdge) {
   const RenderTarget& t = Raster.Target;
   const int32_t colA = xa >> kFixedShift;
   const int32_t colB = xb >> kFixedShift;
@@ -154,19 +170,14 @@ inline void DrawRow(SpanKernel kernel, int32_t y, int32_t xa, int32_t xb, const 
   if (right < 0 || left >= t.Width) return;
   right = std::min(right, t.Width);
 
-  const Lane88* g = Tri.Gradients;
+  const PackedLanes start = Pack(lanes);
   SpanRow row;
-  row.U = lanes[kLaneU], row.V = lanes[kLaneV];
-  row.Red = lanes[kLaneRed], row.Green = lanes[kLaneGreen];
-  row.Blue = lanes[kLaneBlue], row.Depth = lanes[kLaneDepth];
-  row.StepU = g[kLaneU], row.StepV = g[kLaneV];
-  row.StepRed = g[kLaneRed], row.StepGreen = g[kLaneGreen];
-  row.StepBlue = g[kLaneBlue], row.StepDepth = g[kLaneDepth];
+  row.T = start.T, row.TStep = gradients.T;
+  row.S = start.S, row.SStep = gradients.S;
   if (left < 0) {
     const uint32_t skip = uint32_t(-left);
-    row.U += skip * row.StepU, row.V += skip * row.StepV;
-    row.Red += skip * row.StepRed, row.Green += skip * row.StepGreen;
-    row.Blue += skip * row.StepBlue, row.Depth += skip * row.StepDepth;
+    row.T = uint32_t(AdvanceLanes(row.T, row.TStep, skip, 2));
+    row.S = AdvanceLanes(row.S, row.SStep, skip, 4);
     left = 0;
   }
   row.Count = right - left;
@@ -183,7 +194,8 @@ void SpanImpl(int32_t xa, int32_t xb) {
   const int32_t y = t.Row;
   t.Row = int32_t(uint32_t(y) + 1);
   if (y < 0 || y >= t.Height) return;
-  DrawRow<Rule>(KernelOf<Rule>(KernelsFor(t, Raster.CurrentTexture)), y, xa, xb, Tri.Short, Tri.Long);
+  DrawRow<Rule>(KernelOf<Rule>(KernelsFor(t, Raster.CurrentTexture)), Pack(Tri.Gradients), y, xa, xb, Tri.Short,
+                Tri.Long);
 }
 
 // Rows first..end-1 (inside the target) of one of the four routines: the
@@ -191,9 +203,10 @@ void SpanImpl(int32_t xa, int32_t xb) {
 template <PixelRule Rule>
 void WalkRows(int64_t first, int64_t end) {
   const SpanKernel kernel = KernelOf<Rule>(KernelsFor(Raster.Target, Raster.CurrentTexture));
+  const PackedLanes gradients = Pack(Tri.Gradients);
   Edge shortEdge = Tri.Short, longEdge = Tri.Long;
   for (int64_t y = first; y < end; ++y) {
-    DrawRow<Rule>(kernel, int32_t(y), shortEdge.X, longEdge.X, shortEdge, longEdge);
+    DrawRow<Rule>(kernel, gradients, int32_t(y), shortEdge.X, longEdge.X, shortEdge, longEdge);
     StepEdge(shortEdge);
     StepEdge(longEdge);
   }

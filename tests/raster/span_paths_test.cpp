@@ -200,11 +200,12 @@ TEST_F(SpanPaths, RandomRowsMatchTheReference) {
     SpanRow row{};
     row.Texture = texture_.data();
     row.Count = 1 + trial % 70;
-    uint32_t* lanes[] = {&row.U, &row.V, &row.Red, &row.Green, &row.Blue, &row.Depth,
-                         &row.StepU, &row.StepV, &row.StepRed, &row.StepGreen, &row.StepBlue, &row.StepDepth};
-    // Lanes are 16-bit values as the edges hand them over; a few steps are small.
-    for (uint32_t* lane : lanes) *lane = rng() & 0xFFFF;
-    if (trial % 4 == 0) row.StepDepth = (rng() % 64) - 32;
+    row.T = uint32_t(rng());
+    row.TStep = uint32_t(rng());
+    row.S = uint64_t(rng()) << 32 | rng();
+    row.SStep = uint64_t(rng()) << 32 | rng();
+    // A few small depth steps, up or down, so that the depth test flips along the row.
+    if (trial % 4 == 0) row.SStep = (row.SStep & 0x0000FFFFFFFFFFFFu) | uint64_t((rng() % 64) - 32) << 48;
     for (Pixel& p : before) p = Pixel(rng());
     for (const Rule& rule : kRules) {
       reference = before;
