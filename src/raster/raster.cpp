@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "raster/raster_local.h"
 
 namespace qb {
@@ -85,6 +89,19 @@ void ClearScreenBuffer() { std::fill_n(Raster.ScreenBuffer, kScreenPixels, Pixel
 
 // out = in * f div 256 per byte; products stay below 65536, so no lane saturates.
 void FadeBuffer(Pixel* buffer, Pixel factor) {
+#if defined(__SSE2__)
+  // Four pixels a step in 16-bit lanes, which the compiler does not find on its own.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i f = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(factor)), zero);
+  static_assert(kWorkPixels % 4 == 0);
+  for (int i = 0; i < kWorkPixels; i += 4) {
+    __m128i* at = reinterpret_cast<__m128i*>(buffer + i);
+    const __m128i p = _mm_loadu_si128(at);
+    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), f), kFactorShift);
+    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), f), kFactorShift);
+    _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
+  }
+#else
   const uint32_t fb = PixelBlue(factor), fg = PixelGreen(factor);
   const uint32_t fr = PixelRed(factor), fd = PixelDepth(factor);
   for (int i = 0; i < kWorkPixels; ++i) {
@@ -94,6 +111,7 @@ void FadeBuffer(Pixel* buffer, Pixel factor) {
                           uint8_t(PixelRed(p) * fr >> kFactorShift),
                           uint8_t(PixelDepth(p) * fd >> kFactorShift));
   }
+#endif
 }
 
 // first + floor((second - first) * f / 256) per colour byte, depth from first.

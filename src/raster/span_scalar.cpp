@@ -1,66 +1,10 @@
-// The portable span kernels, one pixel at a time, and the choice of kernel
-// set. These loops define what every other set must draw.
+// The portable span kernels, one pixel at a time (the row walk and the
+// reference row of span_kernels.h), and the choice of kernel set.
 #include "raster/span_kernels.h"
 
 namespace qb {
 
 namespace {
-
-constexpr int kLaneShift = 8;              // 8.8: attribute byte = lane >> 8
-constexpr uint32_t kLaneIntMask = 0xFF00;  // integer byte of a lane, in place
-constexpr uint32_t kByteMask = 0xFF;
-constexpr Pixel kDepthByteMask = 0xFF000000u;  // byte 3 of a Pixel in place
-constexpr int kGreenShift = 8, kRedShift = 16, kDepthShift = 24;  // byte positions in a Pixel
-
-enum class PixelRule { Texture, Shaded, ShadedDepth, ShadedAdd };
-
-inline uint32_t ShadeByte(uint32_t shadeLane, Pixel texel, int shift) {
-  return MulTable[(shadeLane & kLaneIntMask) | (texel >> shift & kByteMask)];
-}
-
-// Lanes run in 32-bit accumulators: bits 8..15 of a 32-bit sum equal the
-// integer byte of the 16-bit wrapping sum. The loop body has no branch but
-// the depth test.
-template <PixelRule Rule>
-void ScalarSpan(const SpanRow& row) {
-  uint32_t u = LaneOf(row.T, kTLaneU), v = LaneOf(row.T, kTLaneV);
-  uint32_t red = LaneOf(row.S, kSLaneRed), green = LaneOf(row.S, kSLaneGreen);
-  uint32_t blue = LaneOf(row.S, kSLaneBlue), depth = LaneOf(row.S, kSLaneDepth);
-  const uint32_t du = LaneOf(row.TStep, kTLaneU), dv = LaneOf(row.TStep, kTLaneV);
-  const uint32_t dRed = LaneOf(row.SStep, kSLaneRed), dGreen = LaneOf(row.SStep, kSLaneGreen);
-  const uint32_t dBlue = LaneOf(row.SStep, kSLaneBlue), dDepth = LaneOf(row.SStep, kSLaneDepth);
-  const Pixel* tex = row.Texture;
-  Pixel* dst = row.Dst;
-  const int32_t count = row.Count;
-
-  for (int32_t i = 0; i < count; ++i) {
-    const Pixel texel = tex[(v & kLaneIntMask) | (u >> kLaneShift & kByteMask)];
-    if constexpr (Rule == PixelRule::Texture) {
-      dst[i] = texel;
-    } else {
-      const uint32_t d = depth >> kLaneShift & kByteMask;
-      const Pixel old = dst[i];
-      const bool pass = Rule == PixelRule::Shaded || d <= PixelDepth(old);
-      if (pass) {
-        const uint32_t sb = ShadeByte(blue, texel, 0);
-        const uint32_t sg = ShadeByte(green, texel, kGreenShift);
-        const uint32_t sr = ShadeByte(red, texel, kRedShift);
-        const Pixel colour = sb | sg << kGreenShift | sr << kRedShift;
-        if constexpr (Rule == PixelRule::Shaded) {
-          dst[i] = colour | (old & kDepthByteMask);
-        } else if constexpr (Rule == PixelRule::ShadedDepth) {
-          dst[i] = colour | d << kDepthShift;
-        } else {
-          dst[i] = SatAdd(uint8_t(sb), PixelBlue(old)) |
-                   Pixel(SatAdd(uint8_t(sg), PixelGreen(old))) << kGreenShift |
-                   Pixel(SatAdd(uint8_t(sr), PixelRed(old))) << kRedShift | (old & kDepthByteMask);
-        }
-      }
-      red += dRed, green += dGreen, blue += dBlue, depth += dDepth;
-    }
-    u += du, v += dv;
-  }
-}
 
 constexpr const char* kPathNames[kSpanPathCount] = {"scalar", "sse2", "avx2", "simd128"};
 
@@ -86,9 +30,9 @@ SpanPath InstalledPath = SpanPath::Scalar;
 
 }  // namespace
 
-const SpanKernelSet ScalarSpanKernels = {ScalarSpan<PixelRule::Texture>, ScalarSpan<PixelRule::Shaded>,
-                                         ScalarSpan<PixelRule::ShadedDepth>,
-                                         ScalarSpan<PixelRule::ShadedAdd>};
+const SpanKernelSet ScalarSpanKernels = {
+    WalkRows<ScalarPath, PixelRule::Texture>, WalkRows<ScalarPath, PixelRule::Shaded>,
+    WalkRows<ScalarPath, PixelRule::ShadedDepth>, WalkRows<ScalarPath, PixelRule::ShadedAdd>};
 
 SpanKernelSet ActiveSpanKernels = ScalarSpanKernels;
 

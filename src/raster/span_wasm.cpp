@@ -18,19 +18,17 @@ constexpr int kLaneShift = 8;
 constexpr int kDepthShift = 24;
 constexpr uint32_t kDepthByte = 0xFF000000u;
 
-enum class PixelRule { Texture, Shaded, ShadedDepth, ShadedAdd };
+inline uint32_t TOf(v128_t lanes) { return wasm_u32x4_extract_lane(lanes, 0); }
+inline uint64_t SOf(v128_t lanes) { return wasm_u64x2_extract_lane(lanes, 1); }
+
+inline v128_t SkipPixels(v128_t lanes, v128_t gradients, uint32_t skip) {
+  return wasm_i16x8_add(lanes, wasm_i16x8_mul(gradients, wasm_i16x8_splat(int16_t(skip))));
+}
 
 template <PixelRule Rule>
-void FinishScalar(const SpanRow& row, int32_t done) {
-  SpanRow rest = row;
-  rest.Dst += done;
-  rest.Count -= done;
-  rest.T = uint32_t(AdvanceLanes(row.T, row.TStep, uint32_t(done), 2));
-  rest.S = AdvanceLanes(row.S, row.SStep, uint32_t(done), 4);
-  if constexpr (Rule == PixelRule::Texture) ScalarSpanKernels.Texture(rest);
-  if constexpr (Rule == PixelRule::Shaded) ScalarSpanKernels.Shaded(rest);
-  if constexpr (Rule == PixelRule::ShadedDepth) ScalarSpanKernels.ShadedDepth(rest);
-  if constexpr (Rule == PixelRule::ShadedAdd) ScalarSpanKernels.ShadedAdd(rest);
+inline void FinishRow(const Pixel* tex, Pixel* dst, int32_t count, v128_t lanes, uint32_t gradientT,
+                      uint64_t gradientS) {
+  ScalarRow<Rule>(dst, count, tex, TOf(lanes), SOf(lanes), gradientT, gradientS);
 }
 
 // (x + 1 + (x >> 8)) >> 8 in each 16-bit lane; x <= 65025 keeps the sum in 16 bits.
@@ -60,45 +58,84 @@ inline v128_t Combine(v128_t colour, v128_t old) {
 }
 
 template <PixelRule Rule>
-void Simd128Span(const SpanRow& row) {
-  constexpr int kStep = 4;
-  const int32_t whole = row.Count & ~(kStep - 1);
-  if (whole > 0) {
-    const v128_t tGrad = wasm_i32x4_splat(int32_t(row.TStep));
-    v128_t t = wasm_i16x8_add(wasm_i32x4_splat(int32_t(row.T)),
-                              wasm_i16x8_mul(tGrad, wasm_i16x8_make(0, 0, 1, 1, 2, 2, 3, 3)));
-    const v128_t tStep = wasm_i16x8_shl(tGrad, 2);
-    const v128_t sGrad = wasm_i64x2_splat(int64_t(row.SStep));
-    const v128_t sBase = wasm_i64x2_splat(int64_t(row.S));
-    v128_t s01 = wasm_i16x8_add(sBase, wasm_i16x8_mul(sGrad, wasm_i16x8_make(0, 0, 0, 0, 1, 1, 1, 1)));
-    v128_t s23 = wasm_i16x8_add(sBase, wasm_i16x8_mul(sGrad, wasm_i16x8_make(2, 2, 2, 2, 3, 3, 3, 3)));
-    const v128_t sStep = wasm_i16x8_shl(sGrad, 2);
-    const Pixel* tex = row.Texture;
-    Pixel* dst = row.Dst;
-    for (int32_t i = 0; i < whole; i += kStep) {
-      const v128_t index = wasm_u8x16_narrow_i16x8(wasm_u16x8_shr(t, kLaneShift), wasm_i16x8_splat(0));
-      const v128_t texels = wasm_i32x4_make(
-          int32_t(tex[wasm_u16x8_extract_lane(index, 0)]), int32_t(tex[wasm_u16x8_extract_lane(index, 1)]),
-          int32_t(tex[wasm_u16x8_extract_lane(index, 2)]), int32_t(tex[wasm_u16x8_extract_lane(index, 3)]));
-      Pixel* out = dst + i;
-      if constexpr (Rule == PixelRule::Texture) {
-        wasm_v128_store(out, texels);
-      } else {
-        wasm_v128_store(out, Combine<Rule>(Shade(texels, s01, s23), wasm_v128_load(out)));
-        s01 = wasm_i16x8_add(s01, sStep);
-        s23 = wasm_i16x8_add(s23, sStep);
-      }
-      t = wasm_i16x8_add(t, tStep);
+inline void DrawFour(const Pixel* tex, Pixel* dst, v128_t t, v128_t s01, v128_t s23) {
+  const v128_t index = wasm_u8x16_narrow_i16x8(wasm_u16x8_shr(t, kLaneShift), wasm_i16x8_splat(0));
+  const v128_t texels = wasm_i32x4_make(
+      int32_t(tex[wasm_u16x8_extract_lane(index, 0)]), int32_t(tex[wasm_u16x8_extract_lane(index, 1)]),
+      int32_t(tex[wasm_u16x8_extract_lane(index, 2)]), int32_t(tex[wasm_u16x8_extract_lane(index, 3)]));
+  if constexpr (Rule == PixelRule::Texture) {
+    wasm_v128_store(dst, texels);
+  } else {
+    wasm_v128_store(dst, Combine<Rule>(Shade(texels, s01, s23), wasm_v128_load(dst)));
+  }
+}
+
+struct Simd128Path {
+  using Lanes = v128_t;
+  struct Prepared {
+    const Pixel* Texture;
+    uint32_t GradientT;
+    uint64_t GradientS;
+    v128_t Gradients, TGradient, SGradient, TRamp, SRamp01, SRamp23, TStep, SStep;
+  };
+  static Prepared Prepare(const HalfSpans& h) {
+    Prepared p;
+    p.Texture = h.Texture;
+    p.GradientT = h.GradientT;
+    p.GradientS = h.GradientS;
+    p.Gradients = Load(h.GradientT, h.GradientS);
+    p.TGradient = wasm_i32x4_splat(int32_t(h.GradientT));
+    p.SGradient = wasm_i64x2_splat(int64_t(h.GradientS));
+    p.TRamp = wasm_i16x8_mul(p.TGradient, wasm_i16x8_make(0, 0, 1, 1, 2, 2, 3, 3));
+    p.SRamp01 = wasm_i16x8_mul(p.SGradient, wasm_i16x8_make(0, 0, 0, 0, 1, 1, 1, 1));
+    p.SRamp23 = wasm_i16x8_mul(p.SGradient, wasm_i16x8_make(2, 2, 2, 2, 3, 3, 3, 3));
+    p.TStep = wasm_i16x8_shl(p.TGradient, 2);
+    p.SStep = wasm_i16x8_shl(p.SGradient, 2);
+    return p;
+  }
+  static Lanes Load(uint32_t t, uint64_t s) { return wasm_i64x2_make(int64_t(t), int64_t(s)); }
+  static Lanes Step(Lanes lanes, Lanes steps) { return wasm_i16x8_add(lanes, steps); }
+
+  template <PixelRule Rule>
+  static void DrawRow(const Prepared& p, Pixel* dst, int32_t count, Lanes lanes, uint32_t skip) {
+    constexpr int kStep = 4;
+    if (skip != 0) lanes = SkipPixels(lanes, p.Gradients, skip);
+    if (count < kStep) return FinishRow<Rule>(p.Texture, dst, count, lanes, p.GradientT, p.GradientS);
+    const v128_t tFirst = wasm_i16x8_add(wasm_i32x4_shuffle(lanes, lanes, 0, 0, 0, 0), p.TRamp);
+    const v128_t sBoth = wasm_i64x2_shuffle(lanes, lanes, 1, 1);
+    const v128_t s01First = wasm_i16x8_add(sBoth, p.SRamp01);
+    const v128_t s23First = wasm_i16x8_add(sBoth, p.SRamp23);
+    v128_t t = tFirst, s01 = s01First, s23 = s23First;
+    int32_t i = 0;
+    for (; i + kStep <= count; i += kStep) {
+      DrawFour<Rule>(p.Texture, dst + i, t, s01, s23);
+      t = wasm_i16x8_add(t, p.TStep);
+      s01 = wasm_i16x8_add(s01, p.SStep);
+      s23 = wasm_i16x8_add(s23, p.SStep);
+    }
+    if (i == count) return;
+    if constexpr (Rule == PixelRule::ShadedAdd) {
+      return FinishRow<Rule>(p.Texture, dst + i, count - i, SkipPixels(lanes, p.Gradients, uint32_t(i)), p.GradientT,
+                             p.GradientS);
+    } else {
+      // The last four pixels again, overlapping the last step (see span_x86.cpp).
+      const v128_t last = wasm_i16x8_splat(int16_t(count - kStep));
+      const v128_t sMove = wasm_i16x8_mul(p.SGradient, last);
+      DrawFour<Rule>(p.Texture, dst + count - kStep, wasm_i16x8_add(tFirst, wasm_i16x8_mul(p.TGradient, last)),
+                     wasm_i16x8_add(s01First, sMove), wasm_i16x8_add(s23First, sMove));
     }
   }
-  if (whole < row.Count) FinishScalar<Rule>(row, whole);
+};
+
+template <PixelRule Rule>
+void Simd128Half(const HalfSpans& h) {
+  WalkRows<Simd128Path, Rule>(h);
 }
 
 }  // namespace
 
-const SpanKernelSet Simd128SpanKernels = {Simd128Span<PixelRule::Texture>, Simd128Span<PixelRule::Shaded>,
-                                          Simd128Span<PixelRule::ShadedDepth>,
-                                          Simd128Span<PixelRule::ShadedAdd>};
+const SpanKernelSet Simd128SpanKernels = {Simd128Half<PixelRule::Texture>, Simd128Half<PixelRule::Shaded>,
+                                          Simd128Half<PixelRule::ShadedDepth>, Simd128Half<PixelRule::ShadedAdd>};
 
 #else
 

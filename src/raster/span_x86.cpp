@@ -2,11 +2,11 @@
 // pixels a step, and AVX2 (chosen at run time), eight pixels a step with the
 // texels gathered in one instruction.
 //
-// Lane layout. The T lanes of a pixel sit in one 32-bit element as two
-// 16-bit lanes (u low, v high); the S lanes in one 64-bit element as four
-// 16-bit lanes in Pixel byte order (blue, green, red, depth). 16-bit lane
-// adds wrap exactly as the 8.8 lanes do, and a 16-bit multiply of the
-// gradient by the pixel's offset gives its lane at any pixel directly.
+// Lane layout. An edge's lanes sit in one register as the packed groups of
+// span_kernels.h: T in bits 0..31, S in bits 64..127, so one 16-bit add steps
+// every lane with its own wrap. Across a row the T lanes of each pixel fill a
+// 32-bit element and the S lanes a 64-bit element; a pixel's lanes are the
+// row's first lanes plus a 16-bit multiple of the gradients.
 //
 // A pixel's colour: its texel's bytes widened to 16 bits, each multiplied by
 // its shade byte and divided by 255 as MulDiv255High does, packed back to
@@ -33,20 +33,26 @@ constexpr int kDepthShift = 24;
 constexpr uint32_t kDepthByte = 0xFF000000u;
 constexpr int kTexelIndexScale = 4;  // bytes per texel, for the gather
 
-enum class PixelRule { Texture, Shaded, ShadedDepth, ShadedAdd };
+// Shuffle controls: element 0 everywhere (T), elements 2,3 in both halves (S).
+constexpr int kBroadcastT = 0x00;
+constexpr int kBroadcastS = 0xEE;
 
-// The rest of a row, from pixel `done` on, through the reference loop.
+uint32_t TOf(__m128i lanes) { return uint32_t(_mm_cvtsi128_si32(lanes)); }
+uint64_t SOf(__m128i lanes) {
+  const __m128i s = _mm_unpackhi_epi64(lanes, lanes);
+  return uint64_t(uint32_t(_mm_cvtsi128_si32(s))) | uint64_t(uint32_t(_mm_cvtsi128_si32(_mm_srli_epi64(s, 32)))) << 32;
+}
+
+// Lanes `skip` pixels further along the row.
+inline __m128i SkipPixels(__m128i lanes, __m128i gradients, uint32_t skip) {
+  return _mm_add_epi16(lanes, _mm_mullo_epi16(gradients, _mm_set1_epi16(int16_t(skip))));
+}
+
+// The part of a row the vector steps leave, through the reference row.
 template <PixelRule Rule>
-void FinishScalar(const SpanRow& row, int32_t done) {
-  SpanRow rest = row;
-  rest.Dst += done;
-  rest.Count -= done;
-  rest.T = uint32_t(AdvanceLanes(row.T, row.TStep, uint32_t(done), 2));
-  rest.S = AdvanceLanes(row.S, row.SStep, uint32_t(done), 4);
-  if constexpr (Rule == PixelRule::Texture) ScalarSpanKernels.Texture(rest);
-  if constexpr (Rule == PixelRule::Shaded) ScalarSpanKernels.Shaded(rest);
-  if constexpr (Rule == PixelRule::ShadedDepth) ScalarSpanKernels.ShadedDepth(rest);
-  if constexpr (Rule == PixelRule::ShadedAdd) ScalarSpanKernels.ShadedAdd(rest);
+inline void FinishRow(const Pixel* tex, Pixel* dst, int32_t count, __m128i lanes, uint32_t gradientT,
+                      uint64_t gradientS) {
+  ScalarRow<Rule>(dst, count, tex, TOf(lanes), SOf(lanes), gradientT, gradientS);
 }
 
 // ---------------------------------------------------------------------------
@@ -80,43 +86,88 @@ inline __m128i CombineSse2(__m128i colour, __m128i old) {
   }
 }
 
+// Four pixels from dst on, with the lanes of those pixels.
 template <PixelRule Rule>
-void Sse2Span(const SpanRow& row) {
-  constexpr int kStep = 4;
-  const int32_t whole = row.Count & ~(kStep - 1);
-  if (whole > 0) {
-    const __m128i tGrad = _mm_set1_epi32(int32_t(row.TStep));
-    __m128i t = _mm_add_epi16(_mm_set1_epi32(int32_t(row.T)),
-                              _mm_mullo_epi16(tGrad, _mm_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3)));
-    const __m128i tStep = _mm_slli_epi16(tGrad, 2);
-    const __m128i sGrad = _mm_set1_epi64x(int64_t(row.SStep));
-    const __m128i sBase = _mm_set1_epi64x(int64_t(row.S));
-    __m128i s01 = _mm_add_epi16(sBase, _mm_mullo_epi16(sGrad, _mm_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1)));
-    __m128i s23 = _mm_add_epi16(sBase, _mm_mullo_epi16(sGrad, _mm_setr_epi16(2, 2, 2, 2, 3, 3, 3, 3)));
-    const __m128i sStep = _mm_slli_epi16(sGrad, 2);
-    const Pixel* tex = row.Texture;
-    Pixel* dst = row.Dst;
-    for (int32_t i = 0; i < whole; i += kStep) {
-      // u and v bytes side by side: the texel index v * 256 + u in 16 bits.
-      const __m128i index = _mm_packus_epi16(_mm_srli_epi16(t, kLaneShift), _mm_setzero_si128());
-      const __m128i t0 = _mm_cvtsi32_si128(int32_t(tex[_mm_extract_epi16(index, 0)]));
-      const __m128i t1 = _mm_cvtsi32_si128(int32_t(tex[_mm_extract_epi16(index, 1)]));
-      const __m128i t2 = _mm_cvtsi32_si128(int32_t(tex[_mm_extract_epi16(index, 2)]));
-      const __m128i t3 = _mm_cvtsi32_si128(int32_t(tex[_mm_extract_epi16(index, 3)]));
-      const __m128i texels = _mm_unpacklo_epi64(_mm_unpacklo_epi32(t0, t1), _mm_unpacklo_epi32(t2, t3));
-      __m128i* out = reinterpret_cast<__m128i*>(dst + i);
-      if constexpr (Rule == PixelRule::Texture) {
-        _mm_storeu_si128(out, texels);
-      } else {
-        const __m128i colour = ShadeSse2(texels, s01, s23);
-        _mm_storeu_si128(out, CombineSse2<Rule>(colour, _mm_loadu_si128(out)));
-        s01 = _mm_add_epi16(s01, sStep);
-        s23 = _mm_add_epi16(s23, sStep);
-      }
-      t = _mm_add_epi16(t, tStep);
+inline void DrawFourSse2(const Pixel* tex, Pixel* dst, __m128i t, __m128i s01, __m128i s23) {
+  // u and v bytes side by side: the texel index v * 256 + u in 16 bits.
+  const __m128i index = _mm_packus_epi16(_mm_srli_epi16(t, kLaneShift), _mm_setzero_si128());
+  const __m128i t0 = _mm_cvtsi32_si128(int32_t(tex[_mm_extract_epi16(index, 0)]));
+  const __m128i t1 = _mm_cvtsi32_si128(int32_t(tex[_mm_extract_epi16(index, 1)]));
+  const __m128i t2 = _mm_cvtsi32_si128(int32_t(tex[_mm_extract_epi16(index, 2)]));
+  const __m128i t3 = _mm_cvtsi32_si128(int32_t(tex[_mm_extract_epi16(index, 3)]));
+  const __m128i texels = _mm_unpacklo_epi64(_mm_unpacklo_epi32(t0, t1), _mm_unpacklo_epi32(t2, t3));
+  __m128i* out = reinterpret_cast<__m128i*>(dst);
+  if constexpr (Rule == PixelRule::Texture) {
+    _mm_storeu_si128(out, texels);
+  } else {
+    _mm_storeu_si128(out, CombineSse2<Rule>(ShadeSse2(texels, s01, s23), _mm_loadu_si128(out)));
+  }
+}
+
+struct Sse2Path {
+  using Lanes = __m128i;
+  struct Prepared {
+    const Pixel* Texture;
+    uint32_t GradientT;
+    uint64_t GradientS;
+    __m128i Gradients;           // per pixel, in the edge layout
+    __m128i TGradient, SGradient;  // every element
+    __m128i TRamp, SRamp01, SRamp23;  // the gradients times the pixel's place in a step
+    __m128i TStep, SStep;        // four pixels
+  };
+  static Prepared Prepare(const HalfSpans& h) {
+    Prepared p;
+    p.Texture = h.Texture;
+    p.GradientT = h.GradientT;
+    p.GradientS = h.GradientS;
+    p.Gradients = Load(h.GradientT, h.GradientS);
+    p.TGradient = _mm_set1_epi32(int32_t(h.GradientT));
+    p.SGradient = _mm_set1_epi64x(int64_t(h.GradientS));
+    p.TRamp = _mm_mullo_epi16(p.TGradient, _mm_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3));
+    p.SRamp01 = _mm_mullo_epi16(p.SGradient, _mm_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1));
+    p.SRamp23 = _mm_mullo_epi16(p.SGradient, _mm_setr_epi16(2, 2, 2, 2, 3, 3, 3, 3));
+    p.TStep = _mm_slli_epi16(p.TGradient, 2);
+    p.SStep = _mm_slli_epi16(p.SGradient, 2);
+    return p;
+  }
+  static Lanes Load(uint32_t t, uint64_t s) { return _mm_set_epi64x(int64_t(s), int64_t(t)); }
+  static Lanes Step(Lanes lanes, Lanes steps) { return _mm_add_epi16(lanes, steps); }
+
+  template <PixelRule Rule>
+  static void DrawRow(const Prepared& p, Pixel* dst, int32_t count, Lanes lanes, uint32_t skip) {
+    constexpr int kStep = 4;
+    if (skip != 0) lanes = SkipPixels(lanes, p.Gradients, skip);
+    if (count < kStep) return FinishRow<Rule>(p.Texture, dst, count, lanes, p.GradientT, p.GradientS);
+    const __m128i tFirst = _mm_add_epi16(_mm_shuffle_epi32(lanes, kBroadcastT), p.TRamp);
+    const __m128i s01First = _mm_add_epi16(_mm_shuffle_epi32(lanes, kBroadcastS), p.SRamp01);
+    const __m128i s23First = _mm_add_epi16(_mm_shuffle_epi32(lanes, kBroadcastS), p.SRamp23);
+    __m128i t = tFirst, s01 = s01First, s23 = s23First;
+    int32_t i = 0;
+    for (; i + kStep <= count; i += kStep) {
+      DrawFourSse2<Rule>(p.Texture, dst + i, t, s01, s23);
+      t = _mm_add_epi16(t, p.TStep);
+      s01 = _mm_add_epi16(s01, p.SStep);
+      s23 = _mm_add_epi16(s23, p.SStep);
+    }
+    if (i == count) return;
+    if constexpr (Rule == PixelRule::ShadedAdd) {
+      // Adding twice would add twice: the rest goes through the reference.
+      return FinishRow<Rule>(p.Texture, dst + i, count - i, SkipPixels(lanes, p.Gradients, uint32_t(i)), p.GradientT,
+                             p.GradientS);
+    } else {
+      // The last four pixels again, overlapping the last step: drawing a pixel
+      // a second time leaves it as it was under these rules.
+      const __m128i last = _mm_set1_epi16(int16_t(count - kStep));
+      const __m128i sMove = _mm_mullo_epi16(p.SGradient, last);
+      DrawFourSse2<Rule>(p.Texture, dst + count - kStep, _mm_add_epi16(tFirst, _mm_mullo_epi16(p.TGradient, last)),
+                         _mm_add_epi16(s01First, sMove), _mm_add_epi16(s23First, sMove));
     }
   }
-  if (whole < row.Count) FinishScalar<Rule>(row, whole);
+};
+
+template <PixelRule Rule>
+void Sse2Half(const HalfSpans& h) {
+  WalkRows<Sse2Path, Rule>(h);
 }
 
 // ---------------------------------------------------------------------------
@@ -154,53 +205,74 @@ QB_AVX2 inline __m256i CombineAvx2(__m256i colour, __m256i old) {
   }
 }
 
-template <PixelRule Rule>
-QB_AVX2 void Avx2Span(const SpanRow& row) {
-  constexpr int kStep = 8;
-  const __m256i tGrad = _mm256_set1_epi32(int32_t(row.TStep));
-  __m256i t = _mm256_add_epi16(_mm256_set1_epi32(int32_t(row.T)),
-                               _mm256_mullo_epi16(tGrad, _mm256_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
-                                                                           6, 7, 7)));
-  const __m256i tStep = _mm256_slli_epi16(tGrad, 3);
-  const __m256i sGrad = _mm256_set1_epi64x(int64_t(row.SStep));
-  const __m256i sBase = _mm256_set1_epi64x(int64_t(row.S));
-  __m256i sA = _mm256_add_epi16(
-      sBase, _mm256_mullo_epi16(sGrad, _mm256_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1, 4, 4, 4, 4, 5, 5, 5, 5)));
-  __m256i sB = _mm256_add_epi16(
-      sBase, _mm256_mullo_epi16(sGrad, _mm256_setr_epi16(2, 2, 2, 2, 3, 3, 3, 3, 6, 6, 6, 6, 7, 7, 7, 7)));
-  const __m256i sStep = _mm256_slli_epi16(sGrad, 3);
-  // u + 256 * v from the two bytes of each pixel's T element.
-  const __m256i indexWeights = _mm256_set1_epi32(1 | 256 << 16);
-  const int* tex = reinterpret_cast<const int*>(row.Texture);
-  Pixel* dst = row.Dst;
-  const int32_t count = row.Count;
-  for (int32_t i = 0; i < count; i += kStep) {
-    const __m256i index = _mm256_madd_epi16(_mm256_srli_epi16(t, kLaneShift), indexWeights);
-    const __m256i texels = _mm256_i32gather_epi32(tex, index, kTexelIndexScale);
-    __m256i* out = reinterpret_cast<__m256i*>(dst + i);
-    const int32_t left = count - i;
-    if (left >= kStep) {
-      if constexpr (Rule == PixelRule::Texture) {
-        _mm256_storeu_si256(out, texels);
-      } else {
-        const __m256i colour = ShadeAvx2(texels, sA, sB);
-        _mm256_storeu_si256(out, CombineAvx2<Rule>(colour, _mm256_loadu_si256(out)));
-      }
-    } else {
-      // Masked-off pixels are neither read nor written.
-      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-      int* at = reinterpret_cast<int*>(dst + i);
-      if constexpr (Rule == PixelRule::Texture) {
-        _mm256_maskstore_epi32(at, mask, texels);
-      } else {
-        const __m256i colour = ShadeAvx2(texels, sA, sB);
-        _mm256_maskstore_epi32(at, mask, CombineAvx2<Rule>(colour, _mm256_maskload_epi32(at, mask)));
-      }
-    }
-    t = _mm256_add_epi16(t, tStep);
-    sA = _mm256_add_epi16(sA, sStep);
-    sB = _mm256_add_epi16(sB, sStep);
+struct Avx2Path {
+  using Lanes = __m128i;
+  struct Prepared {
+    const int* Texture;
+    __m128i Gradients;
+    __m256i TRamp, SRampA, SRampB;  // pixels 0..7; 0,1,4,5; 2,3,6,7
+    __m256i TStep, SStep;           // eight pixels
+  };
+  QB_AVX2 static Prepared Prepare(const HalfSpans& h) {
+    Prepared p;
+    p.Texture = reinterpret_cast<const int*>(h.Texture);
+    p.Gradients = Load(h.GradientT, h.GradientS);
+    const __m256i tGradient = _mm256_set1_epi32(int32_t(h.GradientT));
+    const __m256i sGradient = _mm256_set1_epi64x(int64_t(h.GradientS));
+    p.TRamp = _mm256_mullo_epi16(tGradient, _mm256_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
+    p.SRampA = _mm256_mullo_epi16(sGradient, _mm256_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1, 4, 4, 4, 4, 5, 5, 5, 5));
+    p.SRampB = _mm256_mullo_epi16(sGradient, _mm256_setr_epi16(2, 2, 2, 2, 3, 3, 3, 3, 6, 6, 6, 6, 7, 7, 7, 7));
+    p.TStep = _mm256_slli_epi16(tGradient, 3);
+    p.SStep = _mm256_slli_epi16(sGradient, 3);
+    return p;
   }
+  QB_AVX2 static Lanes Load(uint32_t t, uint64_t s) { return _mm_set_epi64x(int64_t(s), int64_t(t)); }
+  QB_AVX2 static Lanes Step(Lanes lanes, Lanes steps) { return _mm_add_epi16(lanes, steps); }
+
+  template <PixelRule Rule>
+  QB_AVX2 static void DrawRow(const Prepared& p, Pixel* dst, int32_t count, Lanes lanes, uint32_t skip) {
+    constexpr int kStep = 8;
+    if (skip != 0) lanes = SkipPixels(lanes, p.Gradients, skip);
+    __m256i t = _mm256_add_epi16(_mm256_broadcastd_epi32(lanes), p.TRamp);
+    const __m256i sFirst = _mm256_broadcastq_epi64(_mm_unpackhi_epi64(lanes, lanes));
+    __m256i sA = _mm256_add_epi16(sFirst, p.SRampA);
+    __m256i sB = _mm256_add_epi16(sFirst, p.SRampB);
+    // u + 256 * v from the two bytes of each pixel's T element.
+    const __m256i indexWeights = _mm256_set1_epi32(1 | 256 << 16);
+    for (int32_t i = 0; i < count; i += kStep) {
+      const __m256i index = _mm256_madd_epi16(_mm256_srli_epi16(t, kLaneShift), indexWeights);
+      const __m256i texels = _mm256_i32gather_epi32(p.Texture, index, kTexelIndexScale);
+      __m256i* out = reinterpret_cast<__m256i*>(dst + i);
+      const int32_t left = count - i;
+      if (left >= kStep) {
+        if constexpr (Rule == PixelRule::Texture) {
+          _mm256_storeu_si256(out, texels);
+        } else {
+          _mm256_storeu_si256(out, CombineAvx2<Rule>(ShadeAvx2(texels, sA, sB), _mm256_loadu_si256(out)));
+        }
+      } else {
+        // Masked-off pixels are neither read nor written.
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        int* at = reinterpret_cast<int*>(dst + i);
+        if constexpr (Rule == PixelRule::Texture) {
+          _mm256_maskstore_epi32(at, mask, texels);
+        } else {
+          _mm256_maskstore_epi32(
+              at, mask, CombineAvx2<Rule>(ShadeAvx2(texels, sA, sB), _mm256_maskload_epi32(at, mask)));
+        }
+      }
+      t = _mm256_add_epi16(t, p.TStep);
+      sA = _mm256_add_epi16(sA, p.SStep);
+      sB = _mm256_add_epi16(sB, p.SStep);
+    }
+  }
+};
+
+// Everything the row walk calls is inlined here, inside the one function
+// compiled for AVX2.
+template <PixelRule Rule>
+__attribute__((target("avx2"), flatten)) void Avx2Half(const HalfSpans& h) {
+  WalkRows<Avx2Path, Rule>(h);
 }
 
 #undef QB_AVX2
@@ -209,8 +281,8 @@ QB_AVX2 void Avx2Span(const SpanRow& row) {
 
 }  // namespace
 
-const SpanKernelSet Sse2SpanKernels = {Sse2Span<PixelRule::Texture>, Sse2Span<PixelRule::Shaded>,
-                                       Sse2Span<PixelRule::ShadedDepth>, Sse2Span<PixelRule::ShadedAdd>};
+const SpanKernelSet Sse2SpanKernels = {Sse2Half<PixelRule::Texture>, Sse2Half<PixelRule::Shaded>,
+                                       Sse2Half<PixelRule::ShadedDepth>, Sse2Half<PixelRule::ShadedAdd>};
 
 #else
 
@@ -219,8 +291,8 @@ const SpanKernelSet Sse2SpanKernels = {};
 #endif  // __SSE2__
 
 #if defined(QB_SPAN_AVX2)
-const SpanKernelSet Avx2SpanKernels = {Avx2Span<PixelRule::Texture>, Avx2Span<PixelRule::Shaded>,
-                                       Avx2Span<PixelRule::ShadedDepth>, Avx2Span<PixelRule::ShadedAdd>};
+const SpanKernelSet Avx2SpanKernels = {Avx2Half<PixelRule::Texture>, Avx2Half<PixelRule::Shaded>,
+                                       Avx2Half<PixelRule::ShadedDepth>, Avx2Half<PixelRule::ShadedAdd>};
 #else
 const SpanKernelSet Avx2SpanKernels = {};
 #endif

@@ -114,15 +114,13 @@ void ComputeGradients() {
 
 // ---------------------------------------------------------------------------
 // Span routines. One per pixel rule; the rule is fixed per triangle by the
-// function pointer. Each clips its row, finds the lanes of the first drawn
-// pixel and hands the row to the kernel of its rule in the set RasterInit
-// chose (span_kernels.h).
+// function pointer. DrawTriangle hands each half's rows at once to the half
+// kernel of the rule, in the set RasterInit chose (span_kernels.h); a span
+// routine called on its own draws its one row the same way.
 // ---------------------------------------------------------------------------
 
-enum class PixelRule { Texture, Shaded, ShadedDepth, ShadedAdd };
-
 template <PixelRule Rule>
-SpanKernel KernelOf(const SpanKernelSet& set) {
+HalfKernel KernelOf(const SpanKernelSet& set) {
   if constexpr (Rule == PixelRule::Texture) return set.Texture;
   if constexpr (Rule == PixelRule::Shaded) return set.Shaded;
   if constexpr (Rule == PixelRule::ShadedDepth) return set.ShadedDepth;
@@ -139,52 +137,35 @@ const SpanKernelSet& KernelsFor(const RenderTarget& t, const Pixel* texture) {
   return overlap ? ScalarSpanKernels : ActiveSpanKernels;
 }
 
-// The lanes of groups T and S as SpanRow packs them, from an edge's lanes or
-// the gradients.
-struct PackedLanes {
-  uint32_t T;
-  uint64_t S;
-};
-inline PackedLanes Pack(const Lane88* lanes) {
-  PackedLanes p;
-  std::memcpy(&p.T, lanes + kLaneU, sizeof p.T);
-  std::memcpy(&p.S, lanes + kLaneBlue, sizeof p.S);
-  return p;
+// An edge's lanes as the kernels take them: U and V, and the S group, load
+// whole from the lane arrays (see LaneIndex).
+EdgeLanes LanesOf(const Edge& e, Fixed16 x) {
+  EdgeLanes l;
+  l.X = x;
+  l.XStep = e.XStep;
+  std::memcpy(&l.T, e.Lanes + kLaneU, sizeof l.T);
+  std::memcpy(&l.TStep, e.LaneSteps + kLaneU, sizeof l.TStep);
+  std::memcpy(&l.S, e.Lanes + kLaneBlue, sizeof l.S);
+  std::memcpy(&l.SStep, e.LaneSteps + kLaneBlue, sizeof l.SStep);
+  return l;
 }
 
-// Row y, inside the target, between the short edge at xa and the long edge
-// at xb; the lanes start from the edge on the left.
+// Rows first..end-1, inside the target, between the short edge starting at
+// shortX and the long edge starting at longX, with the edges' lanes.
 template <PixelRule Rule>
-inline void DrawRow(SpanKernel kernel, const PackedLanes& gradients, int32_t y, int32_t xa, int32_t xb,
-                    const Edge& shortEdge, const Edge& longEdge) {
+void DrawRows(int32_t first, int32_t end, Fixed16 shortX, Fixed16 longX) {
   const RenderTarget& t = Raster.Target;
-  const int32_t colA = xa >> kFixedShift;
-  const int32_t colB = xb >> kFixedShift;
-  int32_t left, right;
-  const Lane88* lanes;
-  if (colA >= colB) {
-    left = colB, right = colA, lanes = longEdge.Lanes;
-  } else {
-    left = colA, right = colB, lanes = shortEdge.Lanes;
-  }
-  if (right < 0 || left >= t.Width) return;
-  right = std::min(right, t.Width);
-
-  const PackedLanes start = Pack(lanes);
-  SpanRow row;
-  row.T = start.T, row.TStep = gradients.T;
-  row.S = start.S, row.SStep = gradients.S;
-  if (left < 0) {
-    const uint32_t skip = uint32_t(-left);
-    row.T = uint32_t(AdvanceLanes(row.T, row.TStep, skip, 2));
-    row.S = AdvanceLanes(row.S, row.SStep, skip, 4);
-    left = 0;
-  }
-  row.Count = right - left;
-  if (row.Count <= 0) return;
-  row.Texture = Raster.CurrentTexture;
-  row.Dst = t.Buffer + size_t(y) * size_t(t.Width) + size_t(left);
-  kernel(row);
+  HalfSpans h;
+  h.Buffer = t.Buffer;
+  h.Width = t.Width;
+  h.Texture = Raster.CurrentTexture;
+  h.FirstRow = first;
+  h.EndRow = end;
+  h.Short = LanesOf(Tri.Short, shortX);
+  h.Long = LanesOf(Tri.Long, longX);
+  std::memcpy(&h.GradientT, Tri.Gradients + kLaneU, sizeof h.GradientT);
+  std::memcpy(&h.GradientS, Tri.Gradients + kLaneBlue, sizeof h.GradientS);
+  KernelOf<Rule>(KernelsFor(t, h.Texture))(h);
 }
 
 // A span routine called on its own draws the row Target.Row names.
@@ -194,24 +175,17 @@ void SpanImpl(int32_t xa, int32_t xb) {
   const int32_t y = t.Row;
   t.Row = int32_t(uint32_t(y) + 1);
   if (y < 0 || y >= t.Height) return;
-  DrawRow<Rule>(KernelOf<Rule>(KernelsFor(t, Raster.CurrentTexture)), Pack(Tri.Gradients), y, xa, xb, Tri.Short,
-                Tri.Long);
+  DrawRows<Rule>(y, y + 1, xa, xb);
 }
 
-// Rows first..end-1 (inside the target) of one of the four routines: the
-// rows SpanImpl would draw one call at a time, with the edges in registers.
+// Rows first..end-1 (inside the target) of one of the four routines: what
+// calling it once per row would draw, leaving the edges and Target.Row as
+// those calls would.
 template <PixelRule Rule>
-void WalkRows(int64_t first, int64_t end) {
-  const SpanKernel kernel = KernelOf<Rule>(KernelsFor(Raster.Target, Raster.CurrentTexture));
-  const PackedLanes gradients = Pack(Tri.Gradients);
-  Edge shortEdge = Tri.Short, longEdge = Tri.Long;
-  for (int64_t y = first; y < end; ++y) {
-    DrawRow<Rule>(kernel, gradients, int32_t(y), shortEdge.X, longEdge.X, shortEdge, longEdge);
-    StepEdge(shortEdge);
-    StepEdge(longEdge);
-  }
-  Tri.Short = shortEdge;
-  Tri.Long = longEdge;
+void DrawHalf(int64_t first, int64_t end) {
+  DrawRows<Rule>(int32_t(first), int32_t(end), Tri.Short.X, Tri.Long.X);
+  AdvanceEdge(Tri.Short, uint64_t(end - first));
+  AdvanceEdge(Tri.Long, uint64_t(end - first));
   Raster.Target.Row = int32_t(end);
 }
 
@@ -250,10 +224,10 @@ void WalkHalf(SpanRoutine span, int64_t top, int64_t bottom) {
     AdvanceEdge(Tri.Short, uint64_t(first - top));
     AdvanceEdge(Tri.Long, uint64_t(first - top));
   }
-  if (span == SpanTextureShadedDepth) return WalkRows<PixelRule::ShadedDepth>(first, end);
-  if (span == SpanTextureShadedAdd) return WalkRows<PixelRule::ShadedAdd>(first, end);
-  if (span == SpanTextureShaded) return WalkRows<PixelRule::Shaded>(first, end);
-  if (span == SpanTexture) return WalkRows<PixelRule::Texture>(first, end);
+  if (span == SpanTextureShadedDepth) return DrawHalf<PixelRule::ShadedDepth>(first, end);
+  if (span == SpanTextureShadedAdd) return DrawHalf<PixelRule::ShadedAdd>(first, end);
+  if (span == SpanTextureShaded) return DrawHalf<PixelRule::Shaded>(first, end);
+  if (span == SpanTexture) return DrawHalf<PixelRule::Texture>(first, end);
   Raster.Target.Row = int32_t(first);  // each span call moves it on one row
   for (int64_t y = first; y < end; ++y) {
     span(Tri.Short.X, Tri.Long.X);

@@ -1,10 +1,11 @@
 // The vector span kernels against the scalar reference: every path this
 // build and processor can run draws exactly the reference's pixels, for each
-// pixel rule, on hand-picked triangles, on random ones and on single rows of
-// every length; and the table-free colour multiply equals MulTable for all
-// 65536 entries.
+// pixel rule, on hand-picked triangles, on random ones and on random halves
+// given to the kernels directly; and the table-free colour multiply equals
+// MulTable for all 65536 entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ namespace {
 struct Rule {
   const char* name;
   uint8_t shadingMode, depthFlag, blend;
-  SpanKernel SpanKernelSet::*kernel;
+  HalfKernel SpanKernelSet::*kernel;
 };
 const Rule kRules[] = {
     {"texture", 0, 0, 0, &SpanKernelSet::Texture},
@@ -190,33 +191,60 @@ TEST_F(SpanPaths, RandomTrianglesMatchTheReference) {
   }
 }
 
-// The kernels alone on rows of every length from 1 to 70 with random lanes
-// and steps: every start and step value's wrap, independent of the edges.
-TEST_F(SpanPaths, RandomRowsMatchTheReference) {
+// The half kernels alone on random halves of a small target with a guard
+// band: edges anywhere from far left to far right of it, crossing or not,
+// random lanes, steps and gradients, rows of every width. Every start and
+// step value's wrap, independent of DrawTriangle's set-up.
+TEST_F(SpanPaths, RandomHalvesMatchTheReference) {
   std::mt19937 rng(31337);
-  constexpr int kRowCapacity = 80;
-  std::vector<Pixel> reference(kRowCapacity), fast(kRowCapacity), before(kRowCapacity);
-  for (int trial = 0; trial < 20000; ++trial) {
-    SpanRow row{};
-    row.Texture = texture_.data();
-    row.Count = 1 + trial % 70;
-    row.T = uint32_t(rng());
-    row.TStep = uint32_t(rng());
-    row.S = uint64_t(rng()) << 32 | rng();
-    row.SStep = uint64_t(rng()) << 32 | rng();
-    // A few small depth steps, up or down, so that the depth test flips along the row.
-    if (trial % 4 == 0) row.SStep = (row.SStep & 0x0000FFFFFFFFFFFFu) | uint64_t((rng() % 64) - 32) << 48;
+  constexpr int kWidth = 75, kHeight = 24, kGuard = 64;
+  std::vector<Pixel> before(kWidth * kHeight + 2 * kGuard), reference, fast;
+  auto randomX = [&] {
+    // Columns -100..174 with a random fraction; a few far beyond 16 bits.
+    if (rng() % 16 == 0) return int32_t(rng());
+    return int32_t((int(rng() % 275) - 100) * 65536 + int(rng() % 65536));
+  };
+  auto randomXStep = [&] {
+    switch (rng() % 4) {
+      case 0: return int32_t(rng());                              // anything
+      case 1: return int32_t(int(rng() % 20001) - 10000) * 16;    // a few columns per row
+      default: return int32_t(int(rng() % 131073) - 65536);       // within a column per row
+    }
+  };
+  for (int trial = 0; trial < 4000; ++trial) {
+    HalfSpans h{};
+    h.Buffer = nullptr;
+    h.Width = kWidth;
+    h.Texture = texture_.data();
+    h.FirstRow = int32_t(rng() % kHeight);
+    h.EndRow = h.FirstRow + 1 + int32_t(rng() % uint32_t(kHeight - h.FirstRow));
+    for (EdgeLanes* e : {&h.Short, &h.Long}) {
+      e->X = randomX();
+      e->XStep = randomXStep();
+      e->T = uint32_t(rng());
+      e->TStep = uint32_t(rng());
+      e->S = uint64_t(rng()) << 32 | uint32_t(rng());
+      e->SStep = uint64_t(rng()) << 32 | uint32_t(rng());
+    }
+    h.GradientT = uint32_t(rng());
+    h.GradientS = uint64_t(rng()) << 32 | uint32_t(rng());
+    // Now and then small depth steps, up or down, so that the depth test
+    // flips within a row.
+    if (trial % 4 == 0) h.GradientS = (h.GradientS & 0x0000FFFFFFFFFFFFu) | uint64_t(int64_t(rng() % 64) - 32) << 48;
     for (Pixel& p : before) p = Pixel(rng());
     for (const Rule& rule : kRules) {
       reference = before;
-      row.Dst = reference.data() + 3;
-      (ScalarSpanKernels.*rule.kernel)(row);
+      h.Buffer = reference.data() + kGuard;
+      (ScalarSpanKernels.*rule.kernel)(h);
+      ASSERT_TRUE(std::equal(before.begin(), before.begin() + kGuard, reference.begin()) &&
+                  std::equal(before.end() - kGuard, before.end(), reference.end() - kGuard))
+          << "the reference wrote outside the target";
       for (const SpanPath path : FastPaths()) {
         fast = before;
-        row.Dst = fast.data() + 3;
-        (KernelSet(path).*rule.kernel)(row);
-        ASSERT_EQ(fast, reference) << rule.name << ", " << SpanPathName(path) << " path, trial " << trial
-                                   << ", " << row.Count << " pixels";
+        h.Buffer = fast.data() + kGuard;
+        (KernelSet(path).*rule.kernel)(h);
+        ASSERT_EQ(fast, reference) << rule.name << ", " << SpanPathName(path) << " path, trial " << trial << ", rows "
+                                   << h.FirstRow << ".." << h.EndRow;
       }
     }
   }
