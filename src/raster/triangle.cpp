@@ -44,9 +44,9 @@ namespace {
 using Fixed16 = int32_t;  // 16.16 edge position
 using Lane88 = uint16_t;  // 8.8 attribute lane, wraps modulo 2^16
 
-constexpr int kFixedShift = 16;          // 16.16: column = x >> 16
 constexpr int64_t kFixedOne = 65536;     // 1.0 in 16.16
 constexpr int kLaneShift = 8;            // 8.8: attribute byte = lane >> 8
+constexpr int32_t kLaneOne = 256;        // 1.0 in 8.8
 constexpr int kLaneCount = 8;
 constexpr int kShadingModes = 3;           // ShadingMode 0 (flat texture), 1, 2 (shaded)
 constexpr int kSpanModeCount = 8 * kShadingModes;
@@ -55,6 +55,10 @@ constexpr int kSpanModeCount = 8 * kShadingModes;
 // green, red, depth), so that U, V and the S group load as the packed groups
 // the span kernels take (SpanRow).
 enum LaneIndex { kLaneU, kLaneV, kLaneA2, kLaneA3, kLaneBlue, kLaneGreen, kLaneRed, kLaneDepth };
+
+// The lanes a span reads. A2 and A3 are carried along the edges but read by
+// nothing, so no gradient is worked out for them.
+constexpr int kDrawnLanes[] = {kLaneU, kLaneV, kLaneBlue, kLaneGreen, kLaneRed, kLaneDepth};
 
 struct Edge {
   Fixed16 X;
@@ -85,9 +89,13 @@ void SetupEdge(Edge& e, const ScreenVertex& from, const ScreenVertex& to) {
   e.XStep = Fixed16(TruncatingDivide(dx * kFixedOne, rows));
   const auto a = VertexBytes(from);
   const auto b = VertexBytes(to);
+  // TruncatingDivide spelled out so that the compiler divides several lanes
+  // at once: a lane difference is within +-65280, so are the quotients, and
+  // they convert through int32.
+  const double divisor = double(rows);
   for (int k = 0; k < kLaneCount; ++k) {
     e.Lanes[k] = Lane88(a[k] << kLaneShift);
-    e.LaneSteps[k] = Lane88(TruncatingDivide(int64_t(b[k] << kLaneShift) - int64_t(a[k] << kLaneShift), rows));
+    e.LaneSteps[k] = Lane88(int32_t(double((int32_t(b[k]) - int32_t(a[k])) * kLaneOne) / divisor));
   }
 }
 
@@ -106,7 +114,7 @@ void StepEdge(Edge& e) {
 void ComputeGradients() {
   if (Tri.Short.XStep == Tri.Long.XStep) return;  // degenerate half: keep the last gradients
   const int64_t dxStep = int64_t(Tri.Short.XStep) - Tri.Long.XStep;
-  for (int k = 0; k < kLaneCount; ++k) {
+  for (const int k : kDrawnLanes) {
     const int16_t dLane = int16_t(Lane88(Tri.Short.LaneSteps[k] - Tri.Long.LaneSteps[k]));
     Tri.Gradients[k] = Lane88(TruncatingDivide(dLane * kFixedOne, dxStep));
   }

@@ -2,6 +2,7 @@
 // mesh's spare capacity, projection to WorkBuffer pixels, the depth range of
 // the drawn faces, and the two drawing passes through the rasteriser.
 #include <cmath>
+#include <limits>
 
 #include "render3d/render3d_local.h"
 
@@ -189,9 +190,17 @@ void TransformMesh(MeshObject& m) {
     double q[4];
     TransformPoint(view, v.X, v.Y, v.Z, 1.0, q);
     MeshVector& out = m.ViewVertices[i];  // Flag is left as it was
-    out.X = static_cast<float>(q[0] / q[3]);
-    out.Y = static_cast<float>(q[1] / q[3]);
-    out.Z = static_cast<float>(q[2] / q[3]);
+    if (q[3] == 1.0) {
+      // What the view matrix gives every finite point; dividing by exactly
+      // 1 changes nothing, so the three divisions are skipped.
+      out.X = static_cast<float>(q[0]);
+      out.Y = static_cast<float>(q[1]);
+      out.Z = static_cast<float>(q[2]);
+    } else {
+      out.X = static_cast<float>(q[0] / q[3]);
+      out.Y = static_cast<float>(q[1] / q[3]);
+      out.Z = static_cast<float>(q[2] / q[3]);
+    }
   }
 
   for (int f = 0; f < faceCount; ++f) ClipFace(m, vertexCount, faceCount, f);
@@ -205,17 +214,24 @@ void TransformMesh(MeshObject& m) {
     m.ScreenPoints[i] = ScreenPoint{RoundToInt32(q[0] / q[3]), RoundToInt32(q[1] / q[3])};
   }
 
-  // Both ends start at 0, so the range always includes the eye plane.
+  // Both ends start at 0, so the range always includes the eye plane. A
+  // face's own extremes come first and then meet the running ends: the same
+  // ends as taking corner by corner (NaN fails every comparison either way),
+  // with one dependent comparison per face instead of three.
   double farDepth = 0.0, nearDepth = 0.0;
   const int drawable = faceCount + m.ClipFaceCount;
   for (int f = 0; f < drawable; ++f) {
     const MeshFace& face = m.Faces[f];
     if (face.Hidden != 0 || face.Clipped != 0) continue;
+    double faceFar = -std::numeric_limits<double>::infinity();
+    double faceNear = std::numeric_limits<double>::infinity();
     for (const int32_t index : {face.VertexA, face.VertexB, face.VertexC}) {
       const double z = m.ViewVertices[index].Z;
-      if (z > farDepth) farDepth = z;
-      if (z < nearDepth) nearDepth = z;
+      if (z > faceFar) faceFar = z;
+      if (z < faceNear) faceNear = z;
     }
+    if (faceFar > farDepth) farDepth = faceFar;
+    if (faceNear < nearDepth) nearDepth = faceNear;
   }
   Pipeline.FarDepth = farDepth + kDepthMargin;
   Pipeline.NearDepth = nearDepth - kDepthMargin;
