@@ -71,24 +71,44 @@ inline __m128i ShadeSse2(__m128i texels, __m128i s01, __m128i s23) {
   return _mm_packus_epi16(lo, hi);
 }
 
+constexpr bool DepthTested(PixelRule rule) {
+  return rule == PixelRule::ShadedDepth || rule == PixelRule::ShadedAdd;
+}
+
+// Pixels whose depth byte (the high byte of the depth lane, bits 56..63 of
+// each S element) is greater than the target's byte 3: all ones where the
+// test fails.
+inline __m128i DepthFailsSse2(__m128i s01, __m128i s23, __m128i old) {
+  const __m128i depth = _mm_packs_epi32(_mm_srli_epi64(s01, 56), _mm_srli_epi64(s23, 56));
+  return _mm_cmpgt_epi32(depth, _mm_srli_epi32(old, kDepthShift));
+}
+
 // The pixels a rule leaves in the target, from the shaded colour (byte 3 the
-// depth byte) and the pixels there before.
+// depth byte), the pixels there before and, for depth-tested rules, the
+// pixels that fail the test.
 template <PixelRule Rule>
-inline __m128i CombineSse2(__m128i colour, __m128i old) {
+inline __m128i CombineSse2(__m128i colour, __m128i old, __m128i fail) {
   const __m128i colourBytes = _mm_set1_epi32(int32_t(~kDepthByte));
   if constexpr (Rule == PixelRule::Shaded) {
     return _mm_or_si128(_mm_and_si128(colour, colourBytes), _mm_andnot_si128(colourBytes, old));
   } else {
-    const __m128i fail = _mm_cmpgt_epi32(_mm_srli_epi32(colour, kDepthShift), _mm_srli_epi32(old, kDepthShift));
     __m128i drawn = colour;
     if constexpr (Rule == PixelRule::ShadedAdd) drawn = _mm_adds_epu8(_mm_and_si128(colour, colourBytes), old);
     return _mm_or_si128(_mm_and_si128(fail, old), _mm_andnot_si128(fail, drawn));
   }
 }
 
-// Four pixels from dst on, with the lanes of those pixels.
+// Four pixels from dst on, with the lanes of those pixels. Where all four
+// fail the depth test nothing is sampled or written.
 template <PixelRule Rule>
 inline void DrawFourSse2(const Pixel* tex, Pixel* dst, __m128i t, __m128i s01, __m128i s23) {
+  __m128i* out = reinterpret_cast<__m128i*>(dst);
+  __m128i old = _mm_setzero_si128(), fail = _mm_setzero_si128();
+  if constexpr (Rule != PixelRule::Texture) old = _mm_loadu_si128(out);
+  if constexpr (DepthTested(Rule)) {
+    fail = DepthFailsSse2(s01, s23, old);
+    if (_mm_movemask_epi8(fail) == 0xFFFF) return;
+  }
   // u and v bytes side by side: the texel index v * 256 + u in 16 bits.
   const __m128i index = _mm_packus_epi16(_mm_srli_epi16(t, kLaneShift), _mm_setzero_si128());
   const __m128i t0 = _mm_cvtsi32_si128(int32_t(tex[_mm_extract_epi16(index, 0)]));
@@ -96,11 +116,10 @@ inline void DrawFourSse2(const Pixel* tex, Pixel* dst, __m128i t, __m128i s01, _
   const __m128i t2 = _mm_cvtsi32_si128(int32_t(tex[_mm_extract_epi16(index, 2)]));
   const __m128i t3 = _mm_cvtsi32_si128(int32_t(tex[_mm_extract_epi16(index, 3)]));
   const __m128i texels = _mm_unpacklo_epi64(_mm_unpacklo_epi32(t0, t1), _mm_unpacklo_epi32(t2, t3));
-  __m128i* out = reinterpret_cast<__m128i*>(dst);
   if constexpr (Rule == PixelRule::Texture) {
     _mm_storeu_si128(out, texels);
   } else {
-    _mm_storeu_si128(out, CombineSse2<Rule>(ShadeSse2(texels, s01, s23), _mm_loadu_si128(out)));
+    _mm_storeu_si128(out, CombineSse2<Rule>(ShadeSse2(texels, s01, s23), old, fail));
   }
 }
 
@@ -191,14 +210,19 @@ QB_AVX2 inline __m256i ShadeAvx2(__m256i texels, __m256i sA, __m256i sB) {
   return _mm256_packus_epi16(lo, hi);
 }
 
+// As DepthFailsSse2; the S registers hold pixels 0,1,4,5 and 2,3,6,7, which
+// the pack within each half puts back in order.
+QB_AVX2 inline __m256i DepthFailsAvx2(__m256i sA, __m256i sB, __m256i old) {
+  const __m256i depth = _mm256_packs_epi32(_mm256_srli_epi64(sA, 56), _mm256_srli_epi64(sB, 56));
+  return _mm256_cmpgt_epi32(depth, _mm256_srli_epi32(old, kDepthShift));
+}
+
 template <PixelRule Rule>
-QB_AVX2 inline __m256i CombineAvx2(__m256i colour, __m256i old) {
+QB_AVX2 inline __m256i CombineAvx2(__m256i colour, __m256i old, __m256i fail) {
   const __m256i colourBytes = _mm256_set1_epi32(int32_t(~kDepthByte));
   if constexpr (Rule == PixelRule::Shaded) {
     return _mm256_blendv_epi8(old, colour, colourBytes);
   } else {
-    const __m256i fail =
-        _mm256_cmpgt_epi32(_mm256_srli_epi32(colour, kDepthShift), _mm256_srli_epi32(old, kDepthShift));
     __m256i drawn = colour;
     if constexpr (Rule == PixelRule::ShadedAdd) drawn = _mm256_adds_epu8(_mm256_and_si256(colour, colourBytes), old);
     return _mm256_blendv_epi8(drawn, old, fail);
@@ -239,26 +263,30 @@ struct Avx2Path {
     __m256i sB = _mm256_add_epi16(sFirst, p.SRampB);
     // u + 256 * v from the two bytes of each pixel's T element.
     const __m256i indexWeights = _mm256_set1_epi32(1 | 256 << 16);
+    const __m256i pixelPlaces = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     for (int32_t i = 0; i < count; i += kStep) {
-      const __m256i index = _mm256_madd_epi16(_mm256_srli_epi16(t, kLaneShift), indexWeights);
-      const __m256i texels = _mm256_i32gather_epi32(p.Texture, index, kTexelIndexScale);
-      __m256i* out = reinterpret_cast<__m256i*>(dst + i);
-      const int32_t left = count - i;
-      if (left >= kStep) {
-        if constexpr (Rule == PixelRule::Texture) {
-          _mm256_storeu_si256(out, texels);
+      // A partial last step is masked: masked-off pixels are neither read nor written.
+      const bool whole = count - i >= kStep;
+      const __m256i mask = whole ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), pixelPlaces);
+      int* at = reinterpret_cast<int*>(dst + i);
+      __m256i old = _mm256_setzero_si256(), fail = _mm256_setzero_si256();
+      if constexpr (Rule != PixelRule::Texture) {
+        old = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)) : _mm256_maskload_epi32(at, mask);
+      }
+      bool draw = true;
+      if constexpr (DepthTested(Rule)) {
+        // Nothing sampled or written where every pixel fails the depth test.
+        fail = DepthFailsAvx2(sA, sB, old);
+        draw = _mm256_movemask_epi8(_mm256_andnot_si256(fail, mask)) != 0;
+      }
+      if (draw) {
+        const __m256i index = _mm256_madd_epi16(_mm256_srli_epi16(t, kLaneShift), indexWeights);
+        __m256i out = _mm256_i32gather_epi32(p.Texture, index, kTexelIndexScale);
+        if constexpr (Rule != PixelRule::Texture) out = CombineAvx2<Rule>(ShadeAvx2(out, sA, sB), old, fail);
+        if (whole) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
         } else {
-          _mm256_storeu_si256(out, CombineAvx2<Rule>(ShadeAvx2(texels, sA, sB), _mm256_loadu_si256(out)));
-        }
-      } else {
-        // Masked-off pixels are neither read nor written.
-        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        int* at = reinterpret_cast<int*>(dst + i);
-        if constexpr (Rule == PixelRule::Texture) {
-          _mm256_maskstore_epi32(at, mask, texels);
-        } else {
-          _mm256_maskstore_epi32(
-              at, mask, CombineAvx2<Rule>(ShadeAvx2(texels, sA, sB), _mm256_maskload_epi32(at, mask)));
+          _mm256_maskstore_epi32(at, mask, out);
         }
       }
       t = _mm256_add_epi16(t, p.TStep);
