@@ -93,22 +93,25 @@ void ClipFace(MeshObject& m, int vertexCount, int faceCount, int f) {
   MeshFace& face = m.Faces[f];
   face.Clipped = 0;
   const int32_t indices[3] = {face.VertexA, face.VertexB, face.VertexC};
-  ClipCorner c[3];
+  int inFront = 0;
   for (int k = 0; k < 3; ++k) {
     if (!VertexIndexValid(indices[k], vertexCount)) {
       face.Clipped = 1;  // names a vertex the mesh does not have
       return;
     }
-    c[k] = ClipCorner{m.ViewVertices[indices[k]], face.TexCoords[k][0], face.TexCoords[k][1],
-                      indices[k]};
-    if (!std::isfinite(c[k].P.Z)) {
+    const float z = m.ViewVertices[indices[k]].Z;
+    if (!std::isfinite(z)) {
       face.Clipped = 1;  // no meaningful place in front of or behind the eye
       return;
     }
+    inFront += z > kNearPlaneZ ? 1 : 0;
   }
-  int inFront = 0;
-  for (const ClipCorner& corner : c) inFront += corner.P.Z > kNearPlaneZ ? 1 : 0;
-  if (inFront == 3) return;  // the common case; the order only matters for clipping
+  if (inFront == 3) return;  // the common case; the corners only matter for clipping
+
+  ClipCorner c[3];
+  for (int k = 0; k < 3; ++k) {
+    c[k] = ClipCorner{m.ViewVertices[indices[k]], face.TexCoords[k][0], face.TexCoords[k][1], indices[k]};
+  }
   SortFarthestFirst(c);
   face.Clipped = 1;
   if (inFront == 0) return;
