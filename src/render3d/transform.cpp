@@ -179,15 +179,46 @@ inline void TransformPoint(const Matrix4& m, double x, double y, double z, doubl
   for (int r = 0; r < 4; ++r) out[r] = e[4 * r] * x + e[4 * r + 1] * y + e[4 * r + 2] * z + e[4 * r + 3] * w;
 }
 
-}  // namespace
+#if defined(QB_X86_CONVERT)
+// A matrix by columns, rows 0 and 1 in one register and rows 2 and 3 in the
+// other: TransformPoint's products and sums, two rows at a time.
+struct ColumnPairs {
+  __m128d Rows01[4], Rows23[4];
+};
+inline ColumnPairs ByColumns(const Matrix4& m) {
+  ColumnPairs c;
+  for (int col = 0; col < 4; ++col) {
+    c.Rows01[col] = _mm_setr_pd(m.M[col], m.M[4 + col]);
+    c.Rows23[col] = _mm_setr_pd(m.M[8 + col], m.M[12 + col]);
+  }
+  return c;
+}
+inline __m128d TwoRows(const __m128d (&column)[4], __m128d x, __m128d y, __m128d z, __m128d w) {
+  const __m128d xy = _mm_add_pd(_mm_mul_pd(column[0], x), _mm_mul_pd(column[1], y));
+  return _mm_add_pd(_mm_add_pd(xy, _mm_mul_pd(column[2], z)), _mm_mul_pd(column[3], w));
+}
+#endif
 
-void TransformMesh(MeshObject& m) {
-  m.ClipVertexCount = 0;
-  m.ClipFaceCount = 0;
-  const int vertexCount = UsableCount(m, m.VertexCount);
-  const int faceCount = UsableCount(m, m.FaceCount);
-
-  const Matrix4& view = Pipeline.ViewMatrix;
+// World to camera space, divided by w where w is not exactly 1.
+void ViewVertices(MeshObject& m, const Matrix4& view, int vertexCount) {
+#if defined(QB_X86_CONVERT)
+  const ColumnPairs c = ByColumns(view);
+  const __m128d one = _mm_set1_pd(1.0);
+  for (int i = 0; i < vertexCount; ++i) {
+    const MeshVector& v = m.Vertices[i];
+    const __m128d x = _mm_set1_pd(v.X), y = _mm_set1_pd(v.Y), z = _mm_set1_pd(v.Z);
+    __m128d q01 = TwoRows(c.Rows01, x, y, z, one);
+    __m128d q23 = TwoRows(c.Rows23, x, y, z, one);
+    const double w = _mm_cvtsd_f64(_mm_unpackhi_pd(q23, q23));
+    if (w != 1.0) {
+      q01 = _mm_div_pd(q01, _mm_set1_pd(w));
+      q23 = _mm_div_pd(q23, _mm_set1_pd(w));
+    }
+    MeshVector& out = m.ViewVertices[i];  // Flag is left as it was
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&out.X), _mm_castps_si128(_mm_cvtpd_ps(q01)));
+    _mm_store_ss(&out.Z, _mm_cvtpd_ps(q23));
+  }
+#else
   for (int i = 0; i < vertexCount; ++i) {
     const MeshVector& v = m.Vertices[i];
     double q[4];
@@ -205,17 +236,47 @@ void TransformMesh(MeshObject& m) {
       out.Z = static_cast<float>(q[2] / q[3]);
     }
   }
+#endif
+}
 
-  for (int f = 0; f < faceCount; ++f) ClipFace(m, vertexCount, faceCount, f);
-
-  const Matrix4& projection = Pipeline.ProjectionMatrix;
-  const int projected = vertexCount + m.ClipVertexCount;
-  for (int i = 0; i < projected; ++i) {
+// Camera space to WorkBuffer pixels; row 2 of the product is not needed.
+void ProjectVertices(MeshObject& m, const Matrix4& projection, int count) {
+#if defined(QB_X86_CONVERT)
+  const ColumnPairs c = ByColumns(projection);
+  const __m128d one = _mm_set1_pd(1.0);
+  for (int i = 0; i < count; ++i) {
+    const MeshVector& v = m.ViewVertices[i];
+    const __m128d x = _mm_set1_pd(v.X), y = _mm_set1_pd(v.Y), z = _mm_set1_pd(v.Z + kProjectionZOffset);
+    const __m128d q01 = TwoRows(c.Rows01, x, y, z, one);
+    const __m128d q23 = TwoRows(c.Rows23, x, y, z, one);
+    // RoundToInt32 of both quotients: the conversion rounds as it does and
+    // gives INT32_MIN for NaN and overflow.
+    const __m128i xy = _mm_cvtpd_epi32(_mm_div_pd(q01, _mm_unpackhi_pd(q23, q23)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&m.ScreenPoints[i]), xy);
+  }
+#else
+  for (int i = 0; i < count; ++i) {
     const MeshVector& v = m.ViewVertices[i];
     double q[4];
     TransformPoint(projection, v.X, v.Y, v.Z + kProjectionZOffset, 1.0, q);
     m.ScreenPoints[i] = ScreenPoint{RoundToInt32(q[0] / q[3]), RoundToInt32(q[1] / q[3])};
   }
+#endif
+}
+
+}  // namespace
+
+void TransformMesh(MeshObject& m) {
+  m.ClipVertexCount = 0;
+  m.ClipFaceCount = 0;
+  const int vertexCount = UsableCount(m, m.VertexCount);
+  const int faceCount = UsableCount(m, m.FaceCount);
+
+  ViewVertices(m, Pipeline.ViewMatrix, vertexCount);
+
+  for (int f = 0; f < faceCount; ++f) ClipFace(m, vertexCount, faceCount, f);
+
+  ProjectVertices(m, Pipeline.ProjectionMatrix, vertexCount + m.ClipVertexCount);
 
   // Both ends start at 0, so the range always includes the eye plane. A
   // face's own extremes come first and then meet the running ends: the same
