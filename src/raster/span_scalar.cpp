@@ -20,7 +20,10 @@ const SpanKernelSet& KernelsOf(SpanPath path) {
 
 bool ProcessorHas(SpanPath path) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (path == SpanPath::Avx2) return __builtin_cpu_supports("avx2");
+  if (path == SpanPath::Avx2) {
+    __builtin_cpu_init();  // harmless when done; needed if asked before the constructors ran
+    return __builtin_cpu_supports("avx2");
+  }
 #endif
   (void)path;
   return true;  // the rest are fixed by the build

@@ -274,19 +274,15 @@ void TransformMesh(MeshObject& m) {
 
   ViewVertices(m, Pipeline.ViewMatrix, vertexCount);
 
-  for (int f = 0; f < faceCount; ++f) ClipFace(m, vertexCount, faceCount, f);
-
-  ProjectVertices(m, Pipeline.ProjectionMatrix, vertexCount + m.ClipVertexCount);
-
-  // Both ends start at 0, so the range always includes the eye plane. A
-  // face's own extremes come first and then meet the running ends: the same
-  // ends as taking corner by corner (NaN fails every comparison either way),
-  // with one dependent comparison per face instead of three.
+  // Both ends start at 0, so the range always includes the eye plane. Each
+  // drawn face's extremes meet the running ends right after its clipping,
+  // while its corners are in cache, then the clip faces' do: the same ends
+  // as one pass over all faces, corner by corner, in face order (NaN fails
+  // every comparison either way, and clipping never changes a face or a
+  // vertex already looked at).
   double farDepth = 0.0, nearDepth = 0.0;
-  const int drawable = faceCount + m.ClipFaceCount;
-  for (int f = 0; f < drawable; ++f) {
-    const MeshFace& face = m.Faces[f];
-    if (face.Hidden != 0 || face.Clipped != 0) continue;
+  auto takeDepths = [&](const MeshFace& face) {
+    if (face.Hidden != 0 || face.Clipped != 0) return;
     double faceFar = -std::numeric_limits<double>::infinity();
     double faceNear = std::numeric_limits<double>::infinity();
     for (const int32_t index : {face.VertexA, face.VertexB, face.VertexC}) {
@@ -296,7 +292,15 @@ void TransformMesh(MeshObject& m) {
     }
     if (faceFar > farDepth) farDepth = faceFar;
     if (faceNear < nearDepth) nearDepth = faceNear;
+  };
+  for (int f = 0; f < faceCount; ++f) {
+    ClipFace(m, vertexCount, faceCount, f);
+    takeDepths(m.Faces[f]);
   }
+  for (int f = faceCount; f < faceCount + m.ClipFaceCount; ++f) takeDepths(m.Faces[f]);
+
+  ProjectVertices(m, Pipeline.ProjectionMatrix, vertexCount + m.ClipVertexCount);
+
   Pipeline.FarDepth = farDepth + kDepthMargin;
   Pipeline.NearDepth = nearDepth - kDepthMargin;
 }
@@ -317,11 +321,18 @@ void DrawMesh(MeshObject& m) {
   }
 
   if (m.HasTexture != 0) Raster.CurrentTexture = m.Texture;
-  // Pass 1 opaque faces, pass 2 additive faces on top of all of them.
+  // Pass 1 opaque faces, pass 2 additive faces on top of all of them; the
+  // second pass only when the first met an additive face.
+  bool additive = false;
   for (const bool blendPass : {false, true}) {
+    if (blendPass && !additive) break;
     for (int f = 0; f < faceLimit; ++f) {
       const MeshFace& face = m.Faces[f];
-      if (face.Hidden != 0 || face.Clipped != 0 || (face.Blend != 0) != blendPass) continue;
+      if (face.Hidden != 0 || face.Clipped != 0) continue;
+      if ((face.Blend != 0) != blendPass) {
+        additive = additive || face.Blend != 0;
+        continue;
+      }
       if (!FaceIndicesValid(face, vertexLimit)) continue;
       DrawFace(m, face, Depths.Bytes);
     }
