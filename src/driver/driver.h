@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,6 @@ namespace qb {
 
 constexpr int kDefaultFps = 60;
 constexpr int kMaxFps = 1000;
-constexpr int kExitUsage = 64;      // bad command line
-constexpr int kExitOutput = 1;      // a picture, frame or video file could not be written
-static_assert(kExitOutput == kExitCaptureFailed);
 
 // ---------------------------------------------------------------------------
 // Command line
@@ -47,8 +45,8 @@ struct RunOptions {
   bool UsesWindow() const { return !Scheduled() || (Bench && Windowed); }
 };
 
-// Parses argv; on failure returns false with a one-line message.
-bool ParseOptions(int argc, const char* const* argv, RunOptions& options, std::string& error);
+// Parses argv; fails with kExitUsage and a one-line message.
+Status ParseOptions(int argc, const char* const* argv, RunOptions& options);
 const char* UsageText();
 
 // ---------------------------------------------------------------------------
@@ -77,11 +75,15 @@ struct DriverState {
 extern DriverState Driver;
 
 // Scene preparations in their fixed order, stopping at the first failure.
-LoadStatus PrepareScenes();
+Status PrepareScenes();
 
 // The whole program after module start-up: loading, display, preparation,
-// key wait, show, shutdown. Returns the process exit code.
-int RunDemo(const RunOptions& options);
+// key wait, show, shutdown. Fails with the status the program ends with.
+Status RunDemo(const RunOptions& options);
+
+// The one place the program's failures are written: a held-back row of the
+// loading log first, then "quellbrand: <message>" on err. Returns the exit code.
+int EndWith(const Status& status, std::FILE* err = stderr);
 
 // The show: loop entry, frames while Tick <= 26791 and no Escape, end phase.
 void RunShow();

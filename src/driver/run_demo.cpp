@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "display/display.h"
-#include "driver/console.h"
+#include "base/base.h"
 #include "driver/driver.h"
 #include "driver/headless.h"
 #include "driver/timeline.h"
@@ -23,15 +23,6 @@ constexpr const char* kBanner = "Zentrik Volkaroo Demo Engine v0.7";
 constexpr const char* kSoundtrack = "data\\Sound\\QLB2-1.mp3";
 constexpr double kStartEyeShift = 0.1;
 constexpr double kTicksPerSecond = 100.0;
-
-// A start-up file could not be read: one line on stderr, and the reader's
-// error number is the exit code.
-int EndWith(const LoadStatus& status) {
-  ConsoleFlush();
-  std::fprintf(stderr, "quellbrand: %s\n", status.Message.c_str());
-  AudioFree();
-  return status.Code;
-}
 
 void ReadClock() {
   UpdateTick(Music);
@@ -79,6 +70,13 @@ void StartModules(const RunOptions& options) {
   Show = ShowState{};
 }
 
+int EndWith(const Status& status, std::FILE* err) {
+  ConsoleFlush();
+  if (!status.ok()) std::fprintf(err, "quellbrand: %s\n", status.Message.c_str());
+  std::fflush(err);
+  return status.Code;
+}
+
 void TurnClosePicture(Pixel* closePicture, Pixel* openPicture) {
   for (int y = 0; y < kScreenHeight; ++y)
     std::memcpy(openPicture + y * kScreenWidth, closePicture + (kScreenHeight - 1 - y) * kScreenWidth,
@@ -119,14 +117,9 @@ void RunShow() {
   Driver.Phase = ShowPhase::Done;
 }
 
-void Shutdown() {
-  // The two textures go back; their storage is static, so only the slots empty.
-  Assets.TextureTable[kSlotTac01] = nullptr;
-  Assets.TextureTable[kSlotTac02] = nullptr;
-  StopSound();
-}
+namespace {
 
-int RunDemo(const RunOptions& options) {
+Status RunSequence(const RunOptions& options) {
   const bool scheduled = options.Scheduled();
   AudioSelectOutput(scheduled ? AudioOutput::Schedule : AudioOutput::Device);
   DisplayOptions display = DefaultDisplayOptions();
@@ -137,23 +130,19 @@ int RunDemo(const RunOptions& options) {
   display.Force555 = options.Force555;
   display.Screenshot = WriteScreenshot;  // F12
   if (scheduled) {
-    std::string error;
-    if (!BeginScheduledRun(options, display, error)) {
-      ConsoleFlush();
-      std::fprintf(stderr, "quellbrand: %s\n", error.c_str());
-      return kExitOutput;
-    }
+    if (Status s = BeginScheduledRun(options, display); !s.ok()) return s;
   }
   DisplayConfigure(display);
 
   Pipeline.EyeShift = kStartEyeShift;                                        // 1
   std::memset(Assets.OpenPicture, 0, kScreenPixels * sizeof(Pixel));         // 2
   std::memset(Assets.ClosePicture, 0, kScreenPixels * sizeof(Pixel));
-  if (LoadStatus s = LoadStartupAssets(); !s.ok()) return EndWith(s);        // 3
+  if (Status s = LoadStartupAssets(); !s.ok()) return s;                     // 3
   InitSound(ResolveDataPath(kSoundtrack));                                   // 4
+  if (scheduled) ConnectCaptureSoundtrack();
   CreateWorkBuffers();                                                       // 5
   std::memset(Assets.AlakulPicture, 0, kWorkPixels * sizeof(Pixel));
-  if (LoadStatus s = LoadAlakulPicture(); !s.ok()) return EndWith(s);        // 6
+  if (Status s = LoadAlakulPicture(); !s.ok()) return s;                     // 6
   FillBuffer(Raster.WorkBuffer, 0);                                          // 7
   SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);           // 8
   ClockInit(Music, kTicksPerSecond);                                         // 9
@@ -161,25 +150,41 @@ int RunDemo(const RunOptions& options) {
   ConsoleFlush();
   if (!AudioSilenceReason().empty())
     std::fprintf(stderr, "quellbrand: %s; the show plays silently\n", AudioSilenceReason().c_str());
-  if (DisplayOpen(kScreenWidth, kScreenHeight) != 0) {                       // 10
+  if (const Status opened = DisplayOpen(kScreenWidth, kScreenHeight); !opened.ok()) {  // 10
     LogRow("error");
     ConsoleFlush();
     std::fprintf(stderr, "quellbrand: %s (--shot, --frames and --bench render without a display)\n",
-                 Display.FailureReason);
-    AudioFree();
-    return 0;
+                 opened.Message.c_str());
+    return Status{};  // the show's own convention: "error" written, and the program ends with 0
   }
   PresentPicture(Assets.OpenPicture);                                        // 11
   TurnClosePicture(Assets.ClosePicture, Assets.OpenPicture);                 // 12
   Raster.Viewport.Width = kWorkWidth;                                        // 13
   Raster.Viewport.Height = kWorkHeight;
   if (!scheduled) RememberKeyboard();                                        // 14
-  if (LoadStatus s = PrepareScenes(); !s.ok()) return EndWith(s);            // 15
+  if (Status s = PrepareScenes(); !s.ok()) return s;                         // 15
   Driver.PreparedNs = MonotonicNs();
   if (!scheduled) WaitForKeyChange();                                        // 16
+  if (Display.CloseRequested) return Status{};  // closing the window ends the program at once
   RunShow();                                                                 // 17
+  if (Display.CloseRequested) return Status{};
   Shutdown();                                                                // 18
-  return scheduled ? FinishScheduledRun() : 0;
+  return scheduled ? FinishScheduledRun() : Status{};
+}
+
+}  // namespace
+
+void Shutdown() {
+  // The two textures go back; their storage is static, so only the slots empty.
+  Assets.TextureTable[kSlotTac01] = nullptr;
+  Assets.TextureTable[kSlotTac02] = nullptr;
+  StopSound();
+}
+
+Status RunDemo(const RunOptions& options) {
+  const Status result = RunSequence(options);
+  AudioFree();  // on every way out; after a shutdown there is nothing left to free
+  return result;
 }
 
 }  // namespace qb
