@@ -13,12 +13,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 void StartPipeline() {
-  RasterInit();
-  CreateWorkBuffers();
-  SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);
+  StartEngine();
   FillBuffer(Raster.WorkBuffer, kBlackFar);
   FillBuffer(Raster.ScratchBuffer, kBlackFar);
-  PipelineInit();
 }
 
 // A latitude/longitude sphere: (rows + 1) * (columns + 1) vertices and

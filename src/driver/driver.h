@@ -66,6 +66,7 @@ struct ShowHooks {
 
 struct DriverState {
   ShowPhase Phase;
+  bool Scheduled;  // on the frame schedule: no sound device, no key wait
   ShowHooks Hooks;
   uint64_t FramesShown;  // show frames presented, end phase included
   int64_t StartNs;       // monotonic: module start-up began
@@ -74,11 +75,25 @@ struct DriverState {
 };
 extern DriverState Driver;
 
-// Scene preparations in their fixed order, stopping at the first failure.
+// The start-up sequence, phase after phase; each fails with the status the
+// program ends with. RunDemo runs them in this order, then the key wait, the
+// show and the shutdown.
+//   StartModules  the loading log's banner, the engine and the scenes' state
+//                 (StartScenes), the data folder, the sound and driver state,
+//                 the display's settings and the scheduled run's outputs
+//   LoadStartup   the start-up pictures and objects, the soundtrack's rows of
+//                 the log, the alakul picture, the music clock
+//   OpenDisplay   the display, the opening picture on it, the closing picture
+//                 turned top-down, the keyboard remembered for the key wait
+//   PrepareScenes every scene's preparation in the fixed order
+Status StartModules(const RunOptions& options);
+Status LoadStartup();
+Status OpenDisplay();
 Status PrepareScenes();
 
-// The whole program after module start-up: loading, display, preparation,
-// key wait, show, shutdown. Fails with the status the program ends with.
+// The whole program after the command line. Fails with the status the
+// program ends with; a display that cannot be opened writes "error" to the
+// log and the reason to stderr, and counts as done.
 Status RunDemo(const RunOptions& options);
 
 // The one place the program's failures are written: a held-back row of the
@@ -91,8 +106,5 @@ void Shutdown();
 
 // Every row of ClosePicture turned top-down, through the OpenPicture storage.
 void TurnClosePicture(Pixel* closePicture, Pixel* openPicture);
-
-// Module start-up before RunDemo: tables, buffers, banner, camera.
-void StartModules(const RunOptions& options);
 
 }  // namespace qb

@@ -22,7 +22,6 @@ int main(int argc, char** argv) {
   qb::Status result;
   try {
     qb::ConsoleInit(stdout, qb::ConsoleIsTerminal(stdout));
-    qb::StartModules(options);
     result = qb::RunDemo(options);
   } catch (const std::bad_alloc&) {
     // Storage the show reserves at start-up is static; this is a string or a

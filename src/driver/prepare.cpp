@@ -10,8 +10,8 @@ namespace qb {
 
 namespace {
 
-// A step is a loader or a scene preparation; those that read files report a
-// Status, the others cannot fail.
+// A step is a loader or a scene preparation; those that read a file or build
+// a mesh report a Status, the others cannot fail.
 template <auto Routine>
 Status Step() {
   if constexpr (std::is_same_v<decltype(Routine()), Status>) {

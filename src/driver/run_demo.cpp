@@ -1,10 +1,10 @@
-// The program's spine: module start-up, RunDemo's fixed sequence, the show
-// loop and its end phase, and the shutdown.
+// The program's spine: the start-up sequence in its phases, the show loop
+// and its end phase, the shutdown, and the one place failures are written.
 #include <cstdio>
 #include <cstring>
 
-#include "display/display.h"
 #include "base/base.h"
+#include "display/display.h"
 #include "driver/driver.h"
 #include "driver/headless.h"
 #include "driver/timeline.h"
@@ -21,7 +21,6 @@ namespace {
 
 constexpr const char* kBanner = "Zentrik Volkaroo Demo Engine v0.7";
 constexpr const char* kSoundtrack = "data\\Sound\\QLB2-1.mp3";
-constexpr double kStartEyeShift = 0.1;
 constexpr double kTicksPerSecond = 100.0;
 
 void ReadClock() {
@@ -54,21 +53,30 @@ void EnterLoop() {
   ClockRestart(Music);
 }
 
-}  // namespace
-
-void StartModules(const RunOptions& options) {
-  const int64_t start = MonotonicNs();
-  RasterInit();
-  LogRow("");
-  LogRow(kBanner);
-  PipelineInit();
-  AssetsInit();
-  SetDataDir(options.DataDir);
-  SoundReset();
-  Driver = DriverState{};
-  Driver.StartNs = start;
-  Show = ShowState{};
+// The phases one after the other. A closing window ends the program at once,
+// with 0, wherever it is noticed.
+Status RunPhases(const RunOptions& options) {
+  if (Status s = StartModules(options); !s.ok()) return s;
+  if (Status s = LoadStartup(); !s.ok()) return s;
+  if (Status s = OpenDisplay(); !s.ok()) {
+    // The show's own convention: "error" in the log, and the program ends with 0.
+    LogRow("error");
+    ConsoleFlush();
+    std::fprintf(stderr, "quellbrand: %s (--shot, --frames and --bench render without a display)\n",
+                 s.Message.c_str());
+    return Status{};
+  }
+  if (Status s = PrepareScenes(); !s.ok()) return s;
+  Driver.PreparedNs = MonotonicNs();
+  if (!Driver.Scheduled) WaitForKeyChange();
+  if (Display.CloseRequested) return Status{};
+  RunShow();
+  if (Display.CloseRequested) return Status{};
+  Shutdown();
+  return Driver.Scheduled ? FinishScheduledRun() : Status{};
 }
+
+}  // namespace
 
 int EndWith(const Status& status, std::FILE* err) {
   ConsoleFlush();
@@ -117,63 +125,6 @@ void RunShow() {
   Driver.Phase = ShowPhase::Done;
 }
 
-namespace {
-
-Status RunSequence(const RunOptions& options) {
-  const bool scheduled = options.Scheduled();
-  AudioSelectOutput(scheduled ? AudioOutput::Schedule : AudioOutput::Device);
-  DisplayOptions display = DefaultDisplayOptions();
-  display.Backend = options.UsesWindow() ? DisplayBackend::Sdl : DisplayBackend::Headless;
-  display.Windowed = options.Windowed;
-  display.WindowScale = options.WindowScale;
-  display.FirstBits = options.FirstBits;
-  display.Force555 = options.Force555;
-  display.Screenshot = WriteScreenshot;  // F12
-  if (scheduled) {
-    if (Status s = BeginScheduledRun(options, display); !s.ok()) return s;
-  }
-  DisplayConfigure(display);
-
-  Pipeline.EyeShift = kStartEyeShift;                                        // 1
-  std::memset(Assets.OpenPicture, 0, kScreenPixels * sizeof(Pixel));         // 2
-  std::memset(Assets.ClosePicture, 0, kScreenPixels * sizeof(Pixel));
-  if (Status s = LoadStartupAssets(); !s.ok()) return s;                     // 3
-  InitSound(ResolveDataPath(kSoundtrack));                                   // 4
-  if (scheduled) ConnectCaptureSoundtrack();
-  CreateWorkBuffers();                                                       // 5
-  std::memset(Assets.AlakulPicture, 0, kWorkPixels * sizeof(Pixel));
-  if (Status s = LoadAlakulPicture(); !s.ok()) return s;                     // 6
-  FillBuffer(Raster.WorkBuffer, 0);                                          // 7
-  SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);           // 8
-  ClockInit(Music, kTicksPerSecond);                                         // 9
-  Driver.LoadedNs = MonotonicNs();
-  ConsoleFlush();
-  if (!AudioSilenceReason().empty())
-    std::fprintf(stderr, "quellbrand: %s; the show plays silently\n", AudioSilenceReason().c_str());
-  if (const Status opened = DisplayOpen(kScreenWidth, kScreenHeight); !opened.ok()) {  // 10
-    LogRow("error");
-    ConsoleFlush();
-    std::fprintf(stderr, "quellbrand: %s (--shot, --frames and --bench render without a display)\n",
-                 opened.Message.c_str());
-    return Status{};  // the show's own convention: "error" written, and the program ends with 0
-  }
-  PresentPicture(Assets.OpenPicture);                                        // 11
-  TurnClosePicture(Assets.ClosePicture, Assets.OpenPicture);                 // 12
-  Raster.Viewport.Width = kWorkWidth;                                        // 13
-  Raster.Viewport.Height = kWorkHeight;
-  if (!scheduled) RememberKeyboard();                                        // 14
-  if (Status s = PrepareScenes(); !s.ok()) return s;                         // 15
-  Driver.PreparedNs = MonotonicNs();
-  if (!scheduled) WaitForKeyChange();                                        // 16
-  if (Display.CloseRequested) return Status{};  // closing the window ends the program at once
-  RunShow();                                                                 // 17
-  if (Display.CloseRequested) return Status{};
-  Shutdown();                                                                // 18
-  return scheduled ? FinishScheduledRun() : Status{};
-}
-
-}  // namespace
-
 void Shutdown() {
   // The two textures go back; their storage is static, so only the slots empty.
   Assets.TextureTable[kSlotTac01] = nullptr;
@@ -181,9 +132,61 @@ void Shutdown() {
   StopSound();
 }
 
+// ---------------------------------------------------------------------------
+// The start-up sequence
+// ---------------------------------------------------------------------------
+
+Status StartModules(const RunOptions& options) {
+  const int64_t start = MonotonicNs();
+  LogRow("");
+  LogRow(kBanner);
+  StartScenes();
+  SetDataDir(options.DataDir);
+  SoundReset();
+  Driver = DriverState{};
+  Driver.StartNs = start;
+  Driver.Scheduled = options.Scheduled();
+
+  AudioSelectOutput(Driver.Scheduled ? AudioOutput::Schedule : AudioOutput::Device);
+  DisplayOptions display = DefaultDisplayOptions();
+  display.Backend = options.UsesWindow() ? DisplayBackend::Sdl : DisplayBackend::Headless;
+  display.Windowed = options.Windowed;
+  display.WindowScale = options.WindowScale;
+  display.FirstBits = options.FirstBits;
+  display.Force555 = options.Force555;
+  display.Screenshot = WriteScreenshot;  // F12
+  if (Driver.Scheduled) {
+    if (Status s = BeginScheduledRun(options, display); !s.ok()) return s;
+  }
+  DisplayConfigure(display);
+  return Status{};
+}
+
+Status LoadStartup() {
+  if (Status s = LoadStartupAssets(); !s.ok()) return s;
+  InitSound(ResolveDataPath(kSoundtrack));
+  if (Driver.Scheduled) ConnectCaptureSoundtrack();
+  if (Status s = LoadAlakulPicture(); !s.ok()) return s;
+  ClockInit(Music, kTicksPerSecond);
+  Driver.LoadedNs = MonotonicNs();
+  ConsoleFlush();
+  if (!AudioSilenceReason().empty())
+    std::fprintf(stderr, "quellbrand: %s; the show plays silently\n", AudioSilenceReason().c_str());
+  return Status{};
+}
+
+Status OpenDisplay() {
+  if (Status s = DisplayOpen(kScreenWidth, kScreenHeight); !s.ok()) return s;
+  PresentPicture(Assets.OpenPicture);
+  TurnClosePicture(Assets.ClosePicture, Assets.OpenPicture);
+  // Keys pressed from here on, during the preparation, end the key wait.
+  if (!Driver.Scheduled) RememberKeyboard();
+  return Status{};
+}
+
 Status RunDemo(const RunOptions& options) {
-  const Status result = RunSequence(options);
-  AudioFree();  // on every way out; after a shutdown there is nothing left to free
+  const Status result = RunPhases(options);
+  AudioFree();  // on every way out; after the shutdown there is nothing left to free
   return result;
 }
 

@@ -132,6 +132,12 @@ extern PipelineState Pipeline;
 // Reads Raster.Viewport: RasterInit runs first.
 void PipelineInit();
 
+// The engine's start, as the show, the tests and the benchmarks run it: the
+// raster core (RasterInit: tables, generator, glyphs, the 320x200 viewport),
+// the three 320x200 frames zeroed (CreateWorkBuffers), the WorkBuffer as the
+// render target, then the pipeline's start-up state (PipelineInit).
+void StartEngine();
+
 // ---------------------------------------------------------------------------
 // Mesh building
 // ---------------------------------------------------------------------------

@@ -37,6 +37,12 @@ Status BuildStarSky(MeshObject& sky) {
   return Status{};
 }
 
+void StartScenes() {
+  StartEngine();
+  AssetsInit();
+  Show = ShowState{};
+}
+
 void LookAtOrigin(const MeshVector& viewPoint, const MeshVector& centre) {
   PipelineState& p = Pipeline;
   p.ViewPoint = viewPoint;

@@ -18,6 +18,11 @@ struct ShowState {
 };
 extern ShowState Show;
 
+// Where every preparation starts from, in the show and in the tests:
+// StartEngine, the asset tables and pictures emptied (AssetsInit), and the
+// show's values zeroed.
+void StartScenes();
+
 // ---- preparations, in the order the driver runs them ----
 // Reads swscroll.raw; the only preparation of the first half that reads a file.
 Status PrepareIntroCrawl();  // pages from swscroll.raw and the crawl mesh

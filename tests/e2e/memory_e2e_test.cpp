@@ -83,7 +83,6 @@ TEST(ShowMemory, NothingIsAllocatedPerFrameAndMemoryStaysFlat) {
   ASSERT_TRUE(parsed.ok()) << parsed.Message;
   std::FILE* log = std::tmpfile();
   ConsoleInit(log, false);
-  StartModules(options);
   RealFill = Timeline.FillBuffer;
   Timeline.FillBuffer = WatchedFill;
   const Status ran = RunDemo(options);

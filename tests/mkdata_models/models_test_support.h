@@ -25,10 +25,7 @@ inline constexpr int kModelSlots[] = {kSlotSpare,  kSlotScreen, kSlotAshc,  kSlo
 class ModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RasterInit();
-    CreateWorkBuffers();
-    SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);
-    PipelineInit();
+    StartEngine();
     AssetsInit();
     for (int slot : kModelSlots) AllocateTexture(slot);
   }
