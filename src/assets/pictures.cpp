@@ -186,7 +186,7 @@ Status LoadPdoObject(std::string_view showName, MeshObject& m, double lx, double
                          double lz) {
   if (Status s = LoadPdo(showName, kPdoHeaderOffset, m); !s.ok()) return s;
   constexpr uint8_t kWhite = 255;
-  MeshAddLight(m, lx, ly, lz, kWhite, kWhite, kWhite, kLightDirectional, 1);
+  MeshAddLight(m, lx, ly, lz, kWhite, kWhite, kWhite, kLightDirectional, kLightOn);
   std::copy(m.Normals, m.Normals + m.VertexCount, m.BaseNormals);
   return StatusOk();
 }
