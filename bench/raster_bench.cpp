@@ -51,7 +51,7 @@ Scene MakeScene(const SizeClass& size) {
       opening(40 * kPi / 180, 100 * kPi / 180), px(60, 260), py(60, 140);
   RasterInit();
   CreateWorkBuffers();
-  SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);
+  SetRenderTarget(kWorkWidth, kWorkHeight, Raster.WorkBuffer);
   Raster.CurrentTexture = s.texture.data();
   SelectSpanMode(0, 0, 0, 0);
   for (int t = 0; t < kBatchTriangles; ++t) {
@@ -90,7 +90,7 @@ void BM_Span(benchmark::State& state) {
   Scene& s = GetScene(int(state.range(1)));
   RasterInit();
   CreateWorkBuffers();
-  SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);
+  SetRenderTarget(kWorkWidth, kWorkHeight, Raster.WorkBuffer);
   if (UseSpanPath(path) != path) {
     state.SkipWithError("path not available here");
     return;

@@ -13,18 +13,15 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 void StartPipeline() {
-  RasterInit();
-  CreateWorkBuffers();
-  SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);
+  StartEngine();
   FillBuffer(Raster.WorkBuffer, kBlackFar);
   FillBuffer(Raster.ScratchBuffer, kBlackFar);
-  PipelineInit();
 }
 
 // A latitude/longitude sphere: (rows + 1) * (columns + 1) vertices and
 // 2 * rows * columns faces, seams and poles duplicated.
 void BuildSphere(MeshObject& m, int rows, int columns, double radius, double centreZ) {
-  MeshInit(m, kShadeSmooth, 1);
+  MeshInit(m, kShadeSmooth, kFillDepthTested);
   for (int r = 0; r <= rows; ++r) {
     const double lat = kPi * r / rows;
     for (int c = 0; c <= columns; ++c) {
@@ -67,8 +64,8 @@ void BM_TransformDrawSmoothTextured(benchmark::State& state) {
     for (int u = 0; u < 256; ++u) Checker[v * 256 + u] = ((u ^ v) & 32) ? 0xFFC08040u : 0xFF4080C0u;
   }
   BuildSphere(BenchMesh, 20, 25, 4.0, -19.0);
-  MeshPlanarMap(BenchMesh, Checker, 0, 1.0, 1.0);
-  MeshAddLight(BenchMesh, -1, -1, 2, 255, 230, 200, kLightDirectional, 1);
+  MeshPlanarMap(BenchMesh, Checker, {.AssignToFaces = false});
+  MeshAddLight(BenchMesh, -1, -1, 2, 255, 230, 200, kLightDirectional, kLightOn);
   MeshComputeNormals(BenchMesh);
   LightMesh(BenchMesh);
   // No clear between frames: equal depths pass the test, so every frame

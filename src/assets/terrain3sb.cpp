@@ -45,25 +45,25 @@ void SetFaceTexture(MeshFace& f, const Pixel* texture, const uint8_t uv[3][2]) {
   }
 }
 
-LoadStatus CheckLast(std::string_view file, const char* name, int16_t last) {
+Status CheckLast(std::string_view file, const char* name, int16_t last) {
   if (last < -1 || last >= kRecordsMax) {
-    return StatusBadData(file, std::string(name) + " is " + std::to_string(last) +
-                                   "; the file has room for -1 to 1000");
+    return StatusBadData(file, std::string(name) + " is " + std::to_string(last) + "; the file has room for -1 to " +
+                                   std::to_string(kRecordsMax - 1));
   }
   return StatusOk();
 }
 
 }  // namespace
 
-LoadStatus ParseTerrain3sb(const uint8_t* data, size_t size, std::string_view displayName,
+Status ParseTerrain3sb(const uint8_t* data, size_t size, std::string_view displayName,
                            MeshObject& m) {
-  if (LoadStatus s = InitMesh(m, kShadeSmooth, displayName); !s.ok()) return s;
+  if (Status s = InitMesh(m, kShadeSmooth, displayName); !s.ok()) return s;
   const int base = m.VertexCount;
   if (size < kFileBytes) return StatusShortRead(displayName, size, kFileBytes, 0, "");
   const int16_t lastVertex = ReadInt16(data + kLastVertexAt);
   const int16_t lastQuad = ReadInt16(data + kLastQuadAt);
-  if (LoadStatus s = CheckLast(displayName, "LastVertex", lastVertex); !s.ok()) return s;
-  if (LoadStatus s = CheckLast(displayName, "LastQuad", lastQuad); !s.ok()) return s;
+  if (Status s = CheckLast(displayName, "LastVertex", lastVertex); !s.ok()) return s;
+  if (Status s = CheckLast(displayName, "LastQuad", lastQuad); !s.ok()) return s;
 
   for (int i = 0; i <= lastVertex; ++i) {
     const uint8_t* r = data + kVerticesAt + i * kVertexBytes;
@@ -90,8 +90,8 @@ LoadStatus ParseTerrain3sb(const uint8_t* data, size_t size, std::string_view di
     }
     if (textureNumber >= kTerrainTextureCount) {
       return StatusBadData(displayName, "quad " + std::to_string(j) + " has texture number " +
-                                            std::to_string(textureNumber) +
-                                            "; the terrain textures are 0 to 6");
+                                            std::to_string(textureNumber) + "; the terrain textures are 0 to " +
+                                            std::to_string(kTerrainTextureCount - 1));
     }
     const TerrainTexture& t = kTerrainTextures[textureNumber];
     const Pixel* texture = Assets.TextureTable[t.Slot];
@@ -111,9 +111,9 @@ LoadStatus ParseTerrain3sb(const uint8_t* data, size_t size, std::string_view di
   return StatusOk();
 }
 
-LoadStatus LoadTerrain3sb(MeshObject& m, std::string_view showName) {
+Status LoadTerrain3sb(MeshObject& m, std::string_view showName) {
   FileBytes file;
-  if (LoadStatus s = ReadWholeFile(showName, file); !s.ok()) return s;
+  if (Status s = ReadWholeFile(showName, file); !s.ok()) return s;
   return ParseTerrain3sb(file.Data.get(), file.Size, file.Path, m);
 }
 

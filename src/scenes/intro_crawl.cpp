@@ -40,10 +40,10 @@ void DrawCrawlEye() {
 
 }  // namespace
 
-LoadStatus PrepareIntroCrawl() {
+Status PrepareIntroCrawl() {
   for (int k = 0; k < kCrawlPageCount; ++k) IntroCrawl.Pages[k] = AllocateTexture(kSlotCrawlPage0 + k);
   std::vector<uint8_t> file(kPageFileBytes);
-  LoadStatus status = ReadBlock(kPageFile, 0, kPageFileBytes, file.data());
+  Status status = ReadBlock(kPageFile, 0, kPageFileBytes, file.data());
   if (!status.ok()) return status;
 
   // The pages are mirrored left to right: texel (255 - c, r) gets file byte
@@ -57,7 +57,7 @@ LoadStatus PrepareIntroCrawl() {
   }
 
   MeshObject& m = IntroCrawl.Mesh;
-  MeshInit(m, kShadeUnlit, 1);
+  if (Status s = MeshInit(m, kShadeUnlit, kFillDepthTested); !s.ok()) return s;
   for (int k = 0; k < kGridCount; ++k)
     for (int j = 0; j < kGridSide; ++j)
       for (int i = 0; i < kGridSide; ++i) MeshAddVertex(m, i - 4, j - 4, 0);
@@ -70,7 +70,7 @@ LoadStatus PrepareIntroCrawl() {
   }
   // Mapped while every grid still lies in the square -4..4, so all pages share
   // page 0's coordinates.
-  MeshPlanarMap(m, IntroCrawl.Pages[0], 1, 1, 1);
+  MeshPlanarMap(m, IntroCrawl.Pages[0]);
   // The copies are written straight into the face array: their vertices keep
   // Flag 0, which nothing of an unlit mesh reads.
   for (int k = 1; k < kCrawlPageCount; ++k) {

@@ -46,8 +46,8 @@ constexpr double kWaveTicksPerRow = 1.3;  // phase lag down the picture
 constexpr double kWaveSlowdown = 1.5;     // period 540 ticks
 constexpr int kWaveBlueOffset = -5;
 
-void BuildFloor(MeshObject& m) {
-  MeshInit(m, kShadeUnlit, 1);
+Status BuildFloor(MeshObject& m) {
+  if (Status s = MeshInit(m, kShadeUnlit, kFillDepthTested); !s.ok()) return s;
   int k = 0;
   for (int i = 0; i < kFloorSide; ++i) {
     for (int j = 0; j < kFloorSide; ++j) {
@@ -63,10 +63,11 @@ void BuildFloor(MeshObject& m) {
       MeshAddFace(m, b, d, c);
     }
   }
+  return Status{};
 }
 
 void PrepareFloorLook(MeshObject& m) {
-  MeshPlanarMap(m, Texture(kSlotVenus), 1, 1, 1);
+  MeshPlanarMap(m, Texture(kSlotVenus));
   MeshComputeNormals(m);
   LightMesh(m);  // unlit: every corner colour 255
 }
@@ -159,18 +160,18 @@ void DrawWavyLines(int32_t tick) {
 
 }  // namespace
 
-LoadStatus PrepareKockaluk() {
+Status PrepareKockaluk() {
   KockalukState& s = KockalukScene;
-  LoadStatus status = LoadAse("data\\3d\\kockaluk.ase", s.KockalukMesh, true, true);
+  Status status = LoadAse("data\\3d\\kockaluk.ase", s.KockalukMesh);
   if (!status.ok()) return status;
-  BuildFloor(s.FloorGridA);
-  BuildFloor(s.FloorGridB);
+  if (status = BuildFloor(s.FloorGridA); !status.ok()) return status;
+  if (status = BuildFloor(s.FloorGridB); !status.ok()) return status;
 
   MeshObject& m = s.KockalukMesh;
   m.ShadingMode = kShadeSmooth;
-  MeshPlanarMap(m, Texture(kSlotVolcrck), 1, kModelTextureScale, kModelTextureScale);
-  MeshAddLight(m, 0, 0, 1, 255, 255, 255, kLightDirectional, 1);
-  MeshAddLight(m, 0, 0, -1, 255, 255, 255, kLightDirectional, 1);
+  MeshPlanarMap(m, Texture(kSlotVolcrck), {.ScaleU = kModelTextureScale, .ScaleV = kModelTextureScale});
+  MeshAddLight(m, 0, 0, 1, 255, 255, 255, kLightDirectional, kLightOn);
+  MeshAddLight(m, 0, 0, -1, 255, 255, 255, kLightDirectional, kLightOn);
   LightMesh(m);  // with the normals read from the file
   PrepareFloorLook(s.FloorGridA);
   PrepareFloorLook(s.FloorGridB);

@@ -42,11 +42,11 @@ void SpinStarSphere() {
     sky.Vertices[n] = RotateX(RotateY(RotateZ(sky.BaseVertices[n], o, z), o, y), o, x);
 }
 
-void PrepareStarSphere() { BuildStarSky(Shared.StarSphere); }
+Status PrepareStarSphere() { return BuildStarSky(Shared.StarSphere); }
 
-void PreparePlanetSphere() {
+Status PreparePlanetSphere() {
   MeshObject& m = Shared.PlanetSphere;
-  MeshInit(m, kShadeSmooth, 1);
+  if (Status s = MeshInit(m, kShadeSmooth, kFillDepthTested); !s.ok()) return s;
   const double scale = kPlanetRadius / kPlanetBuildRadius;
   for (int i = 0; i < kPlanetRings; ++i) {
     const double height = i - kPlanetBuildRadius;
@@ -63,7 +63,7 @@ void PreparePlanetSphere() {
       MeshAddFace(m, int16_t(v), int16_t(v + 1), int16_t(v + kPlanetSegments + 1));
     }
   }
-  MeshPlanarMap(m, Texture(kSlotEarth), 1, 1, 1);
+  MeshPlanarMap(m, Texture(kSlotEarth));
   for (int i = 0; i < kPlanetRings - 1; ++i) {
     for (int j = 0; j < kPlanetSegments - 1; ++j) {
       const uint8_t u0 = uint8_t(kPlanetTexelStep * j), u1 = uint8_t(kPlanetTexelStep * (j + 1));
@@ -80,14 +80,15 @@ void PreparePlanetSphere() {
     }
   }
   // The first light is the callout's, switched on there.
-  MeshAddLight(m, -1, -1, 1, 255, 255, 255, kLightDirectional, 0);
-  MeshAddLight(m, 1, 1, 0, 255, 255, 255, kLightDirectional, 1);
-  MeshAddLight(m, 1, 0, 0, 64, 64, 64, kLightDirectional, 1);
-  MeshAddLight(m, -1, 0, 0, 64, 64, 64, kLightDirectional, 1);
-  MeshAddLight(m, 0, 1, 0, 64, 64, 64, kLightDirectional, 1);
-  MeshAddLight(m, 0, -1, 0, 64, 64, 64, kLightDirectional, 1);
+  MeshAddLight(m, -1, -1, 1, 255, 255, 255, kLightDirectional, kLightOff);
+  MeshAddLight(m, 1, 1, 0, 255, 255, 255, kLightDirectional, kLightOn);
+  MeshAddLight(m, 1, 0, 0, 64, 64, 64, kLightDirectional, kLightOn);
+  MeshAddLight(m, -1, 0, 0, 64, 64, 64, kLightDirectional, kLightOn);
+  MeshAddLight(m, 0, 1, 0, 64, 64, 64, kLightDirectional, kLightOn);
+  MeshAddLight(m, 0, -1, 0, 64, 64, 64, kLightDirectional, kLightOn);
   for (int v = 0; v < m.VertexCount; ++v) m.Normals[v] = NormalizeVector(m.BaseVertices[v]);
   LightMesh(m);
+  return Status{};
 }
 
 void DrawStarSky() {

@@ -47,15 +47,15 @@ constexpr float kEyeZ = -0.2;
 // The grey axis lights and a white one from (1, 0, 1).
 void AddTerrainLights(MeshObject& m) {
   AddGreyAxisLights(m);
-  MeshAddLight(m, 1, 0, 1, 255, 255, 255, kLightDirectional, 1);
+  MeshAddLight(m, 1, 0, 1, 255, 255, 255, kLightDirectional, kLightOn);
 }
 
 }  // namespace
 
-LoadStatus PrepareTerrainStones() {
+Status PrepareTerrainStones() {
   TerrainState& s = TerrainScene;
   MeshObject& m = s.TerrainStonesMesh;
-  LoadStatus status = LoadTerrain3sb(m, "data\\3d\\naptar.3sb");
+  Status status = LoadTerrain3sb(m, "data\\3d\\naptar.3sb");
   if (!status.ok()) return status;
   const int terrainVertices = m.VertexCount;
   s.TerrainVertexCount = m.VertexCount;
@@ -67,7 +67,7 @@ LoadStatus PrepareTerrainStones() {
   }
   MeshComputeNormals(m);
 
-  status = LoadAse("data\\3d\\stonhen.ase", m, false, false);
+  status = LoadAse("data\\3d\\stonhen.ase", m, {.Append = true, .Centre = false});
   if (!status.ok()) return status;
   for (int i = 0; i < terrainVertices; ++i) m.BaseVertices[i].Z += kReaderDepth;
 

@@ -62,9 +62,9 @@ void DrawStreakLines() {
 
 }  // namespace
 
-void PrepareStreaks() {
+Status PrepareStreaks() {
   MeshObject& m = WarpScene.Streaks;
-  MeshInit(m, kShadeUnlit, 1);
+  if (Status s = MeshInit(m, kShadeUnlit, kFillDepthTested); !s.ok()) return s;
   for (int s = 0; s < kStreakCount; ++s) {
     const int32_t x = int32_t(Random(kStreakSpread)) - kStreakHalfSpread;
     const int32_t y = int32_t(Random(kStreakSpread)) - kStreakHalfSpread;
@@ -78,18 +78,19 @@ void PrepareStreaks() {
       MeshAddVertex(m, x, y + length, z);
     }
   }
+  return Status{};
 }
 
-LoadStatus PrepareStarModel() {
+Status PrepareStarModel() {
   MeshObject& m = WarpScene.StarModel;
-  LoadStatus status = LoadAsePlain("data\\3d\\csillag.ase", m);
+  Status status = LoadAse("data\\3d\\csillag.ase", m, {.Plain = true});
   if (!status.ok()) return status;
   m.ShadingMode = kShadeSmooth;
-  MeshPlanarMap(m, Texture(kSlotLogo), 1, 1, 1);
+  MeshPlanarMap(m, Texture(kSlotLogo));
   MeshComputeNormals(m);
   // The unturned normals; every frame turns them into Normals.
   for (int i = 0; i < m.VertexCount; ++i) m.BaseNormals[i] = m.Normals[i];
-  MeshAddLight(m, 1, -1, -1, 255, 255, 255, kLightDirectional, 1);
+  MeshAddLight(m, 1, -1, -1, 255, 255, 255, kLightDirectional, kLightOn);
   LightMesh(m);
   return {};
 }

@@ -126,7 +126,7 @@ class SpanPaths : public ::testing::Test {
   std::vector<Pixel> Draw(SpanPath path, const Rule& rule, const std::vector<Triangle>& triangles) {
     RasterInit();
     EXPECT_EQ(UseSpanPath(path), path);
-    SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);
+    SetRenderTarget(kWorkWidth, kWorkHeight, Raster.WorkBuffer);
     Raster.CurrentTexture = texture_.data();
     SelectSpanMode(rule.shadingMode, 0, rule.depthFlag, rule.blend);
     std::copy(background_.begin(), background_.end(), Raster.WorkBuffer);
@@ -262,7 +262,7 @@ TEST_F(SpanPaths, ARowOverItsOwnTextureReadsWhatItWrote) {
       for (Pixel& p : target) p = Pixel(rng());
       RasterInit();
       UseSpanPath(path);
-      SetRenderTarget(kWidth, kHeight, 32, target.data());
+      SetRenderTarget(kWidth, kHeight, target.data());
       Raster.CurrentTexture = target.data() + 32 * kWidth;  // rows 32..287
       SelectSpanMode(rule.shadingMode, 0, rule.depthFlag, rule.blend);
       // Every pixel of the first triangle samples texel 0, the first pixel

@@ -23,7 +23,7 @@ void ExpectCorner(const MeshFace& f, int k, Rgb c) {
 // One triangle in the z = 0 plane around the origin.
 MeshObject& FlatTriangle(uint8_t shading) {
   MeshObject& m = TestMesh();
-  MeshInit(m, shading, 1);
+  MeshInit(m, shading, kFillDepthTested);
   AddVertices(m, {{-1, -1, 0, 0}, {1, -1, 0, 0}, {0, 2, 0, 0}});
   MeshAddFace(m, 0, 1, 2);
   return m;
@@ -31,7 +31,7 @@ MeshObject& FlatTriangle(uint8_t shading) {
 
 TEST_F(Lighting, UnlitMeshesShowFullIntensityWhateverTheirLights) {
   MeshObject& m = FlatTriangle(kShadeUnlit);
-  MeshAddLight(m, 0, 0, 1, 255, 0, 0, kLightDirectional, 1);
+  MeshAddLight(m, 0, 0, 1, 255, 0, 0, kLightDirectional, kLightOn);
   m.Faces[0].Normal = MeshVector{0, 0, -1, 0};
   MeshComputeNormals(m);
   EXPECT_EQ(m.Faces[0].Normal.Z, -1.0f) << "unlit meshes keep their normals";
@@ -79,12 +79,12 @@ TEST_F(Lighting, FlatDirectionalLightsAddPerChannelAndSaturate) {
 
 TEST_F(Lighting, ComputedFaceNormalCarriesTheSineOfTheAngleAtC) {
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeFlat, 1);
+  MeshInit(m, kShadeFlat, kFillDepthTested);
   // Right angle at C, then 30 degrees at C.
   AddVertices(m, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, {0.8660254f, 0.5f, 0, 0}});
   MeshAddFace(m, 0, 1, 2);
   MeshAddFace(m, 0, 3, 2);
-  MeshAddLight(m, 0, 0, 1, 200, 200, 200, kLightDirectional, 1);
+  MeshAddLight(m, 0, 0, 1, 200, 200, 200, kLightDirectional, kLightOn);
   MeshComputeNormals(m);
   EXPECT_EQ(m.Faces[0].Normal.Z, 1.0f);
   EXPECT_NEAR(m.Faces[1].Normal.Z, 0.5f, 1e-6);
@@ -99,8 +99,8 @@ TEST_F(Lighting, PointLightsShineFromTheLightTowardsTheSurface) {
     MeshObject& m = FlatTriangle(shading);
     m.Faces[0].Normal = MeshVector{0, 0, 1, 0};
     for (int v = 0; v < 3; ++v) m.Normals[v] = MeshVector{0, 0, 2, 0};  // normalised when used
-    MeshAddLight(m, 0, 0, -1000, 100, 0, 0, kLightPoint, 1);  // behind the face: lights it
-    MeshAddLight(m, 0, 0, 1000, 0, 100, 0, kLightPoint, 1);   // in front: contributes nothing
+    MeshAddLight(m, 0, 0, -1000, 100, 0, 0, kLightPoint, kLightOn);  // behind the face: lights it
+    MeshAddLight(m, 0, 0, 1000, 0, 100, 0, kLightPoint, kLightOn);   // in front: contributes nothing
     LightMesh(m);
     for (int k = 0; k < 3; ++k) ExpectCorner(m.Faces[0], k, {100, 0, 0});
   }
@@ -111,7 +111,7 @@ TEST_F(Lighting, SmoothLightingGivesEachCornerItsVertexIntensity) {
   m.Normals[0] = MeshVector{0, 0, 1, 0};
   m.Normals[1] = MeshVector{0, 0, 0.5f, 0};
   m.Normals[2] = MeshVector{0, 0, -1, 0};
-  MeshAddLight(m, 0, 0, 3, 200, 100, 50, kLightDirectional, 1);
+  MeshAddLight(m, 0, 0, 3, 200, 100, 50, kLightDirectional, kLightOn);
   LightMesh(m);
   ExpectCorner(m.Faces[0], 0, {200, 100, 50});
   ExpectCorner(m.Faces[0], 1, {100, 50, 25});
@@ -149,7 +149,7 @@ void ReferenceVertexNormals(const MeshObject& m, std::vector<MeshVector>& out) {
 
 TEST_F(Lighting, SmoothNormalsMatchThePerVertexSumBitForBit) {
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeSmooth, 1);
+  MeshInit(m, kShadeSmooth, kFillDepthTested);
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t n) {
     seed = seed * 1664525u + 1013904223u;
@@ -191,14 +191,14 @@ TEST_F(Lighting, SmoothNormalsMatchThePerVertexSumBitForBit) {
 
 TEST_F(Lighting, OpposedFacesGiveAZeroNormalNotNaN) {
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeSmooth, 1);
+  MeshInit(m, kShadeSmooth, kFillDepthTested);
   AddVertices(m, {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}});
   MeshAddFace(m, 0, 1, 2);
   MeshAddFace(m, 1, 0, 2);
   MeshComputeNormals(m);
   EXPECT_EQ(m.Normals[2].X, 0.0f);
   EXPECT_EQ(m.Normals[2].Z, 0.0f);
-  MeshAddLight(m, 0, 0, 1, 255, 255, 255, kLightPoint, 1);
+  MeshAddLight(m, 0, 0, 1, 255, 255, 255, kLightPoint, kLightOn);
   LightMesh(m);
   ExpectCorner(m.Faces[0], 2, {0, 0, 0});
 }

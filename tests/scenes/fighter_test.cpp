@@ -13,7 +13,7 @@ class FighterTest : public SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     MeshObject& m = Assets.FighterObject;
-    MeshInit(m, kShadeSmooth, 1);
+    MeshInit(m, kShadeSmooth, kFillDepthTested);
     MeshAddVertex(m, 0, 0, 0);
     MeshAddVertex(m, 3, 0, 0);
     MeshAddVertex(m, 0, 3, 0);
@@ -22,7 +22,7 @@ class FighterTest : public SceneTest {
     Pixel* t = AllocateTexture(kSlotTac01);
     FillTexture(t, MakePixel(255, 255, 255, 0));
     m.Faces[0].FaceTexture = t;
-    MeshAddLight(m, 0, 1, 0, 255, 255, 255, kLightDirectional, 1);
+    MeshAddLight(m, 0, 1, 0, 255, 255, 255, kLightDirectional, kLightOn);
     for (int v = 0; v < 3; ++v) m.BaseNormals[v] = MeshVector{1, 0, 0, 0};
   }
 };

@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/console.h"
+#include "base/base.h"
 #include "sound/sound.h"
 
 namespace fs = std::filesystem;
@@ -137,7 +137,7 @@ std::vector<int16_t> OurSamples(size_t frames) {
   qb::ConsoleInit(log, false);
   qb::AudioSelectOutput(qb::AudioOutput::Schedule);
   std::vector<int16_t> pcm(frames * 2);
-  if (qb::AudioInit(-1, qb::kMusicRate, 0)) {
+  if (qb::AudioInit()) {
     const uint32_t stream = qb::AudioStreamCreateFile(kSoundtrack);
     if (qb::PcmReader* reader = qb::AudioStreamOpenReader(stream)) {
       qb::PcmReaderRead(reader, reinterpret_cast<uint8_t*>(pcm.data()), pcm.size() * 2);
@@ -190,9 +190,14 @@ TEST(CaptureWholeShow, FramesOnTheScheduleAndTheSoundLinedUpToTheSample) {
       RunProgram({kPlayer, "--data", kData, "--fps", std::to_string(kFps), "--capture", video});
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(capture.Code, 0) << capture.Err;
-  // Not a terminal: no progress bar, one summary line.
-  EXPECT_EQ(std::count(capture.Err.begin(), capture.Err.end(), '\n'), 1) << capture.Err;
-  EXPECT_EQ(capture.Err.rfind("quellbrand: wrote " + video + ": ", 0), 0u) << capture.Err;
+  // Not a terminal: the loading log (stdout is left empty), no progress
+  // bar, then one summary line.
+  EXPECT_EQ(capture.Out, "");
+  const size_t logEnd = capture.Err.find("Loading Music");
+  ASSERT_NE(logEnd, std::string::npos) << capture.Err;
+  const std::string after = capture.Err.substr(capture.Err.find('\n', logEnd) + 1);
+  EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1) << capture.Err;
+  EXPECT_EQ(after.rfind("quellbrand: wrote " + video + ": ", 0), 0u) << capture.Err;
   EXPECT_EQ(capture.Err.find('\r'), std::string::npos);
   EXPECT_FALSE(fs::exists(video + ".part"));
 
@@ -285,7 +290,7 @@ TEST(CaptureReader, ReadsWhatThePlayerPlays) {
   std::FILE* log = std::tmpfile();
   qb::ConsoleInit(log, false);
   qb::AudioSelectOutput(qb::AudioOutput::Device);
-  if (!qb::AudioInit(-1, qb::kMusicRate, 0)) GTEST_SKIP() << "no SDL disk audio: " << qb::AudioSilenceReason();
+  if (!qb::AudioInit()) GTEST_SKIP() << "no SDL disk audio: " << qb::AudioSilenceReason();
   ASSERT_TRUE(qb::AudioStart());
   const uint32_t stream = qb::AudioStreamCreateFile(kSoundtrack);
   ASSERT_NE(stream, 0u);
