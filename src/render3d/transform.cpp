@@ -172,13 +172,6 @@ void DrawFace(const MeshObject& m, const MeshFace& face, const uint8_t* depthByt
   DrawTriangle(corners[0], corners[1], corners[2]);
 }
 
-// MatrixTransform of (x, y, z, w) with the same products summed in the same
-// order, inlined into the per-vertex loops.
-inline void TransformPoint(const Matrix4& m, double x, double y, double z, double w, double out[4]) {
-  const double* e = m.M;
-  for (int r = 0; r < 4; ++r) out[r] = e[4 * r] * x + e[4 * r + 1] * y + e[4 * r + 2] * z + e[4 * r + 3] * w;
-}
-
 #if defined(QB_X86_CONVERT)
 // A matrix by columns, rows 0 and 1 in one register and rows 2 and 3 in the
 // other: TransformPoint's products and sums, two rows at a time.
@@ -196,6 +189,13 @@ inline ColumnPairs ByColumns(const Matrix4& m) {
 inline __m128d TwoRows(const __m128d (&column)[4], __m128d x, __m128d y, __m128d z, __m128d w) {
   const __m128d xy = _mm_add_pd(_mm_mul_pd(column[0], x), _mm_mul_pd(column[1], y));
   return _mm_add_pd(_mm_add_pd(xy, _mm_mul_pd(column[2], z)), _mm_mul_pd(column[3], w));
+}
+#else
+// MatrixTransform of (x, y, z, w) with the same products summed in the same
+// order, inlined into the per-vertex loops.
+inline void TransformPoint(const Matrix4& m, double x, double y, double z, double w, double out[4]) {
+  const double* e = m.M;
+  for (int r = 0; r < 4; ++r) out[r] = e[4 * r] * x + e[4 * r + 1] * y + e[4 * r + 2] * z + e[4 * r + 3] * w;
 }
 #endif
 
