@@ -54,7 +54,7 @@ const char* UsageText() {
            "  --help              this text\n"
            "  --version           the version\n"
            "\n"
-           "Exit codes: 0 done (also when the display cannot be opened: \"error\" is written),\n" +
+           "Exit codes: 0 done, " + n(kExitNoDisplay) + " no display could be opened (\"error\" is written),\n" +
            n(kErrFileNotFound) + " a data file is missing, " + n(kErrShortRead) + " a data file is too short, " +
            n(kErrSeekFailed) + " a seek failed,\n" + n(kErrOutOfMemory) + " out of memory, " + n(kErrBadData) +
            " a data file breaks its format's limits,\n" + n(kExitUsage) + " bad command line, " + n(kExitOutput) +

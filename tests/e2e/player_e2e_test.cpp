@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -228,12 +229,16 @@ TEST(Failures, AMissingOrBrokenSoundtrackIsReportedAndTheShowGoesOn) {
   }
 }
 
-TEST(Failures, ADisplayThatCannotOpenWritesErrorAndExitsZero) {
+// "error" in the log as before, but a failure a script or a launcher can
+// tell from a show that ran: status 69 and the reason on stderr.
+TEST(Failures, ADisplayThatCannotOpenWritesErrorAndFails) {
   if (!HavePack()) GTEST_SKIP() << "no data pack";
   const Result r = RunPlayer("--data '" + kData + "' --window",
                        "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy");
-  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Code, 69);
   EXPECT_EQ(r.Out, kBanner + kSoundRows + "error\n");
+  EXPECT_EQ(r.Err.rfind("quellbrand: ", 0), 0u) << r.Err;
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << "one line\n" << r.Err;
   EXPECT_NE(r.Err.find("--shot, --frames and --bench render without a display"), std::string::npos) << r.Err;
 }
 
