@@ -105,7 +105,8 @@ constexpr int kPngMaxHeight = 480;
 
 // Writes a picture of width x height 32-bit pixels (memory bytes blue, green,
 // red and a fourth byte that is dropped) to path. Fails with kExitOutput and
-// a message naming the file.
+// a message naming the file and the cause; a failed write leaves nothing
+// under the name (a plain file is written as path.part and renamed).
 Status WritePng(const uint32_t* picture, int width, int height, const char* path);
 
 }  // namespace qb

@@ -29,6 +29,7 @@ constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
 constexpr uint64_t kFnvPrime = 0x100000001b3ull;
 constexpr int32_t kScriptTicks = kLastScriptTick + 1;
 constexpr int kFramePathCapacity = 4096;
+constexpr const char* kFrameName = "%06" PRIu64 ".png";
 
 struct Segment {
   int32_t First, Last;
@@ -78,6 +79,12 @@ void Output(const Pixel* picture, const std::string& path) {
   if (!R.Output.ok()) Display.QuitRequested = 1;  // no point rendering on
 }
 
+std::string FrameName(uint64_t number) {
+  char name[32];
+  std::snprintf(name, sizeof name, kFrameName, number);
+  return name;
+}
+
 void Capture(size_t i, const Pixel* picture) {
   if (R.Shots[i].File.empty()) R.Hashes[i] = PictureHash(picture);
   else Output(picture, R.Shots[i].File);
@@ -92,9 +99,15 @@ void Sink(const Pixel* picture, void*) {
   } else if (Driver.Phase != ShowPhase::Loop) {
     return;  // the opening picture
   }
-  if (!R.FramesDir.empty()) {
-    std::snprintf(R.FramePath, sizeof R.FramePath, "%s/%06" PRIu64 ".png", R.FramesDir.c_str(), R.FrameNumber++);
+  if (!R.FramesDir.empty() && R.Output.ok()) {
+    const size_t at = std::min(sizeof R.FramePath - 1,
+                               size_t(std::snprintf(R.FramePath, sizeof R.FramePath, "%s/", R.FramesDir.c_str())));
+    std::snprintf(R.FramePath + at, sizeof R.FramePath - at, kFrameName, R.FrameNumber);
     Output(picture, R.FramePath);
+    // The frames before the one that failed are whole pictures, and stay.
+    if (!R.Output.ok() && R.FrameNumber > 0)
+      R.Output.Message += " (the frames before it, 000000.png to " + FrameName(R.FrameNumber - 1) + ", were written)";
+    ++R.FrameNumber;
   }
   if (R.Capture) {
     const bool ok = Driver.Phase == ShowPhase::EndPhase
