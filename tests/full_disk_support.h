@@ -21,12 +21,12 @@
 namespace qb::test {
 
 struct FullDisk {
-  std::string Dir;    // empty: neither way is possible here (see Why)
+  std::string Dir;
   std::string Cause;  // what the failed write's error reads as: strerror of ENOSPC or EFBIG
   // The file size limit in bytes (0 on a tmpfs). In-process it is set by
   // FileSizeLimit below; a shell command line starts with Shell().
   uint64_t LimitBytes = 0;
-  std::string Why;  // how the disk is made full, or why it cannot be
+  std::string Why;  // how the disk is made full, for the failure messages
 
   std::string Shell() const {
     return LimitBytes ? "ulimit -f " + std::to_string(LimitBytes / 512) + "; " : std::string();
