@@ -24,6 +24,7 @@ constexpr const char* kSoundtrack = "data\\Sound\\QLB2-1.mp3";
 constexpr double kTicksPerSecond = 100.0;
 
 void ReadClock() {
+  WatchSoundDevice();
   UpdateTick(Music);
   UpdateFineTime(Music);
   Show.Tick = Music.Tick;

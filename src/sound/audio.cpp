@@ -3,13 +3,24 @@
 // callback (the file is read once at creation, so the callback never touches
 // the disk), and the heard-position estimate of playback_clock.cpp.
 //
+// A device can stall or go away in the middle of the show (a headset
+// unplugged). The position then runs on in real time (the clock notices the
+// stall, AudioWatchDevice the removal); a device that takes data again, or
+// the default device opened again after a removal, plays from the clock's
+// position.
+//
 // Threads: the callback runs on SDL's audio thread. The decoder and the
-// playing flag are only changed with the device locked; the position estimate
-// has a mutex of its own so a position read never waits for a decode.
+// playing flag are only changed under StreamLock, which the callback holds
+// while it decodes; the position estimate has a mutex of its own so a
+// position read never waits for a decode. Each device opened gets a new
+// generation number as its callback's argument, so a device left behind
+// (one whose thread never came back to be closed) can only ever write
+// silence.
 #include <SDL2/SDL.h>
 #include <mpg123.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -29,32 +40,45 @@ constexpr uint64_t kLatencyBuffers = 2;
 // waits for the next one (absorbs callback jitter, stops on a stalled device).
 constexpr uint64_t kMaxLeadBuffers = 2;
 constexpr uint32_t kFirstStreamHandle = 0x10000001u;  // any non-zero value would do
+constexpr int64_t kReopenPeriodNs = 1000000000;       // after a removal, how often the default device is tried
 
 struct MemoryFile {
   std::vector<uint8_t> Bytes;
   size_t Offset = 0;
 };
 
+enum class DeviceHealth : uint8_t { Live, Stalled, Removed };
+
 struct AudioState {
   AudioOutput Output = AudioOutput::Device;
   int32_t LastError = kAudioOk;
   bool Initialised = false;
-  SDL_AudioDeviceID Device = 0;  // 0: no device, silent real-time output
+  bool DeviceOutput = false;     // a device was opened at AudioInit (else: silent real-time output)
+  SDL_AudioDeviceID Device = 0;  // 0: none (never opened, or removed)
   uint64_t DeviceBufferBytes = 0;
   std::string SilenceReason;
+  std::atomic<uintptr_t> Generation{0};  // of the device whose callbacks count
+  std::atomic<int64_t> LastCallbackNs{0};  // the device's thread was last with us then
+  bool Paused = false;           // AudioStop: no callbacks, and none awaited
+  bool LeftBehind = false;       // a device was not closed (CloseDevice)
+  DeviceHealth Health = DeviceHealth::Live;
+  int64_t NextOpenNs = 0;
+  std::atomic<AudioFault> Fault{AudioFault::None};
 
+  std::mutex StreamLock;
   uint32_t NextHandle = kFirstStreamHandle;
   uint32_t Stream = 0;
   mpg123_handle* Decoder = nullptr;
   MemoryFile File;
-  bool Playing = false;  // written with the device locked
-  bool Ended = false;    // audio thread only, after Playing
+  bool Playing = false;
+  bool Ended = false;
 
   int64_t SilentStartNs = 0;
   uint64_t ScheduledBytes = 0;
 
   std::mutex ClockLock;
   PlaybackClock Clock;
+  uint64_t ResumedBytes = 0;  // where a stalled device took up the stream again
 };
 AudioState A;
 
@@ -139,14 +163,73 @@ mpg123_handle* NewDecoder(MemoryFile* file) {
   return h;
 }
 
-void FeedDevice(void*, Uint8* out, int length) {
+// The stream from `bytes` on; past the end of the music, silence.
+void SeekDecoder(uint64_t bytes) {
+  if (!A.Decoder) return;
+  A.Ended = mpg123_seek(A.Decoder, off_t(bytes / kMusicBytesPerFrame), SEEK_SET) < 0;
+}
+
+void FeedDevice(void* generation, Uint8* out, int length) {
   const size_t want = size_t(length);
-  if (A.Playing) Decode(A.Decoder, A.Ended, out, want);
-  else std::memset(out, 0, want);
-  if (A.Playing) {
-    std::lock_guard<std::mutex> lock(A.ClockLock);
-    PlaybackClockOnCallback(A.Clock, want, MonotonicNs());
+  std::lock_guard<std::mutex> stream(A.StreamLock);
+  if (uintptr_t(generation) != A.Generation.load()) {
+    std::memset(out, 0, want);  // a device left behind
+    return;
   }
+  const int64_t now = MonotonicNs();
+  A.LastCallbackNs = now;
+  if (!A.Playing || A.Fault == AudioFault::Stall) {
+    std::memset(out, 0, want);
+    return;
+  }
+  {
+    // Back after a stall: the listener hears the music from where the
+    // clock has got to meanwhile.
+    std::lock_guard<std::mutex> lock(A.ClockLock);
+    PlaybackClockPosition(A.Clock, now);
+    if (A.Clock.FreeRunning) {
+      A.ResumedBytes = PlaybackClockResume(A.Clock, now);
+      SeekDecoder(A.ResumedBytes);
+    }
+  }
+  Decode(A.Decoder, A.Ended, out, want);
+  std::lock_guard<std::mutex> lock(A.ClockLock);
+  PlaybackClockOnCallback(A.Clock, want, MonotonicNs());
+}
+
+// The default device, paused; false when none can be opened.
+bool OpenDevice() {
+  SDL_AudioSpec want{};
+  want.freq = int(kMusicRate);
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = kDeviceBufferFrames;
+  want.callback = FeedDevice;
+  want.userdata = reinterpret_cast<void*>(++A.Generation);
+  SDL_AudioSpec have{};
+  A.Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (A.Device == 0) return false;
+  A.DeviceBufferBytes = uint64_t(have.samples) * kMusicBytesPerFrame;
+  A.LastCallbackNs = MonotonicNs();
+  return true;
+}
+
+// Closing a device waits for its thread. One that has not come back to us
+// for a stall's length may never come back (blocked in the system's audio
+// stack), so it is left to the end of the process instead: its callbacks,
+// if any, are of an old generation and write silence. Returns whether it
+// was closed.
+bool CloseDevice() {
+  if (A.Device == 0) return true;
+  const bool answering = A.Paused || MonotonicNs() - A.LastCallbackNs.load() <= kAudioStallNs;
+  {
+    std::lock_guard<std::mutex> stream(A.StreamLock);
+    ++A.Generation;
+  }
+  if (answering) SDL_CloseAudioDevice(A.Device);
+  A.LeftBehind = A.LeftBehind || !answering;
+  A.Device = 0;
+  return answering;
 }
 
 }  // namespace
@@ -169,20 +252,14 @@ bool AudioInit() {
     A.SilenceReason = std::string("no audio driver: ") + SDL_GetError();
     return Fail(kAudioErrorDriver);
   }
-  SDL_AudioSpec want{};
-  want.freq = int(kMusicRate);
-  want.format = AUDIO_S16SYS;
-  want.channels = 2;
-  want.samples = kDeviceBufferFrames;
-  want.callback = FeedDevice;
-  SDL_AudioSpec have{};
-  A.Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (A.Device == 0) {
+  if (!OpenDevice()) {
     A.SilenceReason = std::string("no audio device: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return Fail(kAudioErrorDevice);
   }
-  A.DeviceBufferBytes = uint64_t(have.samples) * kMusicBytesPerFrame;
+  A.DeviceOutput = true;
+  A.Paused = true;  // until AudioStart
+  A.Health = DeviceHealth::Live;
   A.LastError = kAudioOk;
   return true;
 }
@@ -190,16 +267,18 @@ bool AudioInit() {
 bool AudioStart() {
   if (!A.Initialised) return Fail(kAudioErrorInit);
   if (A.Device) SDL_PauseAudioDevice(A.Device, 0);
+  A.Paused = false;
   A.LastError = kAudioOk;
   return true;
 }
 
 uint32_t AudioStreamCreateFile(const std::string& path) {
   if (!A.Initialised) return Fail(kAudioErrorInit), 0;
-  if (A.Device) SDL_LockAudioDevice(A.Device);
-  A.Playing = false;
-  CloseDecoder();
-  if (A.Device) SDL_UnlockAudioDevice(A.Device);
+  {
+    std::lock_guard<std::mutex> stream(A.StreamLock);
+    A.Playing = false;
+    CloseDecoder();
+  }
 
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return Fail(kAudioErrorFileOpen), 0;
@@ -214,17 +293,16 @@ uint32_t AudioStreamCreateFile(const std::string& path) {
   std::fclose(f);
   if (!readOk) return Fail(kAudioErrorFileOpen), 0;
 
+  std::lock_guard<std::mutex> stream(A.StreamLock);
   A.File = std::move(file);
   mpg123_handle* h = NewDecoder(&A.File);
   if (!h) {
     A.File = MemoryFile{};
     return 0;
   }
-  if (A.Device) SDL_LockAudioDevice(A.Device);
   A.Decoder = h;
   A.Stream = A.NextHandle++;
   A.Ended = false;
-  if (A.Device) SDL_UnlockAudioDevice(A.Device);
   A.LastError = kAudioOk;
   return A.Stream;
 }
@@ -232,18 +310,18 @@ uint32_t AudioStreamCreateFile(const std::string& path) {
 bool AudioStreamPlay(uint32_t stream, bool flush) {
   if (!A.Initialised) return Fail(kAudioErrorInit);
   if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle);
-  if (A.Device) SDL_LockAudioDevice(A.Device);
+  std::lock_guard<std::mutex> streamLock(A.StreamLock);
   if (flush) {
     mpg123_seek(A.Decoder, 0, SEEK_SET);
     A.Ended = false;
   }
   {
     std::lock_guard<std::mutex> lock(A.ClockLock);
-    PlaybackClockReset(A.Clock, kLatencyBuffers * A.DeviceBufferBytes, kMaxLeadBuffers * A.DeviceBufferBytes);
+    PlaybackClockReset(A.Clock, kLatencyBuffers * A.DeviceBufferBytes, kMaxLeadBuffers * A.DeviceBufferBytes,
+                       kAudioStallNs, MonotonicNs());
   }
   A.SilentStartNs = MonotonicNs();
   A.Playing = true;
-  if (A.Device) SDL_UnlockAudioDevice(A.Device);
   A.LastError = kAudioOk;
   return true;
 }
@@ -254,30 +332,85 @@ uint64_t AudioChannelGetPosition(uint32_t stream) {
   A.LastError = kAudioOk;
   if (A.Output == AudioOutput::Schedule) return A.ScheduledBytes;
   if (!A.Playing) return 0;
-  if (!A.Device) return RealTimePosition(A.SilentStartNs);
+  if (!A.DeviceOutput) return RealTimePosition(A.SilentStartNs);
   std::lock_guard<std::mutex> lock(A.ClockLock);
   return PlaybackClockPosition(A.Clock, MonotonicNs());
 }
+
+AudioDeviceNews AudioWatchDevice(uint64_t* resumedAt) {
+  if (!A.Initialised || !A.DeviceOutput || !A.Playing || A.Paused) return AudioDeviceNews::None;
+  const int64_t now = MonotonicNs();
+  if (A.Device) {
+    if (A.Fault == AudioFault::Unplug || SDL_GetAudioDeviceStatus(A.Device) == SDL_AUDIO_STOPPED) {
+      CloseDevice();
+      {
+        std::lock_guard<std::mutex> lock(A.ClockLock);
+        PlaybackClockLose(A.Clock, now);
+      }
+      A.Health = DeviceHealth::Removed;
+      A.NextOpenNs = now;
+      return AudioDeviceNews::Removed;
+    }
+    bool free = false;
+    {
+      std::lock_guard<std::mutex> lock(A.ClockLock);
+      PlaybackClockPosition(A.Clock, now);
+      free = A.Clock.FreeRunning;
+      *resumedAt = A.ResumedBytes;
+    }
+    if (free && A.Health == DeviceHealth::Live) {
+      A.Health = DeviceHealth::Stalled;
+      return AudioDeviceNews::Stalled;
+    }
+    if (!free && A.Health == DeviceHealth::Stalled) {
+      A.Health = DeviceHealth::Live;
+      return AudioDeviceNews::Back;
+    }
+    return AudioDeviceNews::None;
+  }
+  // Removed: the default device, once there is one again. It opens paused,
+  // so the stream is set to the clock's position before it plays.
+  if (now < A.NextOpenNs) return AudioDeviceNews::None;
+  A.NextOpenNs = now + kReopenPeriodNs;
+  if (A.Fault == AudioFault::Unplug || !OpenDevice()) return AudioDeviceNews::None;
+  {
+    std::lock_guard<std::mutex> stream(A.StreamLock);
+    std::lock_guard<std::mutex> lock(A.ClockLock);
+    A.Clock.LatencyBytes = kLatencyBuffers * A.DeviceBufferBytes;
+    A.Clock.MaxLeadBytes = kMaxLeadBuffers * A.DeviceBufferBytes;
+    A.ResumedBytes = PlaybackClockResume(A.Clock, MonotonicNs());
+    SeekDecoder(A.ResumedBytes);
+    *resumedAt = A.ResumedBytes;
+  }
+  SDL_PauseAudioDevice(A.Device, 0);
+  A.Health = DeviceHealth::Live;
+  return AudioDeviceNews::Back;
+}
+
+void AudioSimulateFault(AudioFault fault) { A.Fault = fault; }
 
 int32_t AudioErrorGetCode() { return A.LastError; }
 
 bool AudioStop() {
   if (!A.Initialised) return Fail(kAudioErrorInit);
   if (A.Device) SDL_PauseAudioDevice(A.Device, 1);
+  A.Paused = true;
   A.LastError = kAudioOk;
   return true;
 }
 
 void AudioFree() {
-  if (A.Device) {
-    SDL_CloseAudioDevice(A.Device);  // waits for the callback to finish
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // The subsystem's end would close a device left behind, and wait for it.
+  if (A.DeviceOutput && CloseDevice() && !A.LeftBehind) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  {
+    std::lock_guard<std::mutex> stream(A.StreamLock);
+    A.Playing = false;
+    CloseDecoder();
   }
-  A.Device = 0;
-  A.Playing = false;
-  CloseDecoder();
+  A.DeviceOutput = false;
   A.Initialised = false;
   A.DeviceBufferBytes = 0;
+  A.Fault = AudioFault::None;
 }
 
 void AudioSetScheduledPosition(uint64_t bytes) { A.ScheduledBytes = bytes; }
