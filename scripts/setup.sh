@@ -7,7 +7,7 @@ qb_packages=(
   libgtest-dev libbenchmark-dev
   libsdl2-dev libmpg123-dev libmp3lame-dev
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra libpng-dev
-  ffmpeg xvfb xauth xdotool
+  ffmpeg xvfb xauth xdotool x11-utils
 )
 
 qb_install_missing() {

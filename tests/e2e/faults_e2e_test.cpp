@@ -152,6 +152,50 @@ TEST(FullDisk, EachOutputEndsWithTheFileAndTheCauseAndLeavesNoPartialFile) {
 }
 
 // ---------------------------------------------------------------------------
+// Window events while playing
+// ---------------------------------------------------------------------------
+
+bool Have(const char* program) { return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Hidden and shown, the focus taken and given back, resized: in a window and
+// fullscreen, the show goes on reaching the screen after each, and Escape
+// still ends it well (window_events.sh drives it).
+TEST(WindowEvents, HiddenUnfocusedOrResizedTheShowPlaysOnAndEndsWell) {
+  if (!HavePack()) GTEST_SKIP() << "no data pack";
+  for (const char* tool : {"xvfb-run", "xdotool", "xmessage"}) {
+    if (!Have(tool)) GTEST_SKIP() << "no " << tool;
+  }
+  const std::string script = std::string(QB_E2E_DIR) + "/window_events.sh";
+  for (const std::string mode : {"--window=1", "fullscreen"}) {
+    const fs::path dir = Temp("window-" + mode.substr(mode.find_first_not_of('-')));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // A display number of our own, away from where other tests' servers start.
+    const std::string display = std::to_string(200 + getpid() % 20000);
+    const Result r = RunShell("SDL_AUDIODRIVER=dummy xvfb-run -a -n " + display + " '" + script + "' '" + dir.string() + "' '" + kPlayer +
+                              "' --data '" + kData + "' " + (mode == "fullscreen" ? "" : mode));
+    EXPECT_EQ(r.Code, 0) << mode << "\n" << r.Err;
+    EXPECT_EQ(r.Err.find("FAILED"), std::string::npos) << mode << "\n" << r.Err;
+    for (const char* after : {"the start", "hidden and shown again", "the focus lost and given back", "a resize"})
+      EXPECT_NE(r.Err.find(std::string("presenting after ") + after), std::string::npos) << mode << ": " << after;
+    size_t shots = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      ++shots;
+      EXPECT_TRUE(IsWholePng(e.path())) << mode << ": " << e.path();
+    }
+    EXPECT_GE(shots, 4u) << mode;
+    // The player's own lines on stderr are its screenshots' and nothing else.
+    std::istringstream lines(r.Err);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("quellbrand: ", 0) == 0) {
+        EXPECT_EQ(line.rfind("quellbrand: screenshot ", 0), 0u) << mode << ": " << line;
+      }
+    }
+    EXPECT_EQ(r.Out.find("error"), std::string::npos) << r.Out;
+  }
+}
+
+// ---------------------------------------------------------------------------
 // ./run interrupted while it makes the data pack
 // ---------------------------------------------------------------------------
 
