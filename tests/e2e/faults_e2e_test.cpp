@@ -25,51 +25,15 @@
 #include <vector>
 
 #include "../full_disk_support.h"
+#include "run_player.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kPlayer = QB_PLAYER;
-const std::string kData = QB_E2E_DATA;
+using namespace qb::test;
+
 const std::string kSource = QB_SOURCE_DIR;
-
-struct Result {
-  int Code = -1;
-  std::string Out, Err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::string Temp(const std::string& name) {
-  return std::string(::testing::TempDir()) + "qb-faults-" + std::to_string(getpid()) + "-" + name;
-}
-
-// Runs a shell command line, stdout and stderr kept apart; the code as the
-// shell reports it (128 + the signal for a killed program).
-Result RunShell(const std::string& command) {
-  const std::string err = Temp("stderr.txt");
-  Result r;
-  std::FILE* p = popen((command + " 2>'" + err + "'").c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
-  const int status = pclose(p);
-  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.Err = Slurp(err);
-  return r;
-}
-
-Result RunPlayer(const std::string& args, const std::string& prefix = "") {
-  return RunShell(prefix + "'" + kPlayer + "' " + args);
-}
-
-bool HavePack() { return fs::exists(kData + "/.complete"); }
 
 // The last line of a program's stderr.
 std::string LastLine(const std::string& text) {
@@ -272,18 +236,6 @@ std::set<int> ReadmeExitCodes() {
     if (inSection && std::regex_search(line, m, row)) codes.insert(std::stoi(m[1]));
   }
   return codes;
-}
-
-// A copy of the pack made of links, so one file can be replaced cheaply.
-std::string LinkedPack(const std::string& name) {
-  const fs::path dir = Temp("pack-" + name);
-  fs::remove_all(dir);
-  for (const char* sub : {"images", "3d", "Sound"}) {
-    fs::create_directories(dir / sub);
-    for (const auto& e : fs::directory_iterator(fs::path(kData) / sub))
-      fs::create_symlink(e.path(), dir / sub / e.path().filename());
-  }
-  return dir.string();
 }
 
 std::string PackWith(const std::string& name, const std::string& file, const std::function<void(const fs::path&)>& make) {
