@@ -80,10 +80,10 @@ struct AudioState {
   PlaybackClock Clock;
   uint64_t ResumedBytes = 0;  // where a stalled device took up the stream again
 };
-AudioState A;
+AudioState Layer;
 
 bool Fail(int32_t code) {
-  A.LastError = code;
+  Layer.LastError = code;
   return false;
 }
 
@@ -106,13 +106,13 @@ off_t SeekMemory(void* handle, off_t offset, int whence) {
 }
 
 void CloseDecoder() {
-  if (A.Decoder) {
-    mpg123_close(A.Decoder);
-    mpg123_delete(A.Decoder);
-    A.Decoder = nullptr;
+  if (Layer.Decoder) {
+    mpg123_close(Layer.Decoder);
+    mpg123_delete(Layer.Decoder);
+    Layer.Decoder = nullptr;
   }
-  A.File = MemoryFile{};
-  A.Stream = 0;
+  Layer.File = MemoryFile{};
+  Layer.Stream = 0;
 }
 
 // The one decoding loop, shared by the device and the readers: `want` bytes
@@ -165,36 +165,36 @@ mpg123_handle* NewDecoder(MemoryFile* file) {
 
 // The stream from `bytes` on; past the end of the music, silence.
 void SeekDecoder(uint64_t bytes) {
-  if (!A.Decoder) return;
-  A.Ended = mpg123_seek(A.Decoder, off_t(bytes / kMusicBytesPerFrame), SEEK_SET) < 0;
+  if (!Layer.Decoder) return;
+  Layer.Ended = mpg123_seek(Layer.Decoder, off_t(bytes / kMusicBytesPerFrame), SEEK_SET) < 0;
 }
 
 void FeedDevice(void* generation, Uint8* out, int length) {
   const size_t want = size_t(length);
-  std::lock_guard<std::mutex> stream(A.StreamLock);
-  if (uintptr_t(generation) != A.Generation.load()) {
+  std::lock_guard<std::mutex> stream(Layer.StreamLock);
+  if (uintptr_t(generation) != Layer.Generation.load()) {
     std::memset(out, 0, want);  // a device left behind
     return;
   }
   const int64_t now = MonotonicNs();
-  A.LastCallbackNs = now;
-  if (!A.Playing || A.Fault == AudioFault::Stall) {
+  Layer.LastCallbackNs = now;
+  if (!Layer.Playing || Layer.Fault == AudioFault::Stall) {
     std::memset(out, 0, want);
     return;
   }
   {
     // Back after a stall: the listener hears the music from where the
     // clock has got to meanwhile.
-    std::lock_guard<std::mutex> lock(A.ClockLock);
-    PlaybackClockPosition(A.Clock, now);
-    if (A.Clock.FreeRunning) {
-      A.ResumedBytes = PlaybackClockResume(A.Clock, now);
-      SeekDecoder(A.ResumedBytes);
+    std::lock_guard<std::mutex> lock(Layer.ClockLock);
+    PlaybackClockPosition(Layer.Clock, now);
+    if (Layer.Clock.FreeRunning) {
+      Layer.ResumedBytes = PlaybackClockResume(Layer.Clock, now);
+      SeekDecoder(Layer.ResumedBytes);
     }
   }
-  Decode(A.Decoder, A.Ended, out, want);
-  std::lock_guard<std::mutex> lock(A.ClockLock);
-  PlaybackClockOnCallback(A.Clock, want, MonotonicNs());
+  Decode(Layer.Decoder, Layer.Ended, out, want);
+  std::lock_guard<std::mutex> lock(Layer.ClockLock);
+  PlaybackClockOnCallback(Layer.Clock, want, MonotonicNs());
 }
 
 // The default device, paused; false when none can be opened.
@@ -205,12 +205,12 @@ bool OpenDevice() {
   want.channels = 2;
   want.samples = kDeviceBufferFrames;
   want.callback = FeedDevice;
-  want.userdata = reinterpret_cast<void*>(++A.Generation);
+  want.userdata = reinterpret_cast<void*>(++Layer.Generation);
   SDL_AudioSpec have{};
-  A.Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (A.Device == 0) return false;
-  A.DeviceBufferBytes = uint64_t(have.samples) * kMusicBytesPerFrame;
-  A.LastCallbackNs = MonotonicNs();
+  Layer.Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (Layer.Device == 0) return false;
+  Layer.DeviceBufferBytes = uint64_t(have.samples) * kMusicBytesPerFrame;
+  Layer.LastCallbackNs = MonotonicNs();
   return true;
 }
 
@@ -220,63 +220,63 @@ bool OpenDevice() {
 // if any, are of an old generation and write silence. Returns whether it
 // was closed.
 bool CloseDevice() {
-  if (A.Device == 0) return true;
-  const bool answering = A.Paused || MonotonicNs() - A.LastCallbackNs.load() <= kAudioStallNs;
+  if (Layer.Device == 0) return true;
+  const bool answering = Layer.Paused || MonotonicNs() - Layer.LastCallbackNs.load() <= kAudioStallNs;
   {
-    std::lock_guard<std::mutex> stream(A.StreamLock);
-    ++A.Generation;
+    std::lock_guard<std::mutex> stream(Layer.StreamLock);
+    ++Layer.Generation;
   }
-  if (answering) SDL_CloseAudioDevice(A.Device);
-  A.LeftBehind = A.LeftBehind || !answering;
-  A.Device = 0;
+  if (answering) SDL_CloseAudioDevice(Layer.Device);
+  Layer.LeftBehind = Layer.LeftBehind || !answering;
+  Layer.Device = 0;
   return answering;
 }
 
 }  // namespace
 
-void AudioSelectOutput(AudioOutput output) { A.Output = output; }
+void AudioSelectOutput(AudioOutput output) { Layer.Output = output; }
 
-const std::string& AudioSilenceReason() { return A.SilenceReason; }
+const std::string& AudioSilenceReason() { return Layer.SilenceReason; }
 
 bool AudioInit() {
-  if (A.Initialised) return Fail(kAudioErrorAlready);
-  A.Initialised = true;
-  A.SilenceReason.clear();
-  if (A.Output == AudioOutput::Schedule) {
-    A.LastError = kAudioOk;
+  if (Layer.Initialised) return Fail(kAudioErrorAlready);
+  Layer.Initialised = true;
+  Layer.SilenceReason.clear();
+  if (Layer.Output == AudioOutput::Schedule) {
+    Layer.LastError = kAudioOk;
     return true;
   }
   // From here a failure still leaves a working, silent output: the show then
   // runs on a real-time clock.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    A.SilenceReason = std::string("no audio driver: ") + SDL_GetError();
+    Layer.SilenceReason = std::string("no audio driver: ") + SDL_GetError();
     return Fail(kAudioErrorDriver);
   }
   if (!OpenDevice()) {
-    A.SilenceReason = std::string("no audio device: ") + SDL_GetError();
+    Layer.SilenceReason = std::string("no audio device: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return Fail(kAudioErrorDevice);
   }
-  A.DeviceOutput = true;
-  A.Paused = true;  // until AudioStart
-  A.Health = DeviceHealth::Live;
-  A.LastError = kAudioOk;
+  Layer.DeviceOutput = true;
+  Layer.Paused = true;  // until AudioStart
+  Layer.Health = DeviceHealth::Live;
+  Layer.LastError = kAudioOk;
   return true;
 }
 
 bool AudioStart() {
-  if (!A.Initialised) return Fail(kAudioErrorInit);
-  if (A.Device) SDL_PauseAudioDevice(A.Device, 0);
-  A.Paused = false;
-  A.LastError = kAudioOk;
+  if (!Layer.Initialised) return Fail(kAudioErrorInit);
+  if (Layer.Device) SDL_PauseAudioDevice(Layer.Device, 0);
+  Layer.Paused = false;
+  Layer.LastError = kAudioOk;
   return true;
 }
 
 uint32_t AudioStreamCreateFile(const std::string& path) {
-  if (!A.Initialised) return Fail(kAudioErrorInit), 0;
+  if (!Layer.Initialised) return Fail(kAudioErrorInit), 0;
   {
-    std::lock_guard<std::mutex> stream(A.StreamLock);
-    A.Playing = false;
+    std::lock_guard<std::mutex> stream(Layer.StreamLock);
+    Layer.Playing = false;
     CloseDecoder();
   }
 
@@ -293,129 +293,129 @@ uint32_t AudioStreamCreateFile(const std::string& path) {
   std::fclose(f);
   if (!readOk) return Fail(kAudioErrorFileOpen), 0;
 
-  std::lock_guard<std::mutex> stream(A.StreamLock);
-  A.File = std::move(file);
-  mpg123_handle* h = NewDecoder(&A.File);
+  std::lock_guard<std::mutex> stream(Layer.StreamLock);
+  Layer.File = std::move(file);
+  mpg123_handle* h = NewDecoder(&Layer.File);
   if (!h) {
-    A.File = MemoryFile{};
+    Layer.File = MemoryFile{};
     return 0;
   }
-  A.Decoder = h;
-  A.Stream = A.NextHandle++;
-  A.Ended = false;
-  A.LastError = kAudioOk;
-  return A.Stream;
+  Layer.Decoder = h;
+  Layer.Stream = Layer.NextHandle++;
+  Layer.Ended = false;
+  Layer.LastError = kAudioOk;
+  return Layer.Stream;
 }
 
 bool AudioStreamPlay(uint32_t stream, bool flush) {
-  if (!A.Initialised) return Fail(kAudioErrorInit);
-  if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle);
-  std::lock_guard<std::mutex> streamLock(A.StreamLock);
+  if (!Layer.Initialised) return Fail(kAudioErrorInit);
+  if (stream == 0 || stream != Layer.Stream) return Fail(kAudioErrorHandle);
+  std::lock_guard<std::mutex> streamLock(Layer.StreamLock);
   if (flush) {
-    mpg123_seek(A.Decoder, 0, SEEK_SET);
-    A.Ended = false;
+    mpg123_seek(Layer.Decoder, 0, SEEK_SET);
+    Layer.Ended = false;
   }
   {
-    std::lock_guard<std::mutex> lock(A.ClockLock);
-    PlaybackClockReset(A.Clock, kLatencyBuffers * A.DeviceBufferBytes, kMaxLeadBuffers * A.DeviceBufferBytes,
+    std::lock_guard<std::mutex> lock(Layer.ClockLock);
+    PlaybackClockReset(Layer.Clock, kLatencyBuffers * Layer.DeviceBufferBytes, kMaxLeadBuffers * Layer.DeviceBufferBytes,
                        kAudioStallNs, MonotonicNs());
   }
-  A.SilentStartNs = MonotonicNs();
-  A.Playing = true;
-  A.LastError = kAudioOk;
+  Layer.SilentStartNs = MonotonicNs();
+  Layer.Playing = true;
+  Layer.LastError = kAudioOk;
   return true;
 }
 
 uint64_t AudioChannelGetPosition(uint32_t stream) {
-  if (!A.Initialised) return Fail(kAudioErrorInit), UINT64_MAX;
-  if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle), UINT64_MAX;
-  A.LastError = kAudioOk;
-  if (A.Output == AudioOutput::Schedule) return A.ScheduledBytes;
-  if (!A.Playing) return 0;
-  if (!A.DeviceOutput) return RealTimePosition(A.SilentStartNs);
-  std::lock_guard<std::mutex> lock(A.ClockLock);
-  return PlaybackClockPosition(A.Clock, MonotonicNs());
+  if (!Layer.Initialised) return Fail(kAudioErrorInit), UINT64_MAX;
+  if (stream == 0 || stream != Layer.Stream) return Fail(kAudioErrorHandle), UINT64_MAX;
+  Layer.LastError = kAudioOk;
+  if (Layer.Output == AudioOutput::Schedule) return Layer.ScheduledBytes;
+  if (!Layer.Playing) return 0;
+  if (!Layer.DeviceOutput) return RealTimePosition(Layer.SilentStartNs);
+  std::lock_guard<std::mutex> lock(Layer.ClockLock);
+  return PlaybackClockPosition(Layer.Clock, MonotonicNs());
 }
 
 AudioDeviceNews AudioWatchDevice(uint64_t* resumedAt) {
-  if (!A.Initialised || !A.DeviceOutput || !A.Playing || A.Paused) return AudioDeviceNews::None;
+  if (!Layer.Initialised || !Layer.DeviceOutput || !Layer.Playing || Layer.Paused) return AudioDeviceNews::None;
   const int64_t now = MonotonicNs();
-  if (A.Device) {
-    if (A.Fault == AudioFault::Unplug || SDL_GetAudioDeviceStatus(A.Device) == SDL_AUDIO_STOPPED) {
+  if (Layer.Device) {
+    if (Layer.Fault == AudioFault::Unplug || SDL_GetAudioDeviceStatus(Layer.Device) == SDL_AUDIO_STOPPED) {
       CloseDevice();
       {
-        std::lock_guard<std::mutex> lock(A.ClockLock);
-        PlaybackClockLose(A.Clock, now);
+        std::lock_guard<std::mutex> lock(Layer.ClockLock);
+        PlaybackClockLose(Layer.Clock, now);
       }
-      A.Health = DeviceHealth::Removed;
-      A.NextOpenNs = now;
+      Layer.Health = DeviceHealth::Removed;
+      Layer.NextOpenNs = now;
       return AudioDeviceNews::Removed;
     }
     bool free = false;
     {
-      std::lock_guard<std::mutex> lock(A.ClockLock);
-      PlaybackClockPosition(A.Clock, now);
-      free = A.Clock.FreeRunning;
-      *resumedAt = A.ResumedBytes;
+      std::lock_guard<std::mutex> lock(Layer.ClockLock);
+      PlaybackClockPosition(Layer.Clock, now);
+      free = Layer.Clock.FreeRunning;
+      *resumedAt = Layer.ResumedBytes;
     }
-    if (free && A.Health == DeviceHealth::Live) {
-      A.Health = DeviceHealth::Stalled;
+    if (free && Layer.Health == DeviceHealth::Live) {
+      Layer.Health = DeviceHealth::Stalled;
       return AudioDeviceNews::Stalled;
     }
-    if (!free && A.Health == DeviceHealth::Stalled) {
-      A.Health = DeviceHealth::Live;
+    if (!free && Layer.Health == DeviceHealth::Stalled) {
+      Layer.Health = DeviceHealth::Live;
       return AudioDeviceNews::Back;
     }
     return AudioDeviceNews::None;
   }
   // Removed: the default device, once there is one again. It opens paused,
   // so the stream is set to the clock's position before it plays.
-  if (now < A.NextOpenNs) return AudioDeviceNews::None;
-  A.NextOpenNs = now + kReopenPeriodNs;
-  if (A.Fault == AudioFault::Unplug || !OpenDevice()) return AudioDeviceNews::None;
+  if (now < Layer.NextOpenNs) return AudioDeviceNews::None;
+  Layer.NextOpenNs = now + kReopenPeriodNs;
+  if (Layer.Fault == AudioFault::Unplug || !OpenDevice()) return AudioDeviceNews::None;
   {
-    std::lock_guard<std::mutex> stream(A.StreamLock);
-    std::lock_guard<std::mutex> lock(A.ClockLock);
-    A.Clock.LatencyBytes = kLatencyBuffers * A.DeviceBufferBytes;
-    A.Clock.MaxLeadBytes = kMaxLeadBuffers * A.DeviceBufferBytes;
-    A.ResumedBytes = PlaybackClockResume(A.Clock, MonotonicNs());
-    SeekDecoder(A.ResumedBytes);
-    *resumedAt = A.ResumedBytes;
+    std::lock_guard<std::mutex> stream(Layer.StreamLock);
+    std::lock_guard<std::mutex> lock(Layer.ClockLock);
+    Layer.Clock.LatencyBytes = kLatencyBuffers * Layer.DeviceBufferBytes;
+    Layer.Clock.MaxLeadBytes = kMaxLeadBuffers * Layer.DeviceBufferBytes;
+    Layer.ResumedBytes = PlaybackClockResume(Layer.Clock, MonotonicNs());
+    SeekDecoder(Layer.ResumedBytes);
+    *resumedAt = Layer.ResumedBytes;
   }
-  SDL_PauseAudioDevice(A.Device, 0);
-  A.Health = DeviceHealth::Live;
+  SDL_PauseAudioDevice(Layer.Device, 0);
+  Layer.Health = DeviceHealth::Live;
   return AudioDeviceNews::Back;
 }
 
-void AudioSimulateFault(AudioFault fault) { A.Fault = fault; }
+void AudioSimulateFault(AudioFault fault) { Layer.Fault = fault; }
 
-int32_t AudioErrorGetCode() { return A.LastError; }
+int32_t AudioErrorGetCode() { return Layer.LastError; }
 
 bool AudioStop() {
-  if (!A.Initialised) return Fail(kAudioErrorInit);
-  if (A.Device) SDL_PauseAudioDevice(A.Device, 1);
-  A.Paused = true;
-  A.LastError = kAudioOk;
+  if (!Layer.Initialised) return Fail(kAudioErrorInit);
+  if (Layer.Device) SDL_PauseAudioDevice(Layer.Device, 1);
+  Layer.Paused = true;
+  Layer.LastError = kAudioOk;
   return true;
 }
 
 void AudioFree() {
   // The subsystem's end would close a device left behind, and wait for it.
-  if (A.DeviceOutput && CloseDevice() && !A.LeftBehind) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (Layer.DeviceOutput && CloseDevice() && !Layer.LeftBehind) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   {
-    std::lock_guard<std::mutex> stream(A.StreamLock);
-    A.Playing = false;
+    std::lock_guard<std::mutex> stream(Layer.StreamLock);
+    Layer.Playing = false;
     CloseDecoder();
   }
-  A.DeviceOutput = false;
-  A.Initialised = false;
-  A.DeviceBufferBytes = 0;
-  A.Fault = AudioFault::None;
+  Layer.DeviceOutput = false;
+  Layer.Initialised = false;
+  Layer.DeviceBufferBytes = 0;
+  Layer.Fault = AudioFault::None;
 }
 
-void AudioSetScheduledPosition(uint64_t bytes) { A.ScheduledBytes = bytes; }
-uint64_t AudioScheduledPosition() { return A.ScheduledBytes; }
-AudioOutput AudioSelectedOutput() { return A.Output; }
+void AudioSetScheduledPosition(uint64_t bytes) { Layer.ScheduledBytes = bytes; }
+uint64_t AudioScheduledPosition() { return Layer.ScheduledBytes; }
+AudioOutput AudioSelectedOutput() { return Layer.Output; }
 
 // ---------------------------------------------------------------------------
 // Readers: the stream's samples for a writer (the video capture)
@@ -428,10 +428,10 @@ struct PcmReader {
 };
 
 PcmReader* AudioStreamOpenReader(uint32_t stream) {
-  if (!A.Initialised) return Fail(kAudioErrorInit), nullptr;
-  if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle), nullptr;
+  if (!Layer.Initialised) return Fail(kAudioErrorInit), nullptr;
+  if (stream == 0 || stream != Layer.Stream) return Fail(kAudioErrorHandle), nullptr;
   auto* reader = new PcmReader{};
-  reader->File.Bytes = A.File.Bytes;
+  reader->File.Bytes = Layer.File.Bytes;
   reader->Decoder = NewDecoder(&reader->File);
   if (!reader->Decoder) {
     delete reader;
@@ -440,7 +440,7 @@ PcmReader* AudioStreamOpenReader(uint32_t stream) {
   // Where AudioStreamPlay starts the stream, so the bytes are the ones the
   // position counts.
   mpg123_seek(reader->Decoder, 0, SEEK_SET);
-  A.LastError = kAudioOk;
+  Layer.LastError = kAudioOk;
   return reader;
 }
 
