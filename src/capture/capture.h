@@ -28,12 +28,17 @@ constexpr int32_t kDefaultCrf = 18;      // x264's "visually lossless" end of th
 constexpr int32_t kMaxCrf = 51;
 constexpr int32_t kMaxCaptureScale = 4;  // 2560x1920, the 4K tier of the video sites
 
+// The longest ffmpeg may take no data, or take to end once it has failed;
+// finishing the file it gets this and the time to rewrite it once.
+constexpr int32_t kEncoderTimeoutMs = 60000;
+
 struct CaptureSettings {
   std::string File;  // empty: no capture
   int32_t Fps = 60;
   int32_t Scale = 1;  // whole-number nearest-neighbour factor of the 640x480 picture
   int32_t Crf = kDefaultCrf;
   bool Force = false;  // overwrite File, and a FILE.part an earlier run left behind
+  int32_t EncoderTimeoutMs = kEncoderTimeoutMs;
 };
 
 // The ffmpeg muxer for a file name's extension (.mp4, .mkv, .mov, any case);
@@ -53,9 +58,10 @@ void CaptureUseSoundtrack(PcmReader* reader);
 bool CaptureShowFrame(const Pixel* picture, double progress);
 // The closing picture, held for one second.
 bool CaptureClosingPicture(const Pixel* picture);
-// After the show: waits for ffmpeg, renames or deletes the file, and writes
-// the summary to stderr. Fails with kExitOutput, or kExitInterrupted after
-// Ctrl+C, with the reason (and that the partial file was deleted).
+// After the show: waits for ffmpeg (within the bound), renames or deletes
+// the file, and writes the summary to stderr. Fails with kExitOutput, or
+// kExitInterrupted after Ctrl+C, with the reason (and that the partial file
+// was deleted).
 Status CaptureFinish();
 
 // F12 while playing: writes the presented 640x480 picture as the first free

@@ -25,11 +25,14 @@ uint64_t RealTimePosition(int64_t startNs) {
   return uint64_t(BytesAfter(kMusicBytesPerSecond, elapsed)) & kFrameMask;
 }
 
-void PlaybackClockReset(PlaybackClock& c, uint64_t latencyBytes, uint64_t maxLeadBytes) {
+void PlaybackClockReset(PlaybackClock& c, uint64_t latencyBytes, uint64_t maxLeadBytes, int64_t stallNs,
+                        int64_t nowNs) {
   c = PlaybackClock{};
   c.BytesPerSecond = kMusicBytesPerSecond;
   c.LatencyBytes = latencyBytes;
   c.MaxLeadBytes = maxLeadBytes;
+  c.StallNs = stallNs;
+  c.StartNs = nowNs;
   c.AnchorNs = -1;
 }
 
@@ -39,18 +42,51 @@ void PlaybackClockOnCallback(PlaybackClock& c, uint64_t bytes, int64_t nowNs) {
   c.AnchorBytes = c.BytesQueued;
 }
 
-uint64_t PlaybackClockPosition(PlaybackClock& c, int64_t nowNs) {
-  if (c.AnchorNs < 0) return c.LastReported;
-  // Heard at the anchor: what was handed over minus what is still queued; it
-  // goes negative while the first buffers fill the device's queue.
+namespace {
+
+// What the callbacks say has been heard at nowNs (before the queue has
+// filled, less than the position the counting started from).
+int64_t DeviceEstimate(const PlaybackClock& c, int64_t nowNs) {
+  if (c.AnchorNs < 0) return int64_t(c.BytesQueued) - int64_t(c.LatencyBytes);
+  // Heard at the anchor: what was handed over minus what is still queued.
   const int64_t heardAtAnchor = int64_t(c.AnchorBytes) - int64_t(c.LatencyBytes);
   const int64_t elapsed = std::max<int64_t>(0, nowNs - c.AnchorNs);
   // A late callback means the device has stopped taking data: the estimate
   // waits for it rather than running ahead of the sound.
-  const int64_t lead = std::min<int64_t>(BytesAfter(c.BytesPerSecond, elapsed), int64_t(c.MaxLeadBytes));
-  const int64_t heard = std::max<int64_t>(0, heardAtAnchor + lead);
+  return heardAtAnchor + std::min<int64_t>(BytesAfter(c.BytesPerSecond, elapsed), int64_t(c.MaxLeadBytes));
+}
+
+void RunFree(PlaybackClock& c, int64_t fromNs) {
+  c.FreeRunning = true;
+  c.FreeNs = fromNs;
+  c.FreeBytes = std::max<uint64_t>(c.LastReported, uint64_t(std::max<int64_t>(0, DeviceEstimate(c, fromNs))));
+}
+
+}  // namespace
+
+uint64_t PlaybackClockPosition(PlaybackClock& c, int64_t nowNs) {
+  const int64_t lastNs = c.AnchorNs >= 0 ? c.AnchorNs : c.StartNs;
+  // The stall begins StallNs after the last callback, whenever it is read.
+  if (!c.FreeRunning && nowNs - lastNs > c.StallNs) RunFree(c, lastNs + c.StallNs);
+  const int64_t heard = c.FreeRunning ? int64_t(c.FreeBytes) + BytesAfter(c.BytesPerSecond, std::max<int64_t>(0, nowNs - c.FreeNs))
+                                      : std::max<int64_t>(0, DeviceEstimate(c, nowNs));
   c.LastReported = std::max(c.LastReported, uint64_t(heard) & kFrameMask);
   return c.LastReported;
+}
+
+void PlaybackClockLose(PlaybackClock& c, int64_t nowNs) {
+  PlaybackClockPosition(c, nowNs);
+  if (!c.FreeRunning) RunFree(c, nowNs);
+}
+
+uint64_t PlaybackClockResume(PlaybackClock& c, int64_t nowNs) {
+  const uint64_t at = PlaybackClockPosition(c, nowNs);
+  c.FreeRunning = false;
+  c.BytesQueued = at;
+  c.StartNs = nowNs;
+  c.AnchorNs = -1;
+  c.AnchorBytes = at;
+  return at;
 }
 
 }  // namespace qb
