@@ -112,8 +112,11 @@ inline Pixel* Texture(int slot) { return Assets.TextureTable[slot]; }
 // ---------------------------------------------------------------------------
 
 // Reads exactly count bytes from offset skip. An offset past the end is a
-// failed seek; fewer bytes than count after it is a short read.
+// failed seek; fewer bytes than count after it is a short read. ParseBlock
+// does the same on the bytes of a file in memory.
 LoadStatus ReadBlock(std::string_view showName, uint32_t skip, uint32_t count, void* dest);
+LoadStatus ParseBlock(const uint8_t* data, size_t size, std::string_view displayName,
+                      uint32_t skip, uint32_t count, void* dest);
 // P6 PPM, at most 256x256, grey average into the red bytes.
 LoadStatus LoadPpm(std::string_view showName, Pixel* texture);
 LoadStatus ParsePpm(const uint8_t* data, size_t size, std::string_view displayName, Pixel* texture);
@@ -140,8 +143,10 @@ LoadStatus ParseTerrain3sb(const uint8_t* data, size_t size, std::string_view di
 LoadStatus LoadStartupAssets();
 // alakul.tga into AlakulPicture, rows turned top-down.
 LoadStatus LoadAlakulPicture();
-// text.tga cut into the glyph table.
+// text.tga cut into the glyph table; a strip that does not give 42 whole
+// glyphs, each at most kGlyphMaxWidth columns wide, is refused.
 LoadStatus LoadGlyphStrip();
+LoadStatus ParseGlyphStrip(const uint8_t* data, size_t size, std::string_view displayName);
 // greetz, szakad, the four credit pictures and the eleven grey textures.
 LoadStatus LoadPreparationPictures();
 

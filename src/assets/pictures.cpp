@@ -111,38 +111,6 @@ LoadStatus ConvertPpmSize(ByteCursor& c, std::string_view text, std::string_view
   return StatusOk();
 }
 
-// Simulates the glyph cut on the strip's empty columns: the strip must give
-// 42 glyphs, each ending in its first empty column and at most 51 wide.
-LoadStatus CheckGlyphStrip(const Pixel* strip, std::string_view file) {
-  auto columnEmpty = [strip](int c) {
-    for (int r = 0; r < kGlyphStripHeight; ++r) {
-      if (strip[r * kGlyphStripWidth + c] != 0) return false;
-    }
-    return true;
-  };
-  int c = 0;
-  for (int g = 0; g < kGlyphCount; ++g) {
-    int w = 0;
-    bool empty = false;
-    do {
-      if (c >= kGlyphStripWidth) {
-        return StatusBadData(file, "the strip holds " + std::to_string(g) +
-                                       " whole glyphs where 42 are needed (glyph " +
-                                       std::to_string(g) + " runs into the right edge)");
-      }
-      empty = columnEmpty(c);
-      ++c;
-      ++w;
-      if (w > kGlyphMaxWidth) {
-        return StatusBadData(file, "glyph " + std::to_string(g) + " is wider than " +
-                                       std::to_string(kGlyphMaxWidth) + " columns");
-      }
-    } while (!empty);
-    while (c < kGlyphStripWidth && columnEmpty(c)) ++c;
-  }
-  return StatusOk();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -262,14 +230,27 @@ LoadStatus LoadAlakulPicture() {
   return StatusOk();
 }
 
-LoadStatus LoadGlyphStrip() {
-  constexpr std::string_view kName = "data\\images\\text.tga";
-  if (LoadStatus s = ReadBlock(kName, kTgaHeaderBytes, kGlyphStripBytes, GlyphStrip); !s.ok()) {
+LoadStatus ParseGlyphStrip(const uint8_t* data, size_t size, std::string_view displayName) {
+  if (LoadStatus s = ParseBlock(data, size, displayName, kTgaHeaderBytes, kGlyphStripBytes,
+                                GlyphStrip);
+      !s.ok()) {
     return s;
   }
-  if (LoadStatus s = CheckGlyphStrip(GlyphStrip, ResolveDataPath(kName)); !s.ok()) return s;
-  CutGlyphs(GlyphStrip);
-  return StatusOk();
+  const GlyphCut cut = CutGlyphs(GlyphStrip);
+  if (cut.WholeGlyphs == kGlyphCount) return StatusOk();
+  const std::string g = std::to_string(cut.WholeGlyphs);
+  if (cut.TooWide) {
+    return StatusBadData(displayName, "glyph " + g + " is wider than " +
+                                          std::to_string(kGlyphMaxWidth) + " columns");
+  }
+  return StatusBadData(displayName, "the strip holds " + g + " whole glyphs where 42 are needed (glyph " +
+                                        g + " runs into the right edge)");
+}
+
+LoadStatus LoadGlyphStrip() {
+  FileBytes file;
+  if (LoadStatus s = ReadWholeFile("data\\images\\text.tga", file); !s.ok()) return s;
+  return ParseGlyphStrip(file.Data.get(), file.Size, file.Path);
 }
 
 LoadStatus LoadPreparationPictures() {

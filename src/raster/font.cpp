@@ -15,18 +15,17 @@ constexpr Pixel kEmptyColumnPixel = 0;  // a strip column is empty when all its 
 
 Glyph GlyphStorage[kGlyphRecords];
 
-bool StripColumnEmpty(const Pixel* strip, int column) {
+// Which columns of the strip hold only the empty pixel.
+void FindEmptyStripColumns(const Pixel* strip, bool empty[kGlyphStripWidth]) {
+  // Row by row, as the strip is stored: a column's pixels OR to 0 only when
+  // every one of them is the empty pixel 0.
+  static_assert(kEmptyColumnPixel == 0);
+  Pixel ink[kGlyphStripWidth] = {};
   for (int r = 0; r < kGlyphStripHeight; ++r) {
-    if (strip[r * kGlyphStripWidth + column] != kEmptyColumnPixel) return false;
+    const Pixel* row = strip + r * kGlyphStripWidth;
+    for (int c = 0; c < kGlyphStripWidth; ++c) ink[c] |= row[c];
   }
-  return true;
-}
-
-// Strip rows come bottom first; glyph row 0 is the top.
-void CopyStripColumn(const Pixel* strip, int column, Glyph& glyph, int glyphColumn) {
-  for (int r = 0; r < kGlyphStripHeight; ++r) {
-    glyph.Pixels[kGlyphRows - 1 - r][glyphColumn] = strip[r * kGlyphStripWidth + column];
-  }
+  for (int c = 0; c < kGlyphStripWidth; ++c) empty[c] = ink[c] == kEmptyColumnPixel;
 }
 
 }  // namespace
@@ -41,24 +40,36 @@ void ResetGlyphTable() {
 // overrun: a run wider than a glyph cell is cut at kGlyphMaxWidth columns and
 // the rest of it skipped, so the following glyphs keep their characters, and
 // glyphs that find the strip used up stay empty (Width 0).
-void CutGlyphs(const Pixel* strip) {
+GlyphCut CutGlyphs(const Pixel* strip) {
   ResetGlyphTable();
+  bool empty[kGlyphStripWidth];
+  FindEmptyStripColumns(strip, empty);
+  GlyphCut cut{0, false};
+  bool whole = true;  // every glyph so far ended in its empty column
   int c = 0;
   for (int g = 0; g < kGlyphCount && c < kGlyphStripWidth; ++g) {
+    const int first = c;
+    bool ended = false;
+    while (!ended && c < kGlyphStripWidth && c - first < kGlyphMaxWidth) ended = empty[c++];
     Glyph& glyph = GlyphStorage[g];
-    int w = 0;
-    bool empty = false;
-    while (!empty && c < kGlyphStripWidth && w < kGlyphMaxWidth) {
-      empty = StripColumnEmpty(strip, c);
-      CopyStripColumn(strip, c, glyph, w);
-      ++c, ++w;
+    glyph.Width = uint8_t(c - first);
+    // Strip rows come bottom first; glyph row 0 is the top.
+    for (int r = 0; r < kGlyphStripHeight; ++r) {
+      std::memcpy(glyph.Pixels[kGlyphRows - 1 - r], strip + r * kGlyphStripWidth + first,
+                  glyph.Width * sizeof(Pixel));
     }
-    glyph.Width = uint8_t(w);
-    if (!empty) {  // cut at the cell width: skip the rest of the run
-      while (c < kGlyphStripWidth && !StripColumnEmpty(strip, c)) ++c;
+    if (ended) {
+      if (whole) ++cut.WholeGlyphs;
+    } else {
+      // A run that reaches the right edge counts as running into it, even
+      // at the cell width.
+      if (whole) cut.TooWide = c < kGlyphStripWidth;
+      whole = false;
+      while (c < kGlyphStripWidth && !empty[c]) ++c;  // the rest of the run
     }
-    while (c < kGlyphStripWidth && StripColumnEmpty(strip, c)) ++c;
+    while (c < kGlyphStripWidth && empty[c]) ++c;
   }
+  return cut;
 }
 
 int GlyphNumber(char c) {

@@ -173,10 +173,17 @@ void SpanTextureShadedAdd(int32_t xa, int32_t xb);    // shaded texel added wher
 // Text
 // ---------------------------------------------------------------------------
 
+// What a cut found: how many glyphs, from glyph 0 on, ended in their empty
+// column; when fewer than 42, whether the next one ran wider than a cell
+// (else it ran into the strip's right edge, or found the strip used up).
+struct GlyphCut {
+  int WholeGlyphs;
+  bool TooWide;
+};
 // Cuts glyph records 0..41 from a 984x100 strip given in file order (bottom row
 // first). A malformed strip cannot overrun a cell: runs wider than
 // kGlyphMaxWidth are cut, glyphs past the strip's end stay empty.
-void CutGlyphs(const Pixel* strip);
+GlyphCut CutGlyphs(const Pixel* strip);
 // 1-based position in GlyphOrder, 0 for characters that do not occur.
 int GlyphNumber(char c);
 // Clears the ScreenBuffer, then draws the line centred on the left edges of
