@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Room for exactly count bytes whenever a read of count bytes could
   // succeed; any larger request must fail without writing.
   std::vector<uint8_t> dest(count <= fileSize ? count : fileSize, kUntouched);
-  const qb::LoadStatus s = qb::ParseBlock(file, fileSize, "fuzz.tga", skip, count, dest.data());
+  const qb::Status s = qb::ParseBlock(file, fileSize, "fuzz.tga", skip, count, dest.data());
 
   const int expected = skip > fileSize               ? qb::kErrSeekFailed
                        : fileSize - skip < count     ? qb::kErrShortRead

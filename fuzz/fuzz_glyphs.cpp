@@ -28,7 +28,8 @@ struct Strip {
     Drawn.clear();
     for (size_t column = 0; column < size && column < size_t(qb::kGlyphStripWidth); ++column) {
       if (data[column] == 0) continue;
-      const size_t pixel = size_t(data[column] % qb::kGlyphStripHeight) * qb::kGlyphStripWidth + column;
+      const size_t row = data[column] % qb::kGlyphStripHeight;
+      const size_t pixel = row * qb::kGlyphStripWidth + column;
       Set(pixel, data[column]);
       Drawn.push_back(pixel);
     }
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = (qb::RasterInit(), true);
   (void)ready;
   strip.Draw(data, size);
-  const qb::LoadStatus s = qb::ParseGlyphStrip(strip.File.data(), strip.File.size(), "text.tga");
+  const qb::Status s = qb::ParseGlyphStrip(strip.File.data(), strip.File.size(), "text.tga");
   if (s.Code != 0 && s.Code != qb::kErrBadData) std::abort();
 
   bool whole = true;

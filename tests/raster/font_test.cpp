@@ -92,9 +92,10 @@ TEST_F(Font, MalformedStripsCannotOverrunTheCellsAndAreReported) {
     bool tooWide;
   } cases[] = {
       // Wider than a cell: cut at the cell width, the rest of the run skipped.
-      {"runs of 60 and more", inked({{0, 60}, {61, edge}}), {kGlyphMaxWidth, kGlyphMaxWidth}, 0, true},
-      {"runs of 50, 1, more", inked({{0, 50}, {51, 52}, {53, edge}}), {kGlyphMaxWidth, 2, kGlyphMaxWidth},
-       2, true},
+      {"runs of 60 and more", inked({{0, 60}, {61, edge}}), {kGlyphMaxWidth, kGlyphMaxWidth}, 0,
+       true},
+      {"runs of 50, 1, more", inked({{0, 50}, {51, 52}, {53, edge}}),
+       {kGlyphMaxWidth, 2, kGlyphMaxWidth}, 2, true},
       // A run that meets the right edge runs into it, at the cell width too.
       {"last 51 columns", inked({{edge - 51, edge}}), {1, kGlyphMaxWidth}, 1, false},
       {"last 52 columns", inked({{edge - 52, edge}}), {1, kGlyphMaxWidth}, 1, true},
