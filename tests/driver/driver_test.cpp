@@ -139,6 +139,29 @@ TEST(Options, ParseAndReject) {
   for (const auto& args : bad) EXPECT_FALSE(parse(args, o)) << args[0];
 }
 
+TEST(Options, MessagesShowArgumentsOnOneLine) {
+  const struct {
+    std::vector<const char*> args;
+    const char* message;
+  } cases[] = {
+      {{"--fro\nb"}, "unknown option: --fro\\x0ab"},
+      {{"--shot", "1\x1b[2J", "a.png"}, "--shot: not a tick: 1\\x1b[2J"},
+      {{"--hash", "1,\t2"}, "--hash: not a list of ticks: 1,\\x092"},
+      {{"--capture", "v\r.avi"}, "--capture writes .mp4, .mkv or .mov files, not: v\\x0d.avi"},
+      // Letters beyond ASCII stay as they are.
+      {{"--capture", "caf\xc3\xa9.avi"},
+       "--capture writes .mp4, .mkv or .mov files, not: caf\xc3\xa9.avi"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> args = c.args;
+    args.insert(args.begin(), "quellbrand");
+    RunOptions o;
+    const Status s = ParseOptions(int(args.size()), args.data(), o);
+    EXPECT_EQ(s.Code, kExitUsage) << c.message;
+    EXPECT_EQ(s.Message, c.message);
+  }
+}
+
 TEST(ClosePicture, IsTurnedTopDownThroughTheOpenPictureStorage) {
   std::vector<Pixel> close(kScreenPixels), open(kScreenPixels, 0);
   for (int y = 0; y < kScreenHeight; ++y)
