@@ -46,7 +46,7 @@ struct LineReader {
 
   bool Eof() const { return Position >= Size; }
 
-  size_t Find(uint8_t c, size_t& next) const {
+  size_t Find(uint8_t c, size_t& next) {
     if (Searched && next >= Position) return next;
     const void* at = std::memchr(Data + Position, c, Size - Position);
     next = at ? static_cast<size_t>(static_cast<const uint8_t*>(at) - Data) : Size;
