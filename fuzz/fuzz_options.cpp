@@ -1,7 +1,7 @@
 // Command line: the input is the arguments, separated by NUL bytes. Parsing
-// either fails as a usage error with a one-line message or gives options
-// inside the limits the run modes size their work by, whatever it parsed
-// into before.
+// either fails as a usage error with a one-line message free of control
+// characters, or gives options inside the limits the run modes size their
+// work by, whatever it parsed into before.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -65,9 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (s.ok()) {
     if (!s.Message.empty()) std::abort();
     CheckLimits(fresh);
-  } else if (s.Code != qb::kExitUsage || s.Message.empty() ||
-             s.Message.find_first_of("\r\n") != std::string::npos) {
+  } else if (s.Code != qb::kExitUsage || s.Message.empty()) {
     std::abort();
+  }
+  // One line, and nothing in it that steers a terminal.
+  for (const char c : s.Message) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) std::abort();
   }
 
   // Whatever an earlier parse left in the options, the same arguments give
