@@ -128,6 +128,7 @@ Status Data(Parsing& p, const char* const* v) {
 
 Status Window(Parsing& p, const char* const*) {
   p.Options.Windowed = true;
+  p.Options.WindowScale = 0;  // after --window=SCALE too: the last one counts
   return Status{};
 }
 
@@ -140,14 +141,10 @@ Status WindowScale(Parsing& p, const char* const* v) {
 
 Status Bits(Parsing& p, const char* const* v) {
   const std::string_view b = v[0];
-  if (b == "32" || b == "24" || b == "16") {
-    p.Options.FirstBits = int32_t(std::strtol(v[0], nullptr, 10));
-  } else if (b == "15") {
-    p.Options.FirstBits = 16;
-    p.Options.Force555 = true;
-  } else {
-    return Usage("--bits takes 32, 24, 16 or 15");
-  }
+  if (b != "32" && b != "24" && b != "16" && b != "15") return Usage("--bits takes 32, 24, 16 or 15");
+  // The last --bits counts whole: a 15 before it leaves no 5-5-5 behind.
+  p.Options.Force555 = b == "15";
+  p.Options.FirstBits = p.Options.Force555 ? 16 : int32_t(std::strtol(v[0], nullptr, 10));
   return Status{};
 }
 

@@ -125,6 +125,12 @@ TEST(Options, ParseAndReject) {
   ASSERT_TRUE(parse({"--bench", "--window"}, o));
   EXPECT_TRUE(o.UsesWindow());
 
+  // A repeated option counts as the last one says, whole.
+  ASSERT_TRUE(parse({"--bits", "15", "--bits", "16", "--window=3", "--window"}, o));
+  EXPECT_EQ(o.FirstBits, 16);
+  EXPECT_FALSE(o.Force555);
+  EXPECT_EQ(o.WindowScale, 0);
+
   const std::vector<std::vector<const char*>> bad = {
       {"--fps", "60"},             // without a scheduled mode
       {"--bench", "--fps", "0"},
