@@ -171,7 +171,7 @@ Status LoadPdoObject(std::string_view showName, MeshObject& m, double lx, double
                          double lz) {
   if (Status s = LoadPdo(showName, kPdoHeaderOffset, m); !s.ok()) return s;
   constexpr uint8_t kWhite = 255;
-  MeshAddLight(m, lx, ly, lz, kWhite, kWhite, kWhite, kLightDirectional, 1);
+  MeshAddLight(m, lx, ly, lz, kWhite, kWhite, kWhite, kLightDirectional, kLightOn);
   std::copy(m.Normals, m.Normals + m.VertexCount, m.BaseNormals);
   return StatusOk();
 }
@@ -243,7 +243,7 @@ Status ParseGlyphStrip(const uint8_t* data, size_t size, std::string_view displa
                                           std::to_string(kGlyphMaxWidth) + " columns");
   }
   return StatusBadData(displayName, "the strip holds " + g +
-                                        " whole glyphs where 42 are needed (glyph " + g +
+                                        " whole glyphs where " + std::to_string(kGlyphCount) + " are needed (glyph " + g +
                                         " runs into the right edge)");
 }
 
