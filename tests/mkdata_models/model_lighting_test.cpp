@@ -1,0 +1,102 @@
+// The pack's lit show-pieces in their own scenes' light: the holed cube, lit
+// once at load time by the normals of its file. It goes through the scene's
+// own preparation, on textures of full red, so that a red byte is the shade
+// the scene gives it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "mkdata.h"
+#include "models_test_support.h"
+#include "scenes/scenes.h"
+#include "scenes/shared.h"
+
+namespace qb::mkdata {
+namespace {
+
+class SceneLight : public testing::ModelTest {
+ protected:
+  static void SetUpTestSuite() {
+    Dir = (std::filesystem::temp_directory_path() / ("quellbrand-light-" + std::to_string(getpid()))).string();
+    std::string error;
+    Written = WriteModels(Dir, &error);
+    Error = error;
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(Dir); }
+
+  void SetUp() override {
+    ModelTest::SetUp();
+    ASSERT_TRUE(Written) << Error;
+    SetDataDir(Dir);
+    for (int slot : testing::kModelSlots) std::fill_n(Texture(slot), kTexturePixels, MakePixel(0, 0, 255, 0));
+    FillBuffer(Raster.ScratchBuffer, kBlackFar);
+    Show = ShowState{};
+  }
+
+  static inline std::string Dir, Error;
+  static inline bool Written = false;
+};
+
+// ---------------------------------------------------------------------------
+// Holed cube
+// ---------------------------------------------------------------------------
+
+MeshVector Minus(const MeshVector& a, const MeshVector& b) { return {a.X - b.X, a.Y - b.Y, a.Z - b.Z, 0}; }
+
+// The lights are baked at load time and tumble with the cube, so each side
+// keeps the shade it gets here. No side may be left dark, and the three
+// sides that meet at a corner must differ, or the cube reads as a flat blot.
+// Every face must also spread the texture over an area: the planar mapping
+// runs along z, and a side parallel to z would smear one row of texels.
+TEST_F(SceneLight, HoledCubeShowsEverySideLitInItsOwnToneAndTextured) {
+  ASSERT_TRUE(PrepareKockaluk().ok());
+  const MeshObject& m = KockalukScene.KockalukMesh;
+  ASSERT_GT(m.FaceCount, 0);
+  // Faces grouped by the axis they face along, either way.
+  struct Axis {
+    MeshVector Normal;
+    std::vector<int> Brightest;  // each face's brightest corner
+    double Area = 0, TexelArea = 0;
+  };
+  std::vector<Axis> axes;
+  for (int f = 0; f < m.FaceCount; ++f) {
+    const MeshFace& face = m.Faces[f];
+    const MeshVector& a = m.BaseVertices[face.VertexA];
+    const MeshVector cross =
+        CrossProduct(Minus(m.BaseVertices[face.VertexB], a), Minus(m.BaseVertices[face.VertexC], a));
+    const MeshVector n = NormalizeVector(cross);
+    size_t d = 0;
+    while (d < axes.size() && std::fabs(DotProduct(axes[d].Normal, n)) < 0.99f) ++d;
+    if (d == axes.size()) axes.push_back({n, {}});
+    int top = 0;
+    for (const auto& corner : face.CornerColors) top = std::max(top, int(corner[0]));
+    axes[d].Brightest.push_back(top);
+    const int du1 = face.TexCoords[1][0] - face.TexCoords[0][0], dv1 = face.TexCoords[1][1] - face.TexCoords[0][1];
+    const int du2 = face.TexCoords[2][0] - face.TexCoords[0][0], dv2 = face.TexCoords[2][1] - face.TexCoords[0][1];
+    axes[d].TexelArea += std::abs(du1 * dv2 - du2 * dv1) / 2.0;
+    axes[d].Area += std::sqrt(DotProduct(cross, cross)) / 2;
+  }
+  ASSERT_EQ(axes.size(), 3u) << "a cube's sides lie on three axes";
+  std::array<int, 3> tone{};
+  double densest = 0;
+  for (const Axis& axis : axes) densest = std::max(densest, axis.TexelArea / axis.Area);
+  for (size_t d = 0; d < 3; ++d) {
+    std::vector<int>& v = axes[d].Brightest;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    tone[d] = v[v.size() / 2];
+    EXPECT_GE(tone[d], 100) << "the sides on axis " << d << " are left dark";
+    EXPECT_GE(axes[d].TexelArea / axes[d].Area, densest / 2) << "the sides on axis " << d << " smear the texture";
+  }
+  std::sort(tone.begin(), tone.end());
+  EXPECT_GE(tone[1] - tone[0], 32) << "two sides meeting at a corner look alike";
+  EXPECT_GE(tone[2] - tone[1], 32) << "two sides meeting at a corner look alike";
+}
+
+}  // namespace
+}  // namespace qb::mkdata
