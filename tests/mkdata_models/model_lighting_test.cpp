@@ -25,9 +25,9 @@ class SceneLight : public testing::ModelTest {
  protected:
   static void SetUpTestSuite() {
     Dir = (std::filesystem::temp_directory_path() / ("quellbrand-light-" + std::to_string(getpid()))).string();
-    std::string error;
-    Written = WriteModels(Dir, &error);
-    Error = error;
+    const Status written = WriteModels(Dir);
+    Written = written.ok();
+    Error = written.Message;
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(Dir); }
 
