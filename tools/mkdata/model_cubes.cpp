@@ -175,8 +175,9 @@ ModelMesh BuildHoledCube() {
           // side in the same plane; anywhere else the edge is a fold.
           auto folds = [&](Vec3 d) {
             const int ax = x + Coordinate(d, 0), ay = y + Coordinate(d, 1), az = z + Coordinate(d, 2);
-            return !(HoledCubeCellFilled(ax, ay, az) &&
-                     !HoledCubeCellFilled(ax + Coordinate(n, 0), ay + Coordinate(n, 1), az + Coordinate(n, 2)));
+            const bool coveredThere =
+                HoledCubeCellFilled(ax + Coordinate(n, 0), ay + Coordinate(n, 1), az + Coordinate(n, 2));
+            return !HoledCubeCellFilled(ax, ay, az) || coveredThere;
           };
           const bool fold[2][2] = {{folds(-s.First), folds(s.First)}, {folds(-s.Second), folds(s.Second)}};
           const Vec3 corner = centre + n * (cell / 2) - s.First * (cell / 2) - s.Second * (cell / 2);

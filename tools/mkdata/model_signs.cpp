@@ -116,7 +116,8 @@ void SteerNormal(ModelMesh& m, int v, Vec3 want, Vec3 inward) {
   Vec3 sum = {0, 0, 0};
   for (const ModelFace& f : m.Faces) {
     if (f.A == v || f.B == v || f.C == v) {
-      sum = sum + ShowTriangleNormal(m.Vertices[f.A].Position, m.Vertices[f.B].Position, m.Vertices[f.C].Position);
+      const Vec3 a = m.Vertices[f.A].Position, b = m.Vertices[f.B].Position, c = m.Vertices[f.C].Position;
+      sum = sum + ShowTriangleNormal(a, b, c);
     }
   }
   const Vec3 dir = Normalized(want);
@@ -175,7 +176,8 @@ ModelMesh ExtrudeLetter(std::vector<Point2> outline, double depth, double bevel,
     const size_t k = poly.size();
     for (size_t i = 0; i < k; ++i) {
       const Point2 in = Unit2(poly[i] - poly[(i + k - 1) % k]), next = Unit2(poly[(i + 1) % k] - poly[i]);
-      const Point2 out = Unit2(Point2{in.b, -in.a} + Point2{next.b, -next.a});  // counter-clockwise: right is out
+      // Counter-clockwise, so the right of each edge is outside.
+      const Point2 out = Unit2(Point2{in.b, -in.a} + Point2{next.b, -next.a});
       const Vec3 outward = alongA * out.a + alongB * out.b;
       steered.push_back({base + static_cast<int>(i), facing + alongA * across + outward * lean.Outward,
                          Normalized(-outward - facing)});
