@@ -9,11 +9,18 @@ qb_packages=(
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra libpng-dev
   ffmpeg xvfb xauth xdotool
 )
+# The browser build (./run --web and ./test) and the browser the tests drive
+# (./test only). emscripten brings clang, binaryen and node with it.
+qb_web_packages=(emscripten)
+qb_browser_test_packages=(chromium)
 
+# qb_install_missing [PACKAGE...]: those given, or qb_packages.
 qb_install_missing() {
   local missing=()
   local p
-  for p in "${qb_packages[@]}"; do
+  local wanted=("$@")
+  [ ${#wanted[@]} -gt 0 ] || wanted=("${qb_packages[@]}")
+  for p in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$p")
     fi
@@ -42,4 +49,16 @@ qb_build() {
   shift
   cmake -S "$QB_ROOT" -B "$QB_ROOT/$dir" -G Ninja "$@" >/dev/null &&
     cmake --build "$QB_ROOT/$dir" --parallel "$(nproc)"
+}
+
+# Configure and build the browser build: qb_build_web DIR [cmake options...]
+# Debian's emcc runs its JavaScript tools under node, which finds Debian's
+# acorn only on NODE_PATH; the system's emscripten cache is complete, so
+# EM_CACHE stays as the user has it.
+qb_build_web() {
+  local dir=$1
+  shift
+  NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs \
+    emcmake cmake -S "$QB_ROOT" -B "$QB_ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null &&
+    NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs cmake --build "$QB_ROOT/$dir" --parallel "$(nproc)"
 }

@@ -4,7 +4,9 @@
 // unconvertible field means.
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 #include <system_error>
 
 #include "assets/assets_local.h"
@@ -72,12 +74,26 @@ bool ConvertReal(std::string_view text, double* value) {
   if (i != body.size()) return false;
 
   double v = 0.0;
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 170000
+  // This libc++ (the browser build's) has no floating-point from_chars; its
+  // C library's strtod rounds correctly too, so both builds read the same
+  // double. The grammar above leaves strtod nothing to stop early on.
+  const std::string copy(body);
+  v = std::strtod(copy.c_str(), nullptr);
+  bool nonZeroDigit = false;
+  for (char c : body) {
+    if (c == 'E' || c == 'e') break;
+    nonZeroDigit = nonZeroDigit || (c >= '1' && c <= '9');
+  }
+  if (std::isinf(v) || (v == 0.0 && nonZeroDigit)) return false;  // out of range, as below
+#else
   const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), v,
                                          std::chars_format::general);
   if (end != body.data() + body.size()) return false;
   // Out of range either way: an overflow does not convert, and an underflow
   // would read as 0, which is what a caller makes of "does not convert".
   if (ec != std::errc()) return false;
+#endif
   // The value is kept as a 32-bit float; one that rounds to infinity there
   // does not convert.
   if (std::isinf(static_cast<float>(v))) return false;

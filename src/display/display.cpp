@@ -56,7 +56,7 @@ int32_t DisplayOpen(int32_t width, int32_t height) {
   Display.AppActive = 0;
   Display.Open = false;
   Display.FailureReason[0] = 0;
-  Backend = Display.Options.Backend == DisplayBackend::Headless ? &kHeadlessDisplay : &kSdlDisplay;
+  Backend = Display.Options.Backend == DisplayBackend::Headless ? &kHeadlessDisplay : &kWindowDisplay;
   if (!ExitHandlerInstalled) {
     ExitHandlerInstalled = true;
     std::atexit(CloseAtExit);

@@ -1,0 +1,20 @@
+// The browser's side of capture: a page starts no ffmpeg and writes no files,
+// so a capture is refused before anything is loaded, and the page takes its
+// own screenshots from the canvas.
+#include "capture/capture.h"
+
+namespace qb {
+
+bool CaptureBegin(const CaptureSettings&, std::string& error) {
+  error = "video capture needs the native player (ffmpeg); the browser build has none";
+  return false;
+}
+
+bool CaptureShowFrame(const Pixel*, double) { return false; }
+bool CaptureClosingPicture(const Pixel*) { return false; }
+int CaptureFinish() { return kExitCaptureFailed; }
+
+// F12 is the page's: it saves the canvas, which holds the presented picture.
+void WriteScreenshot(const Pixel*) {}
+
+}  // namespace qb
