@@ -82,9 +82,23 @@ LoadStatus PrepareScenes();
 // The whole program after module start-up: loading, display, preparation,
 // key wait, show, shutdown. Returns the process exit code.
 int RunDemo(const RunOptions& options);
+// RunDemo in the pieces a caller without a blocking key wait needs (the
+// browser): StartDemo loads, opens the display and prepares every scene, and
+// returns kDemoStarted, or the exit code when something failed (its message
+// written); after the show, EndDemo shuts down and returns the exit code.
+constexpr int kDemoStarted = -1;
+int StartDemo(const RunOptions& options);
+int EndDemo(const RunOptions& options);
 
 // The show: loop entry, frames while Tick <= 26791 and no Escape, end phase.
+// RunShow runs it to the end; a caller that owns the frame loop (the
+// browser's requestAnimationFrame) calls ShowBegin, then ShowStep once per
+// frame until it returns false.
 void RunShow();
+void ShowBegin();
+// One frame; false once the show is over (after Escape's frame or the
+// closing picture's last), and on every call after that.
+bool ShowStep();
 void Shutdown();
 
 // Every row of ClosePicture turned top-down, through the OpenPicture storage.

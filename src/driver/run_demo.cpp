@@ -86,37 +86,53 @@ void TurnClosePicture(Pixel* closePicture, Pixel* openPicture) {
   std::memcpy(closePicture, openPicture, kScreenPixels * sizeof(Pixel));
 }
 
-void RunShow() {
+void ShowBegin() {
   EnterLoop();
   Driver.Phase = ShowPhase::Loop;
-  uint32_t t = 0;
-  do {
-    BeforeFrame();
-    ReadClock();
-    t = uint32_t(Show.Tick);
-    RunTimeline(Show.Tick);
-    PresentScreen(Raster.WorkBuffer);
-    AfterFrame();
-    if (Display.QuitRequested) {
-      Driver.Phase = ShowPhase::Done;
-      return;  // Escape: no closing picture
-    }
-  } while (t <= uint32_t(kLastScriptTick));
+}
 
-  // The end phase: the doubled tick is past 27300 after one pass, so the
-  // closing picture is presented once.
-  Driver.Phase = ShowPhase::EndPhase;
-  do {
-    BeforeFrame();
-    ReadClock();
-    Music.Tick = int32_t(uint32_t(Music.Tick) * 2u);
-    Music.FineTime *= 2;
-    Show.Tick = Music.Tick;
-    Show.FineTime = Music.FineTime;
-    PresentPicture(Assets.ClosePicture);
-    AfterFrame();
-  } while (!Display.QuitRequested && uint32_t(Music.Tick) <= uint32_t(kEndPhaseLastTick));
-  Driver.Phase = ShowPhase::Done;
+// A loop frame past the script moves the show into the end phase; the end
+// phase's doubled tick is past 27300 after one pass, so the closing picture
+// is presented once.
+bool ShowStep() {
+  switch (Driver.Phase) {
+    case ShowPhase::Loop: {
+      BeforeFrame();
+      ReadClock();
+      const uint32_t t = uint32_t(Show.Tick);
+      RunTimeline(Show.Tick);
+      PresentScreen(Raster.WorkBuffer);
+      AfterFrame();
+      if (Display.QuitRequested) {
+        Driver.Phase = ShowPhase::Done;  // Escape: no closing picture
+        return false;
+      }
+      if (t > uint32_t(kLastScriptTick)) Driver.Phase = ShowPhase::EndPhase;
+      return true;
+    }
+    case ShowPhase::EndPhase:
+      BeforeFrame();
+      ReadClock();
+      Music.Tick = int32_t(uint32_t(Music.Tick) * 2u);
+      Music.FineTime *= 2;
+      Show.Tick = Music.Tick;
+      Show.FineTime = Music.FineTime;
+      PresentPicture(Assets.ClosePicture);
+      AfterFrame();
+      if (Display.QuitRequested || uint32_t(Music.Tick) > uint32_t(kEndPhaseLastTick)) {
+        Driver.Phase = ShowPhase::Done;
+        return false;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+void RunShow() {
+  ShowBegin();
+  while (ShowStep()) {
+  }
 }
 
 void Shutdown() {
@@ -126,7 +142,7 @@ void Shutdown() {
   StopSound();
 }
 
-int RunDemo(const RunOptions& options) {
+int StartDemo(const RunOptions& options) {
   const bool scheduled = options.Scheduled();
   AudioSelectOutput(scheduled ? AudioOutput::Schedule : AudioOutput::Device);
   DisplayOptions display = DefaultDisplayOptions();
@@ -176,10 +192,19 @@ int RunDemo(const RunOptions& options) {
   if (!scheduled) RememberKeyboard();                                        // 14
   if (LoadStatus s = PrepareScenes(); !s.ok()) return EndWith(s);            // 15
   Driver.PreparedNs = MonotonicNs();
-  if (!scheduled) WaitForKeyChange();                                        // 16
-  RunShow();                                                                 // 17
+  return kDemoStarted;
+}
+
+int EndDemo(const RunOptions& options) {
   Shutdown();                                                                // 18
-  return scheduled ? FinishScheduledRun() : 0;
+  return options.Scheduled() ? FinishScheduledRun() : 0;
+}
+
+int RunDemo(const RunOptions& options) {
+  if (const int code = StartDemo(options); code != kDemoStarted) return code;
+  if (!options.Scheduled()) WaitForKeyChange();                              // 16
+  RunShow();                                                                 // 17
+  return EndDemo(options);
 }
 
 }  // namespace qb
