@@ -82,12 +82,15 @@ LoadStatus PrepareScenes();
 // The whole program after module start-up: loading, display, preparation,
 // key wait, show, shutdown. Returns the process exit code.
 int RunDemo(const RunOptions& options);
-// RunDemo in the pieces a caller without a blocking key wait needs (the
-// browser): StartDemo loads, opens the display and prepares every scene, and
+// RunDemo in the pieces a caller that cannot block needs (the browser, which
+// paints the opening picture between the first two and waits for the key
+// with the page): OpenDemo loads the start-up files and the soundtrack and
+// presents the opening picture, PrepareDemo prepares every scene; each
 // returns kDemoStarted, or the exit code when something failed (its message
-// written); after the show, EndDemo shuts down and returns the exit code.
+// written). After the show, EndDemo shuts down and returns the exit code.
 constexpr int kDemoStarted = -1;
-int StartDemo(const RunOptions& options);
+int OpenDemo(const RunOptions& options);
+int PrepareDemo();
 int EndDemo(const RunOptions& options);
 
 // The show: loop entry, frames while Tick <= 26791 and no Escape, end phase.

@@ -142,7 +142,7 @@ void Shutdown() {
   StopSound();
 }
 
-int StartDemo(const RunOptions& options) {
+int OpenDemo(const RunOptions& options) {
   const bool scheduled = options.Scheduled();
   AudioSelectOutput(scheduled ? AudioOutput::Schedule : AudioOutput::Device);
   DisplayOptions display = DefaultDisplayOptions();
@@ -190,6 +190,10 @@ int StartDemo(const RunOptions& options) {
   Raster.Viewport.Width = kWorkWidth;                                        // 13
   Raster.Viewport.Height = kWorkHeight;
   if (!scheduled) RememberKeyboard();                                        // 14
+  return kDemoStarted;
+}
+
+int PrepareDemo() {
   if (LoadStatus s = PrepareScenes(); !s.ok()) return EndWith(s);            // 15
   Driver.PreparedNs = MonotonicNs();
   return kDemoStarted;
@@ -201,7 +205,8 @@ int EndDemo(const RunOptions& options) {
 }
 
 int RunDemo(const RunOptions& options) {
-  if (const int code = StartDemo(options); code != kDemoStarted) return code;
+  if (const int code = OpenDemo(options); code != kDemoStarted) return code;
+  if (const int code = PrepareDemo(); code != kDemoStarted) return code;
   if (!options.Scheduled()) WaitForKeyChange();                              // 16
   RunShow();                                                                 // 17
   return EndDemo(options);

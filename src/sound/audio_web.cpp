@@ -3,8 +3,9 @@
 // through an AudioContext; this side keeps the layer's handles, error codes
 // and clock rules, and asks the page (Module.qbAudio, page.js) for the rest.
 //
-// The heard position is the context's clock at the output, so frames skip
-// ticks rather than drift. Without Web Audio, or when the context never
+// The heard position is the context's clock less its output latency, run
+// through the same estimate as the native device's callbacks (smooth between
+// the clock's steps), so frames skip ticks rather than drift. Without Web Audio, or when the context never
 // starts, the output is silent and the position runs on real time, as the
 // native layer does without a device.
 #include <emscripten.h>
@@ -32,15 +33,23 @@ EM_JS(int, qb_audio_decoded, (const char* path), {
 EM_JS(int, qb_audio_play, (const char* path), {
   return Module.qbAudio ? Module.qbAudio.play(UTF8ToString(path)) : 0;
 });
-EM_JS(double, qb_audio_position, (), {
-  return Module.qbAudio ? Module.qbAudio.position() : 0;
+// Seconds of the soundtrack the context has rendered (negative before its
+// start), and the context's output latency in seconds (0 where not reported).
+EM_JS(double, qb_audio_rendered, (), {
+  return Module.qbAudio ? Module.qbAudio.rendered() : 0;
+});
+EM_JS(double, qb_audio_latency, (), {
+  return Module.qbAudio ? Module.qbAudio.latency() : 0;
 });
 EM_JS(void, qb_audio_stop, (), {
   if (Module.qbAudio) Module.qbAudio.stop();
 });
 
 constexpr uint32_t kFirstStreamHandle = 0x10000001u;
-constexpr uint64_t kFrameMask = ~uint64_t(kMusicBytesPerFrame - 1);
+// The context's clock moves in steps of its output buffer; between steps the
+// position runs on real time for at most this long, as natively between the
+// device's callbacks (a context that stops moving stops the estimate).
+constexpr uint64_t kMaxLeadBytes = kMusicBytesPerSecond / 20;  // 50 ms
 constexpr int kReasonCapacity = 256;
 // What the page reports about a soundtrack file: 1 decoded, 0 not
 // decodable, -1 never given to the decoder.
@@ -60,7 +69,7 @@ struct AudioState {
 
   int64_t SilentStartNs = 0;
   uint64_t ScheduledBytes = 0;
-  uint64_t LastReported = 0;
+  PlaybackClock Clock;
 };
 AudioState A;
 
@@ -127,7 +136,7 @@ void AudioSetVolume(int32_t) { A.LastError = kAudioOk; }
 bool AudioStreamPlay(uint32_t stream, bool /*flush: every play starts at the beginning*/) {
   if (!A.Initialised) return Fail(kAudioErrorInit);
   if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle);
-  A.LastReported = 0;
+  PlaybackClockReset(A.Clock, 0, kMaxLeadBytes);
   A.SilentStartNs = MonotonicNs();
   if (A.Device && !qb_audio_play(A.Path.c_str())) {
     // The browser kept its output shut (no device, no gesture): real time.
@@ -146,10 +155,14 @@ uint64_t AudioChannelGetPosition(uint32_t stream) {
   if (A.Output == AudioOutput::Schedule) return A.ScheduledBytes;
   if (!A.Playing) return 0;
   if (!A.Device) return RealTimePosition(A.SilentStartNs);
-  const double heard = qb_audio_position();
-  const uint64_t bytes = heard > 0 ? uint64_t(heard) & kFrameMask : 0;
-  if (bytes > A.LastReported) A.LastReported = bytes;
-  return A.LastReported;
+  // The context's rendered time stands for the bytes handed to a device:
+  // each step it moved is a callback of the native clock.
+  const int64_t now = MonotonicNs();
+  const double rendered = qb_audio_rendered() * double(kMusicBytesPerSecond);
+  if (rendered > double(A.Clock.BytesQueued))
+    PlaybackClockOnCallback(A.Clock, uint64_t(rendered) - A.Clock.BytesQueued, now);
+  A.Clock.LatencyBytes = uint64_t(qb_audio_latency() * double(kMusicBytesPerSecond));
+  return PlaybackClockPosition(A.Clock, now);
 }
 
 int32_t AudioErrorGetCode() { return A.LastError; }

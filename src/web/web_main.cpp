@@ -1,5 +1,11 @@
 // The browser program: what the page (page.js) calls. The page loads the
-// pack into the module's file system under /data before any call.
+// pack into the module's file system under /data before the first call, and
+// drives every frame from requestAnimationFrame; nothing here blocks.
+//
+// Two runs share the engine, one at a time: the show as it plays (load,
+// start on the page's gesture, one frame per animation frame), and the
+// headless schedule that hashes pictures exactly as `--hash` does, stepped
+// in chunks so the page stays responsive.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -7,31 +13,102 @@
 
 #include "driver/console.h"
 #include "driver/driver.h"
+#include "scenes/scenes.h"
 
 namespace {
 
 constexpr const char* kDataDir = "/data";
 constexpr int32_t kHashFps = 100;  // every tick is a frame of the schedule
 
+// Return values of the calls below, besides exit codes.
+constexpr int kGoingOn = -1;  // the run continues
+
+qb::RunOptions Options;
+bool Running = false;
+
+int End();
+
+int Start() {
+  if (Running) End();  // a run left unfinished gives its sound and display back first
+  qb::ConsoleInit(stdout, false);
+  qb::StartModules(Options);
+  const int code = qb::OpenDemo(Options);
+  qb::ConsoleFlush();
+  Running = code == qb::kDemoStarted;
+  return Running ? kGoingOn : code;
+}
+
+int Prepare() {
+  if (!Running) return 0;
+  const int code = qb::PrepareDemo();
+  qb::ConsoleFlush();
+  Running = code == qb::kDemoStarted;
+  return Running ? kGoingOn : code;
+}
+
+int End() {
+  Running = false;
+  const int code = qb::EndDemo(Options);
+  qb::ConsoleFlush();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return code;
+}
+
+// Up to `frames` frames; kGoingOn while the show goes on, else the exit code.
+int Step(int32_t frames) {
+  if (!Running) return 0;
+  for (int32_t i = 0; i < frames; ++i) {
+    if (!qb::ShowStep()) return End();
+  }
+  return kGoingOn;
+}
+
 }  // namespace
 
 extern "C" {
 
-// The show on the headless schedule at 100 frames per second, as
-// `quellbrand --fps 100 --hash TICKS` renders it: one "TICK HASH" row per
-// tick on stdout. Returns the run's exit code.
-EMSCRIPTEN_KEEPALIVE int qb_hash_ticks(const int32_t* ticks, int32_t count) {
-  qb::RunOptions options;
-  options.DataDir = kDataDir;
-  options.Fps = kHashFps;
-  options.FpsGiven = true;
-  for (int32_t i = 0; i < count; ++i) options.Shots.push_back(qb::Shot{ticks[i], ""});
-  qb::ConsoleInit(stdout, false);
-  qb::StartModules(options);
-  const int code = qb::RunDemo(options);
-  qb::ConsoleFlush();
-  std::fflush(stdout);
+// The start-up up to the key wait, in two calls so that the page can paint
+// the opening picture between them: the loading log and the opening
+// picture, then every scene's preparation. Each returns kGoingOn, or the
+// exit code (the reason is in the log).
+EMSCRIPTEN_KEEPALIVE int qb_load() {
+  Options = qb::RunOptions{};
+  Options.DataDir = kDataDir;
+  return Start();
+}
+
+EMSCRIPTEN_KEEPALIVE int qb_prepare() { return Prepare(); }
+
+// The key wait is over (the page's gesture): the music starts, the clock runs.
+EMSCRIPTEN_KEEPALIVE void qb_start() {
+  if (Running) qb::ShowBegin();
+}
+
+// One animation frame: kGoingOn, or the exit code once the show is over.
+EMSCRIPTEN_KEEPALIVE int qb_frame() { return Step(1); }
+
+// The tick of the frame drawn last.
+EMSCRIPTEN_KEEPALIVE int32_t qb_tick() { return qb::Show.Tick; }
+
+// The headless schedule at `fps` frames per second with a hash shot at each
+// of the ticks, and the bench's timing of every frame where `bench` is set:
+// `quellbrand --fps 100 --hash TICKS`, `quellbrand --bench`. The "TICK HASH"
+// rows and the bench report come on stdout when qb_schedule_step returns the
+// exit code.
+EMSCRIPTEN_KEEPALIVE int qb_schedule_begin(const int32_t* ticks, int32_t count, int32_t fps, int32_t bench) {
+  Options = qb::RunOptions{};
+  Options.DataDir = kDataDir;
+  Options.Fps = fps > 0 && fps <= qb::kMaxFps ? fps : kHashFps;
+  Options.FpsGiven = true;
+  Options.Bench = bench != 0;
+  for (int32_t i = 0; i < count; ++i) Options.Shots.push_back(qb::Shot{ticks[i], ""});
+  int code = Start();
+  if (code == kGoingOn) code = Prepare();
+  if (code == kGoingOn) qb::ShowBegin();
   return code;
 }
+
+EMSCRIPTEN_KEEPALIVE int qb_schedule_step(int32_t frames) { return Step(frames); }
 
 }  // extern "C"
