@@ -36,7 +36,8 @@
     exitCode: null,
     error: null,
     dataBytes: 0,
-    openingMs: null,  // page time when the opening picture was presented
+    openingMs: null,  // page time when the opening picture was handed to the canvas
+    openingPaintedMs: null,  // ... and when the browser had painted it
     framesPresented: 0,
     frames: 0,
     frameMs: new Float64Array(kMaxFrameRecords),
@@ -279,11 +280,16 @@
   // every scene's preparation; false (with the reason shown) on a failure.
   async function load() {
     page.state = 'loading';
+    const loadStart = performance.now();
     let code = engine._qb_load();
+    page.loadMs = performance.now() - loadStart;
     if (code === kGoingOn) {
       setStatus('Preparing the scenes…');
       await painted();
+      if (page.openingPaintedMs === null) page.openingPaintedMs = performance.now();
+      const prepareStart = performance.now();
       code = engine._qb_prepare();
+      page.prepareMs = performance.now() - prepareStart;
     }
     if (code !== kGoingOn) {
       page.exitCode = code;
@@ -459,7 +465,16 @@
     }
   }
 
+  // The smallest module with a SIMD instruction (i8x16.splat, i8x16.popcnt).
+  const kSimdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8,
+                                     0, 65, 0, 253, 15, 253, 98, 11]);
+
   async function main() {
+    if (typeof WebAssembly !== 'object' || !WebAssembly.validate(kSimdProbe)) {
+      fail('This browser cannot run the show: it needs WebAssembly with SIMD ' +
+           '(Chrome or Edge 91, Firefox 89, Safari 16.4 or later).');
+      return;
+    }
     if (typeof createQuellbrand !== 'function') {
       fail('quellbrand.js did not load; the site is incomplete.');
       return;
@@ -470,6 +485,7 @@
         printErr: (text) => (printSink ? printSink.push(text) : logRow(text, 'stderr')),
         qbPage: display,
         qbAudio: audio,
+        onAbort: (what) => fail('The engine stopped: ' + what),
       });
       const [loaded, module] = await Promise.all([fetchPack(), enginePromise]);
       engine = module;
