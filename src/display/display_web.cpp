@@ -5,8 +5,6 @@
 // which calls each frame; the key wait is the page's start gesture.
 #include <emscripten.h>
 
-#include <cstdio>
-
 #include "display/display_local.h"
 
 namespace qb {
@@ -29,15 +27,12 @@ constexpr int kPageEscape = 2;
 
 alignas(4) uint8_t Rgba[kScreenPixels * 4];
 
-int32_t PageOpen(int32_t, int32_t) {
-  if (!qb_page_open()) {
-    std::snprintf(Display.FailureReason, sizeof Display.FailureReason, "this page has no canvas to show the picture on");
-    return kDisplayFailed;
-  }
+Status PageOpen(int32_t, int32_t) {
+  if (!qb_page_open()) return Status{kExitNoDisplay, "this page has no canvas to show the picture on"};
   Display.DisplayBits = 32;
   Display.Present = PresentRgba;
   Display.AppActive = 1;
-  return 0;
+  return Status{};
 }
 
 void PageClose() {}

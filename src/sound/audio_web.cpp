@@ -90,8 +90,7 @@ void AudioSelectOutput(AudioOutput output) { A.Output = output; }
 
 const std::string& AudioSilenceReason() { return A.SilenceReason; }
 
-bool AudioInit(int32_t /*device: always the default*/, uint32_t /*frequency: the page's context runs at 44100 Hz*/,
-               uint32_t /*flags*/) {
+bool AudioInit() {
   if (A.Initialised) return Fail(kAudioErrorAlready);
   A.Initialised = true;
   A.SilenceReason.clear();
@@ -130,8 +129,6 @@ uint32_t AudioStreamCreateFile(const std::string& path) {
   A.LastError = kAudioOk;
   return A.Stream;
 }
-
-void AudioSetVolume(int32_t) { A.LastError = kAudioOk; }
 
 bool AudioStreamPlay(uint32_t stream, bool /*flush: every play starts at the beginning*/) {
   if (!A.Initialised) return Fail(kAudioErrorInit);

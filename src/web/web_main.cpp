@@ -11,9 +11,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/console.h"
+#include "base/base.h"
 #include "driver/driver.h"
 #include "scenes/scenes.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -26,40 +27,42 @@ constexpr int kGoingOn = -1;  // the run continues
 qb::RunOptions Options;
 bool Running = false;
 
-int End();
+// Every way out of a run, as the native program ends: the failure written
+// (nothing for a success), the sound layer given back; the exit code.
+int Stop(const qb::Status& status) {
+  Running = false;
+  qb::AudioFree();
+  const int code = qb::EndWith(status);
+  std::fflush(stdout);
+  return code;
+}
 
+// The phases of the start-up that come before the opening picture is on the
+// page; kGoingOn, or the exit code.
 int Start() {
-  if (Running) End();  // a run left unfinished gives its sound and display back first
+  if (Running) Stop(qb::FinishShow());  // a run left unfinished gives its sound and display back first
   qb::ConsoleInit(stdout, false);
-  qb::StartModules(Options);
-  const int code = qb::OpenDemo(Options);
+  qb::Status s = qb::StartModules(Options);
+  if (s.ok()) s = qb::LoadStartup();
+  if (!s.ok()) return Stop(s);
+  if (qb::Status d = qb::OpenDisplay(); !d.ok()) return Stop(qb::NoDisplay(d));
   qb::ConsoleFlush();
-  Running = code == qb::kDemoStarted;
-  return Running ? kGoingOn : code;
+  Running = true;
+  return kGoingOn;
 }
 
 int Prepare() {
   if (!Running) return 0;
-  const int code = qb::PrepareDemo();
+  if (qb::Status s = qb::PrepareScenes(); !s.ok()) return Stop(s);
   qb::ConsoleFlush();
-  Running = code == qb::kDemoStarted;
-  return Running ? kGoingOn : code;
-}
-
-int End() {
-  Running = false;
-  const int code = qb::EndDemo(Options);
-  qb::ConsoleFlush();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  return code;
+  return kGoingOn;
 }
 
 // Up to `frames` frames; kGoingOn while the show goes on, else the exit code.
 int Step(int32_t frames) {
   if (!Running) return 0;
   for (int32_t i = 0; i < frames; ++i) {
-    if (!qb::ShowStep()) return End();
+    if (!qb::ShowStep()) return Stop(qb::FinishShow());
   }
   return kGoingOn;
 }
