@@ -102,7 +102,7 @@ void DrawTargetCallout() {
 
   // The flying star field takes its home depths from here.
   for (int n = 0; n < kStarCount; ++n) Shared.StarSphere.BaseVertices[n] = field.BaseVertices[n];
-  planet.Lights[0].Enabled = 1;
+  planet.Lights[0].Enabled = kLightOn;
   p.EyeShift = kEyeShift;
   p.WindowScaleX = p.WindowScaleY = kWindowScale;
 

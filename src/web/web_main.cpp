@@ -41,7 +41,9 @@ int Stop(const qb::Status& status) {
 // page; kGoingOn, or the exit code.
 int Start() {
   if (Running) Stop(qb::FinishShow());  // a run left unfinished gives its sound and display back first
-  qb::ConsoleInit(stdout, false);
+  // As natively: the scheduled runs keep stdout for what was asked (hashes,
+  // the bench report) and write the log on stderr.
+  qb::ConsoleInit(Options.Scheduled() ? stderr : stdout, false);
   qb::Status s = qb::StartModules(Options);
   if (s.ok()) s = qb::LoadStartup();
   if (!s.ok()) return Stop(s);
