@@ -11,8 +11,8 @@ namespace qb {
 
 namespace {
 
-EM_JS(int, qb_page_open, (), {
-  return Module.qbPage ? Module.qbPage.open() : 0;
+EM_JS(int, qb_page_open, (const char* title), {
+  return Module.qbPage ? Module.qbPage.open(UTF8ToString(title)) : 0;
 });
 EM_JS(void, qb_page_present, (const uint8_t* rgba), {
   Module.qbPage.present(rgba);
@@ -28,7 +28,7 @@ constexpr int kPageEscape = 2;
 alignas(4) uint8_t Rgba[kScreenPixels * 4];
 
 Status PageOpen(int32_t, int32_t) {
-  if (!qb_page_open()) return Status{kExitNoDisplay, "this page has no canvas to show the picture on"};
+  if (!qb_page_open(kWindowTitle)) return Status{kExitNoDisplay, "this page has no canvas to show the picture on"};
   Display.DisplayBits = 32;
   Display.Present = PresentRgba;
   Display.AppActive = 1;

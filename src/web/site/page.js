@@ -191,7 +191,8 @@
   let escapeWanted = false;
 
   const display = {
-    open() {
+    open(title) {
+      document.title = title;
       context2d = canvas.getContext('2d', { alpha: false });
       if (!context2d) return 0;
       image = context2d.createImageData(kWidth, kHeight);
