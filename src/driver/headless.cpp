@@ -61,7 +61,7 @@ struct ScheduledRun {
 
   bool Capture;  // --capture: every frame goes to the video
 };
-ScheduledRun R;
+ScheduledRun Run;
 
 double ResidentMiB() {
   std::FILE* f = std::fopen("/proc/self/statm", "r");
@@ -73,30 +73,30 @@ double ResidentMiB() {
 }
 
 void Output(const Pixel* picture, const std::string& path) {
-  if (!R.Output.ok()) return;
-  R.Output = WritePng(picture, kScreenWidth, kScreenHeight, path.c_str());
-  if (!R.Output.ok()) Display.QuitRequested = 1;  // no point rendering on
+  if (!Run.Output.ok()) return;
+  Run.Output = WritePng(picture, kScreenWidth, kScreenHeight, path.c_str());
+  if (!Run.Output.ok()) Display.QuitRequested = 1;  // no point rendering on
 }
 
 void Capture(size_t i, const Pixel* picture) {
-  if (R.Shots[i].File.empty()) R.Hashes[i] = PictureHash(picture);
-  else Output(picture, R.Shots[i].File);
+  if (Run.Shots[i].File.empty()) Run.Hashes[i] = PictureHash(picture);
+  else Output(picture, Run.Shots[i].File);
 }
 
 void Sink(const Pixel* picture, void*) {
-  if (Driver.Phase == ShowPhase::Loop && R.ShotFrame) {
-    const int32_t tick = R.Shots[R.NextShot].Tick;
-    while (R.NextShot < R.LoopShots && R.Shots[R.NextShot].Tick == tick) Capture(R.NextShot++, picture);
+  if (Driver.Phase == ShowPhase::Loop && Run.ShotFrame) {
+    const int32_t tick = Run.Shots[Run.NextShot].Tick;
+    while (Run.NextShot < Run.LoopShots && Run.Shots[Run.NextShot].Tick == tick) Capture(Run.NextShot++, picture);
   } else if (Driver.Phase == ShowPhase::EndPhase) {
-    while (R.NextShot < R.Shots.size()) Capture(R.NextShot++, picture);
+    while (Run.NextShot < Run.Shots.size()) Capture(Run.NextShot++, picture);
   } else if (Driver.Phase != ShowPhase::Loop) {
     return;  // the opening picture
   }
-  if (!R.FramesDir.empty()) {
-    std::snprintf(R.FramePath, sizeof R.FramePath, "%s/%06" PRIu64 ".png", R.FramesDir.c_str(), R.FrameNumber++);
-    Output(picture, R.FramePath);
+  if (!Run.FramesDir.empty()) {
+    std::snprintf(Run.FramePath, sizeof Run.FramePath, "%s/%06" PRIu64 ".png", Run.FramesDir.c_str(), Run.FrameNumber++);
+    Output(picture, Run.FramePath);
   }
-  if (R.Capture) {
+  if (Run.Capture) {
     const bool ok = Driver.Phase == ShowPhase::EndPhase
                         ? CaptureClosingPicture(picture)
                         : CaptureShowFrame(picture, double(Show.Tick) / double(kScriptTicks));
@@ -105,35 +105,35 @@ void Sink(const Pixel* picture, void*) {
 }
 
 void BeforeFrame(void*) {
-  R.FrameStartNs = MonotonicNs();
-  if (R.ShowStartNs == 0) R.ShowStartNs = R.FrameStartNs;
-  const uint64_t scheduled = SchedulePosition(R.NextFrame, R.Fps);
-  R.ShotFrame = false;
+  Run.FrameStartNs = MonotonicNs();
+  if (Run.ShowStartNs == 0) Run.ShowStartNs = Run.FrameStartNs;
+  const uint64_t scheduled = SchedulePosition(Run.NextFrame, Run.Fps);
+  Run.ShotFrame = false;
   uint64_t position = scheduled;
-  if (Driver.Phase == ShowPhase::Loop && R.NextShot < R.LoopShots) {
-    const uint64_t exact = TickPosition(R.Shots[R.NextShot].Tick);
+  if (Driver.Phase == ShowPhase::Loop && Run.NextShot < Run.LoopShots) {
+    const uint64_t exact = TickPosition(Run.Shots[Run.NextShot].Tick);
     if (exact <= scheduled) {
       position = exact;
-      R.ShotFrame = true;
+      Run.ShotFrame = true;
     }
   }
-  if (position == scheduled) ++R.NextFrame;
+  if (position == scheduled) ++Run.NextFrame;
   AudioSetScheduledPosition(position);
 }
 
 void AfterFrame(void*) {
   const int64_t now = MonotonicNs();
-  R.ShowEndNs = now;
-  if (R.Bench) {
+  Run.ShowEndNs = now;
+  if (Run.Bench) {
     // Read twice only: a FILE allocates, and frames must not.
-    if (R.FrameMs.empty()) R.RssFirstMiB = ResidentMiB();
-    if (Driver.Phase == ShowPhase::EndPhase) R.RssEndMiB = ResidentMiB();
-    if (R.FrameMs.size() < R.FrameMs.capacity()) {
-      R.FrameMs.push_back(float(double(now - R.FrameStartNs) / 1e6));
-      R.FrameTicks.push_back(Driver.Phase == ShowPhase::EndPhase ? kScriptTicks : Show.Tick);
+    if (Run.FrameMs.empty()) Run.RssFirstMiB = ResidentMiB();
+    if (Driver.Phase == ShowPhase::EndPhase) Run.RssEndMiB = ResidentMiB();
+    if (Run.FrameMs.size() < Run.FrameMs.capacity()) {
+      Run.FrameMs.push_back(float(double(now - Run.FrameStartNs) / 1e6));
+      Run.FrameTicks.push_back(Driver.Phase == ShowPhase::EndPhase ? kScriptTicks : Show.Tick);
     }
   }
-  if (R.StopAfterShots && R.NextShot == R.Shots.size()) Display.QuitRequested = 1;
+  if (Run.StopAfterShots && Run.NextShot == Run.Shots.size()) Display.QuitRequested = 1;
 }
 
 // Tick ranges over which the same row of every layer acts.
@@ -170,12 +170,12 @@ void PrintRow(const char* ticks, std::vector<float>& ms, const std::string& labe
 }
 
 void PrintBench() {
-  const size_t frames = R.FrameMs.size();
-  const double seconds = double(R.ShowEndNs - R.ShowStartNs) / 1e9;
-  std::printf("bench: %zu frames at %d per second in %.2f s: %.1f frames per second overall\n", frames, R.Fps,
+  const size_t frames = Run.FrameMs.size();
+  const double seconds = double(Run.ShowEndNs - Run.ShowStartNs) / 1e9;
+  std::printf("bench: %zu frames at %d per second in %.2f s: %.1f frames per second overall\n", frames, Run.Fps,
               seconds, seconds > 0 ? double(frames) / seconds : 0.0);
   std::printf("bench: %" PRIu64 " pictures presented; resident memory %.1f MiB at the first frame, %.1f MiB at the closing picture\n",
-              Display.FramesPresented, R.RssFirstMiB, R.RssEndMiB);
+              Display.FramesPresented, Run.RssFirstMiB, Run.RssEndMiB);
   std::printf("bench: start-up %.0f ms: %.0f ms loading (pictures, textures, objects, soundtrack), %.0f ms "
               "preparing the scenes\n",
               double(Driver.PreparedNs - Driver.StartNs) / 1e6, double(Driver.LoadedNs - Driver.StartNs) / 1e6,
@@ -184,14 +184,14 @@ void PrintBench() {
   const std::vector<Segment> segments = BuildSegments();
   std::vector<std::vector<float>> bySegment(segments.size() + 1);
   for (size_t i = 0; i < frames; ++i) {
-    const int32_t t = R.FrameTicks[i];
+    const int32_t t = Run.FrameTicks[i];
     size_t s = segments.size();  // past the script
     if (t >= 0 && t < kScriptTicks) {
       s = size_t(std::upper_bound(segments.begin(), segments.end(), t,
                                   [](int32_t v, const Segment& g) { return v < g.First; }) -
                  segments.begin()) - 1;
     }
-    bySegment[s].push_back(R.FrameMs[i]);
+    bySegment[s].push_back(Run.FrameMs[i]);
   }
   char ticks[32];
   for (size_t s = 0; s < segments.size(); ++s) {
@@ -199,7 +199,7 @@ void PrintBench() {
     PrintRow(ticks, bySegment[s], SegmentLabel(segments[s]));
   }
   PrintRow("end", bySegment.back(), "last frame and closing picture");
-  std::vector<float> all(R.FrameMs);
+  std::vector<float> all(Run.FrameMs);
   PrintRow("whole show", all, "");
 }
 
@@ -219,28 +219,28 @@ uint64_t PictureHash(const Pixel* picture) {
 }
 
 Status BeginScheduledRun(const RunOptions& options, DisplayOptions& display) {
-  R = ScheduledRun{};
-  R.Fps = options.Fps;
-  R.Shots = options.Shots;
-  std::stable_sort(R.Shots.begin(), R.Shots.end(), [](const Shot& a, const Shot& b) { return a.Tick < b.Tick; });
-  R.Hashes.assign(R.Shots.size(), 0);
-  R.LoopShots = size_t(std::count_if(R.Shots.begin(), R.Shots.end(),
+  Run = ScheduledRun{};
+  Run.Fps = options.Fps;
+  Run.Shots = options.Shots;
+  std::stable_sort(Run.Shots.begin(), Run.Shots.end(), [](const Shot& a, const Shot& b) { return a.Tick < b.Tick; });
+  Run.Hashes.assign(Run.Shots.size(), 0);
+  Run.LoopShots = size_t(std::count_if(Run.Shots.begin(), Run.Shots.end(),
                                      [](const Shot& s) { return s.Tick <= kLastScriptTick; }));
-  R.StopAfterShots = !R.Shots.empty() && options.FramesDir.empty() && !options.Bench;
-  R.FramesDir = options.FramesDir;
-  if (!R.FramesDir.empty()) {
-    if (::mkdir(R.FramesDir.c_str(), 0755) != 0 && errno != EEXIST)
-      return Status{kExitOutput, R.FramesDir + ": cannot create: " + std::strerror(errno)};
+  Run.StopAfterShots = !Run.Shots.empty() && options.FramesDir.empty() && !options.Bench;
+  Run.FramesDir = options.FramesDir;
+  if (!Run.FramesDir.empty()) {
+    if (::mkdir(Run.FramesDir.c_str(), 0755) != 0 && errno != EEXIST)
+      return Status{kExitOutput, Run.FramesDir + ": cannot create: " + std::strerror(errno)};
   }
-  R.Bench = options.Bench;
-  if (R.Bench) {
+  Run.Bench = options.Bench;
+  if (Run.Bench) {
     // Every frame of the schedule up to the closing picture, with room to spare.
-    const size_t capacity = size_t(uint64_t(kScriptTicks) * uint64_t(R.Fps) / 100 + 16 + R.Shots.size());
-    R.FrameMs.reserve(capacity);
-    R.FrameTicks.reserve(capacity);
+    const size_t capacity = size_t(uint64_t(kScriptTicks) * uint64_t(Run.Fps) / 100 + 16 + Run.Shots.size());
+    Run.FrameMs.reserve(capacity);
+    Run.FrameTicks.reserve(capacity);
   }
-  R.Capture = !options.Capture.File.empty();
-  if (R.Capture) {
+  Run.Capture = !options.Capture.File.empty();
+  if (Run.Capture) {
     if (Status s = CaptureBegin(options.Capture); !s.ok()) return s;
   }
   display.FrameSink = Sink;
@@ -250,17 +250,17 @@ Status BeginScheduledRun(const RunOptions& options, DisplayOptions& display) {
 }
 
 void ConnectCaptureSoundtrack() {
-  if (R.Capture) CaptureUseSoundtrack(Sound.SoundStream ? AudioStreamOpenReader(Sound.SoundStream) : nullptr);
+  if (Run.Capture) CaptureUseSoundtrack(Sound.SoundStream ? AudioStreamOpenReader(Sound.SoundStream) : nullptr);
 }
 
 Status FinishScheduledRun() {
   ConsoleFlush();
-  if (R.Capture) return CaptureFinish();
-  for (size_t i = 0; i < R.Shots.size(); ++i)
-    if (R.Shots[i].File.empty()) std::printf("%d %016" PRIx64 "\n", R.Shots[i].Tick, R.Hashes[i]);
-  if (R.Bench) PrintBench();
+  if (Run.Capture) return CaptureFinish();
+  for (size_t i = 0; i < Run.Shots.size(); ++i)
+    if (Run.Shots[i].File.empty()) std::printf("%d %016" PRIx64 "\n", Run.Shots[i].Tick, Run.Hashes[i]);
+  if (Run.Bench) PrintBench();
   std::fflush(stdout);
-  return R.Output;
+  return Run.Output;
 }
 
 }  // namespace qb
