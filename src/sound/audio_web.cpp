@@ -10,6 +10,7 @@
 // native layer does without a device.
 #include <emscripten.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -133,7 +134,10 @@ uint32_t AudioStreamCreateFile(const std::string& path) {
 bool AudioStreamPlay(uint32_t stream, bool /*flush: every play starts at the beginning*/) {
   if (!A.Initialised) return Fail(kAudioErrorInit);
   if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle);
-  PlaybackClockReset(A.Clock, 0, kMaxLeadBytes);
+  // No stall watch here: the browser moves a context whose output device
+  // went away to the new default one itself, and a suspended context (a
+  // hidden tab) is waited for rather than overtaken.
+  PlaybackClockReset(A.Clock, 0, kMaxLeadBytes, INT64_MAX, MonotonicNs());
   A.SilentStartNs = MonotonicNs();
   if (A.Device && !qb_audio_play(A.Path.c_str())) {
     // The browser kept its output shut (no device, no gesture): real time.
@@ -183,6 +187,9 @@ void AudioFree() {
 void AudioSetScheduledPosition(uint64_t bytes) { A.ScheduledBytes = bytes; }
 uint64_t AudioScheduledPosition() { return A.ScheduledBytes; }
 AudioOutput AudioSelectedOutput() { return A.Output; }
+
+AudioDeviceNews AudioWatchDevice(uint64_t* /*resumedAt*/) { return AudioDeviceNews::None; }
+void AudioSimulateFault(AudioFault /*fault*/) {}
 
 // The video capture is the only reader, and the browser build has none.
 PcmReader* AudioStreamOpenReader(uint32_t) { return Fail(kAudioErrorUnknown), nullptr; }
