@@ -92,6 +92,9 @@ void ConsoleFlush();
 
 // Nanoseconds of a clock that never steps backwards.
 int64_t MonotonicNs();
+// Nanoseconds of processor time the calling thread has used: what a frame
+// costs, without the time the scheduler gave other programs on a busy machine.
+int64_t ThreadCpuNs();
 
 // ---------------------------------------------------------------------------
 // PNG writer: 8-bit RGB, the Sub filter, zlib at its fastest level. All its
