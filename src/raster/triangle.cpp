@@ -31,12 +31,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <utility>
 
+#include "raster/edge_setup.h"
 #include "raster/raster.h"
 #include "raster/raster_local.h"
 #include "raster/span_kernels.h"
@@ -45,26 +42,8 @@ namespace qb {
 
 namespace {
 
-using Fixed16 = int32_t;  // 16.16 edge position
-using Lane88 = uint16_t;  // 8.8 attribute lane, wraps modulo 2^16
-
-constexpr int64_t kFixedOne = 65536;     // 1.0 in 16.16
-constexpr int kLaneShift = 8;            // 8.8: attribute byte = lane >> 8
-constexpr int kLaneCount = 8;
 constexpr int kShadingModes = 3;           // ShadingMode 0 (flat texture), 1, 2 (shaded)
 constexpr int kSpanModeCount = 8 * kShadingModes;
-
-// Lane order: group T (U, V, A2, A3) then group S in Pixel byte order (blue,
-// green, red, depth), so that U, V and the S group load as the packed groups
-// the span kernels take (SpanRow).
-enum LaneIndex { kLaneU, kLaneV, kLaneA2, kLaneA3, kLaneBlue, kLaneGreen, kLaneRed, kLaneDepth };
-
-struct Edge {
-  Fixed16 X;
-  Fixed16 XStep;  // per row
-  Lane88 Lanes[kLaneCount];
-  Lane88 LaneSteps[kLaneCount];  // per row
-};
 
 // Shared by DrawTriangle and the span routines for the triangle being drawn.
 // Gradients outlive the triangle: a half whose two x steps are equal keeps
@@ -75,73 +54,6 @@ struct TriangleState {
   Lane88 Gradients[kLaneCount];  // per pixel
 };
 TriangleState Tri;
-
-
-#if defined(__SSE2__)
-constexpr int kFixedShift = 16;  // 16.16: times kFixedOne
-
-// A vertex's eight lane bytes as 16-bit values in lane order: the bytes
-// follow ScreenVertex from U on, with red and blue changing places.
-inline __m128i VertexLanes(const ScreenVertex& v) {
-  const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.U));
-  constexpr int kRedBlueSwap = _MM_SHUFFLE(3, 0, 1, 2);
-  return _mm_shufflehi_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), kRedBlueSwap);
-}
-
-// 16-bit lanes sign-extended to 32 bits and shifted left, four at a time.
-inline __m128i WidenLow(__m128i lanes, int shift) {
-  return _mm_slli_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lanes, lanes), 16), shift);
-}
-inline __m128i WidenHigh(__m128i lanes, int shift) {
-  return _mm_slli_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(lanes, lanes), 16), shift);
-}
-
-// TruncatingDivide of four int32 numerators by one divisor, as 32-bit
-// results. A quotient of 2^31 (the most negative lane difference over -1)
-// converts to 0x80000000, whose low 16 bits are those of 2^31.
-inline __m128i Quotients(__m128i numerators, __m128d divisor) {
-  const __m128i low = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(numerators), divisor));
-  const __m128i high = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(numerators, 0xEE)), divisor));
-  return _mm_unpacklo_epi64(low, high);
-}
-
-// Eight 32-bit values wrapped into 16-bit lanes.
-inline __m128i WrapTo16(__m128i low, __m128i high) {
-  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16), _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
-}
-#endif
-
-void SetupEdge(Edge& e, const ScreenVertex& from, const ScreenVertex& to) {
-  const int64_t rows = int64_t(to.Y) - from.Y;  // >= 1 whenever an edge is set up
-  const int16_t fromX = int16_t(uint16_t(from.X));
-  const int16_t dx = int16_t(uint16_t(uint16_t(to.X) - uint16_t(from.X)));
-  e.X = Fixed16(fromX) * Fixed16(kFixedOne);
-  e.XStep = Fixed16(TruncatingDivide(dx * kFixedOne, rows));
-#if defined(__SSE2__)
-  // All eight lanes at once, with the arithmetic of the loop below.
-  const __m128i a = VertexLanes(from);
-  const __m128i difference = _mm_sub_epi16(VertexLanes(to), a);
-  const __m128d divisor = _mm_set1_pd(double(rows));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(e.Lanes), _mm_slli_epi16(a, kLaneShift));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(e.LaneSteps),
-                   WrapTo16(Quotients(WidenLow(difference, kLaneShift), divisor),
-                            Quotients(WidenHigh(difference, kLaneShift), divisor)));
-#else
-  auto bytes = [](const ScreenVertex& v) {
-    return std::array<uint8_t, kLaneCount>{v.U, v.V, v.A2, v.A3, v.ShadeBlue, v.ShadeGreen, v.ShadeRed, v.Depth};
-  };
-  constexpr int32_t kLaneOne = 256;  // 1.0 in 8.8
-  const auto a = bytes(from);
-  const auto b = bytes(to);
-  // TruncatingDivide spelled out: a lane difference is within +-65280, so
-  // are the quotients, and they convert through int32.
-  const double divisor = double(rows);
-  for (int k = 0; k < kLaneCount; ++k) {
-    e.Lanes[k] = Lane88(a[k] << kLaneShift);
-    e.LaneSteps[k] = Lane88(int32_t(double((int32_t(b[k]) - int32_t(a[k])) * kLaneOne) / divisor));
-  }
-#endif
-}
 
 // n single steps at once; exact because every register wraps.
 void AdvanceEdge(Edge& e, uint64_t rows) {
@@ -155,24 +67,7 @@ void StepEdge(Edge& e) {
   for (int k = 0; k < kLaneCount; ++k) e.Lanes[k] = Lane88(e.Lanes[k] + e.LaneSteps[k]);
 }
 
-void ComputeGradients() {
-  if (Tri.Short.XStep == Tri.Long.XStep) return;  // degenerate half: keep the last gradients
-  const int64_t dxStep = int64_t(Tri.Short.XStep) - Tri.Long.XStep;
-#if defined(__SSE2__)
-  // All eight lanes at once, with the arithmetic of the loop below.
-  const __m128i difference = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Tri.Short.LaneSteps)),
-                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(Tri.Long.LaneSteps)));
-  const __m128d divisor = _mm_set1_pd(double(dxStep));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(Tri.Gradients),
-                   WrapTo16(Quotients(WidenLow(difference, kFixedShift), divisor),
-                            Quotients(WidenHigh(difference, kFixedShift), divisor)));
-#else
-  for (int k = 0; k < kLaneCount; ++k) {
-    const int16_t dLane = int16_t(Lane88(Tri.Short.LaneSteps[k] - Tri.Long.LaneSteps[k]));
-    Tri.Gradients[k] = Lane88(TruncatingDivide(dLane * kFixedOne, dxStep));
-  }
-#endif
-}
+void ComputeGradients() { Gradients(Tri.Short, Tri.Long, Tri.Gradients); }
 
 // ---------------------------------------------------------------------------
 // Span routines. One per pixel rule; the rule is fixed per triangle by the

@@ -1,8 +1,9 @@
 // The vector span kernels against the scalar reference: every path this
 // build and processor can run draws exactly the reference's pixels, for each
 // pixel rule, on hand-picked triangles, on random ones and on random halves
-// given to the kernels directly; and the table-free colour multiply equals
-// MulTable for all 65536 entries.
+// given to the kernels directly; the edge and gradient set-up DrawTriangle
+// runs equals its one-lane-at-a-time reference; and the table-free colour
+// multiply equals MulTable for all 65536 entries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "raster/edge_setup.h"
 #include "raster/raster.h"
 #include "raster/span_kernels.h"
 
@@ -275,6 +277,99 @@ TEST_F(SpanPaths, ARowOverItsOwnTextureReadsWhatItWrote) {
     }
     EXPECT_EQ(frames[0], frames[1]) << rule.name;
   }
+}
+
+::testing::AssertionResult SameEdge(const Edge& fast, const Edge& reference) {
+  if (fast.X != reference.X || fast.XStep != reference.XStep)
+    return ::testing::AssertionFailure() << "x " << fast.X << " step " << fast.XStep << ", reference x "
+                                         << reference.X << " step " << reference.XStep;
+  for (int k = 0; k < kLaneCount; ++k) {
+    if (fast.Lanes[k] != reference.Lanes[k] || fast.LaneSteps[k] != reference.LaneSteps[k])
+      return ::testing::AssertionFailure() << "lane " << k << ": " << fast.Lanes[k] << " step " << fast.LaneSteps[k]
+                                           << ", reference " << reference.Lanes[k] << " step "
+                                           << reference.LaneSteps[k];
+  }
+  return ::testing::AssertionSuccess();
+}
+
+ScreenVertex EdgeEnd(int32_t x, int32_t y, uint8_t lanes) {
+  return ScreenVertex{x, y, lanes, lanes, lanes, lanes, lanes, lanes, lanes, lanes};
+}
+
+// Every lane difference (-255..255) over every edge of 1..2048 rows and over
+// rows of 2^24 and beyond, where single-precision divisors stop being exact;
+// column differences across the 16-bit range, densest around 256, where the
+// x step stops being divided in single precision; then random edges.
+TEST(EdgeSetUp, EveryDifferenceAndRowCountMatchesTheReference) {
+  std::vector<int64_t> rows;
+  for (int64_t r = 1; r <= 2048; ++r) rows.push_back(r);
+  for (int64_t r : {65535, 65536, 65537, 1 << 23, (1 << 24) - 1, 1 << 24, (1 << 24) + 1, (1 << 24) + 3, 1 << 30})
+    rows.push_back(r);
+  rows.push_back(int64_t(1) << 31);
+  rows.push_back((int64_t(1) << 32) - 1);
+  std::vector<int32_t> columns;
+  for (int32_t dx = -32768; dx <= 32767; dx += 257) columns.push_back(dx);
+  for (int32_t dx = -300; dx <= 300; ++dx) columns.push_back(dx);
+  columns.push_back(32767);
+  for (const int64_t r : rows) {
+    const int32_t fromY = r > 2147483647 ? -2147483647 - 1 : 0;
+    auto same = [&](int32_t dx, int diff) {
+      const uint8_t from = uint8_t(diff < 0 ? -diff : 0);
+      const ScreenVertex a = EdgeEnd(7, fromY, from);
+      const ScreenVertex b = EdgeEnd(7 + dx, int32_t(fromY + r), uint8_t(from + diff));
+      Edge fast, reference;
+      SetupEdge(fast, a, b);
+      SetupEdgeReference(reference, a, b);
+      const ::testing::AssertionResult result = SameEdge(fast, reference);
+      if (!result) ADD_FAILURE() << result.message() << ": " << dx << " columns, lane difference " << diff << ", " << r << " rows";
+      return bool(result);
+    };
+    for (int diff = -255; diff <= 255; ++diff) ASSERT_TRUE(same(0, diff));
+    for (size_t i = 0; i < columns.size(); ++i) ASSERT_TRUE(same(columns[i], int(i % 511) - 255));
+  }
+  std::mt19937 rng(99);
+  for (int trial = 0; trial < 200000; ++trial) {
+    ScreenVertex a{}, b{};
+    for (ScreenVertex* v : {&a, &b}) {
+      v->X = trial % 2 ? int32_t(rng()) : int32_t(rng() % 800) - 240;
+      uint8_t* bytes = &v->U;
+      for (int k = 0; k < 8; ++k) bytes[k] = uint8_t(rng());
+    }
+    a.Y = int32_t(rng() % 400) - 100;
+    const int64_t span = trial % 3 == 0 ? int64_t(rng() % (1u << 26)) : int64_t(rng() % 300);
+    b.Y = int32_t(a.Y + 1 + span);
+    Edge fast, reference;
+    SetupEdge(fast, a, b);
+    SetupEdgeReference(reference, a, b);
+    ASSERT_TRUE(SameEdge(fast, reference)) << "trial " << trial;
+  }
+}
+
+// Gradients from edges of random slopes and steps, equal x steps among them
+// (which keep the gradients as they were).
+TEST(EdgeSetUp, GradientsMatchTheReference) {
+  std::mt19937 rng(2024);
+  Lane88 fast[kLaneCount], reference[kLaneCount];
+  for (Lane88& g : fast) g = Lane88(rng());
+  std::copy(std::begin(fast), std::end(fast), std::begin(reference));
+  int kept = 0;
+  for (int trial = 0; trial < 200000; ++trial) {
+    Edge shortEdge{}, longEdge{};
+    for (Edge* e : {&shortEdge, &longEdge}) {
+      switch (trial % 4) {
+        case 0: e->XStep = int32_t(rng()); break;                       // anything, up to 2^33 apart
+        case 1: e->XStep = int32_t(rng() % 4) * 65536; break;           // whole columns, often equal
+        default: e->XStep = int32_t(rng() % 2000001) - 1000000; break;  // a few columns per row
+      }
+      for (int k = 0; k < kLaneCount; ++k) e->LaneSteps[k] = MovingLane(k) ? Lane88(rng()) : 0;
+    }
+    if (trial % 7 == 0) longEdge.XStep = shortEdge.XStep;
+    const bool fastComputed = Gradients(shortEdge, longEdge, fast);
+    ASSERT_EQ(fastComputed, GradientsReference(shortEdge, longEdge, reference)) << "trial " << trial;
+    kept += !fastComputed;
+    for (int k = 0; k < kLaneCount; ++k) ASSERT_EQ(fast[k], reference[k]) << "trial " << trial << ", lane " << k;
+  }
+  EXPECT_GT(kept, 0) << "no case kept its gradients";
 }
 
 TEST(SpanArithmetic, DivideBy255FormsEqualMulTableForEveryEntry) {
