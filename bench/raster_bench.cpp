@@ -18,13 +18,14 @@ namespace {
 constexpr int kBatchTriangles = 256;
 constexpr double kPi = 3.14159265358979323846;
 
-// Triangle sizes: sides of 6..14 pixels, as most faces of the show's meshes
-// are, and of 30..60 pixels.
+// Triangle sizes: sides of 2..5 pixels, as the faces of distant models are
+// (there the set-up of each triangle costs more than its pixels), of 6..14
+// pixels, as most faces of the show's meshes are, and of 30..60 pixels.
 struct SizeClass {
   const char* name;
   double minSide, maxSide;
 };
-constexpr SizeClass kSizes[] = {{"small", 6.0, 14.0}, {"mid", 30.0, 60.0}};
+constexpr SizeClass kSizes[] = {{"tiny", 2.0, 5.0}, {"small", 6.0, 14.0}, {"mid", 30.0, 60.0}};
 
 struct Scene {
   std::vector<Pixel> texture = std::vector<Pixel>(kTexturePixels);
@@ -68,7 +69,7 @@ Scene MakeScene(const SizeClass& size) {
 }
 
 Scene& GetScene(int sizeIndex) {
-  static Scene scenes[] = {MakeScene(kSizes[0]), MakeScene(kSizes[1])};
+  static Scene scenes[] = {MakeScene(kSizes[0]), MakeScene(kSizes[1]), MakeScene(kSizes[2])};
   return scenes[sizeIndex];
 }
 
