@@ -77,8 +77,39 @@ int GlyphNumber(char c) {
   return pos == std::string_view::npos ? 0 : int(pos) + 1;
 }
 
+namespace {
+
+void ClearRows(int32_t first, int32_t end) {
+  std::fill(Raster.ScreenBuffer + first * kScreenWidth, Raster.ScreenBuffer + end * kScreenWidth, Pixel(0));
+}
+
+// A whole clear of the 1.2 MB ScreenBuffer per frame would mostly clear the
+// picture rows the display is about to overwrite.
+void ClearAroundPicture() {
+  ClearRows(0, kPictureFirstRow);
+  ClearRows(kPictureEndRow, kScreenHeight);
+  ScreenRect& drawn = Raster.TextArea;
+  const int32_t top = std::max(drawn.Top, kPictureFirstRow), bottom = std::min(drawn.Bottom, kPictureEndRow);
+  for (int32_t row = top; row < bottom; ++row) {
+    std::fill(Raster.ScreenBuffer + row * kScreenWidth + drawn.Left, Raster.ScreenBuffer + row * kScreenWidth + drawn.Right,
+              Pixel(0));
+  }
+  drawn = ScreenRect{};
+}
+
+void AddToTextArea(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  ScreenRect& a = Raster.TextArea;
+  if (a.Left >= a.Right) {
+    a = ScreenRect{left, top, right, bottom};
+    return;
+  }
+  a = ScreenRect{std::min(a.Left, left), std::min(a.Top, top), std::max(a.Right, right), std::max(a.Bottom, bottom)};
+}
+
+}  // namespace
+
 void WriteText(std::string_view text, int16_t centreX, int16_t y, int16_t spacing) {
-  ClearScreenBuffer();
+  ClearAroundPicture();
   text = text.substr(0, std::min(text.size(), kMaxTextLength));
   if (text.empty()) return;
 
@@ -98,7 +129,8 @@ void WriteText(std::string_view text, int16_t centreX, int16_t y, int16_t spacin
     const Glyph& glyph = GlyphStorage[GlyphNumber(ch)];
     const int64_t colFirst = std::max<int64_t>(0, 1 - left);
     const int64_t colEnd = std::min<int64_t>(glyph.Width, kScreenWidth - left);
-    if (colFirst < colEnd) {
+    if (colFirst < colEnd && rowFirst < rowEnd) {
+      AddToTextArea(int32_t(left + colFirst), int32_t(y + rowFirst), int32_t(left + colEnd), int32_t(y + rowEnd));
       for (int64_t row = rowFirst; row < rowEnd; ++row) {
         Pixel* dst = Raster.ScreenBuffer + (y + row) * kScreenWidth + left + colFirst;
         std::memcpy(dst, &glyph.Pixels[row][colFirst], size_t(colEnd - colFirst) * sizeof(Pixel));

@@ -57,6 +57,7 @@ void RasterInit() {
   Raster.ScratchBuffer = ScratchStorage;
   Raster.BlendBuffer = BlendStorage;
   Raster.CurrentTexture = nullptr;
+  Raster.TextArea = ScreenRect{};
   ResetTriangleState();
   ResetGlyphTable();
 }
@@ -79,7 +80,10 @@ uint32_t Random(uint32_t n) {
 
 void FillBuffer(Pixel* buffer, Pixel value) { std::fill_n(buffer, kWorkPixels, value); }
 
-void ClearScreenBuffer() { std::fill_n(Raster.ScreenBuffer, kScreenPixels, Pixel(0)); }
+void ClearScreenBuffer() {
+  std::fill_n(Raster.ScreenBuffer, kScreenPixels, Pixel(0));
+  Raster.TextArea = ScreenRect{};
+}
 
 // out = in * f div 256 per byte; products stay below 65536, so no lane saturates.
 void FadeBuffer(Pixel* buffer, Pixel factor) {

@@ -29,6 +29,10 @@ constexpr int kWorkPixels = kWorkWidth * kWorkHeight;  // 64000
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 constexpr int kScreenPixels = kScreenWidth * kScreenHeight;  // 307200
+// The ScreenBuffer rows the display doubles the 320x200 frame into before
+// every presentation; the bars above and below are black but for text.
+constexpr int kPictureFirstRow = (kScreenHeight - 2 * kWorkHeight) / 2;  // 40
+constexpr int kPictureEndRow = kPictureFirstRow + 2 * kWorkHeight;      // 440
 constexpr int kTextureSide = 256;
 constexpr int kTexturePixels = kTextureSide * kTextureSide;  // texel index v*256 + u
 
@@ -105,6 +109,11 @@ struct Glyph {
 // Module state
 // ---------------------------------------------------------------------------
 
+// ScreenBuffer pixels: columns Left..Right-1 of rows Top..Bottom-1.
+struct ScreenRect {
+  int32_t Left, Top, Right, Bottom;
+};
+
 struct RasterState {
   ViewportDesc Viewport;
   uint32_t RandomSeed;       // 0 at start, never reseeded
@@ -115,11 +124,13 @@ struct RasterState {
   RenderTarget Target;
   const Pixel* CurrentTexture;  // 256x256, sampled by the span routines
   Glyph* GlyphTable;            // kGlyphRecords records
+  ScreenRect TextArea;          // what WriteText drew since the ScreenBuffer was last cleared whole
 };
 extern RasterState Raster;
 
 // Builds the tables, zeroes the ScreenBuffer, resets the generator, the
-// viewport (320x200) and the glyph table. Safe to call again (tests).
+// viewport (320x200), the glyph table and the text area. Safe to call again
+// (tests).
 void RasterInit();
 
 // Zeroes WorkBuffer, ScratchBuffer and BlendBuffer.
@@ -138,7 +149,7 @@ void FadeBuffer(Pixel* buffer, Pixel factor);
 // Colour bytes: first + floor((second - first) * f / 256); depth byte from first.
 // dest may alias first or second.
 void CrossfadeBuffers(const Pixel* first, const Pixel* second, Pixel* dest, uint8_t f);
-void ClearScreenBuffer();
+void ClearScreenBuffer();  // all of it
 void CopyBuffer(Pixel* dest, const Pixel* source);  // 64000 pixels
 void SetDepthBytes(Pixel* buffer, uint8_t depth);    // byte 3 of all 64000 pixels
 
@@ -186,8 +197,10 @@ constexpr int16_t kTextLineCentreX = 320;
 constexpr int16_t kTextLineTop = 435;
 // 1-based position in GlyphOrder, 0 for characters that do not occur.
 int GlyphNumber(char c);
-// Clears the ScreenBuffer, then draws the line centred on the left edges of
-// its first and last glyphs, top row at y. Only the first 255 characters
+// Clears the ScreenBuffer but for its picture rows, which the display
+// rewrites whole before presenting it: the bars, and whatever earlier lines
+// drew among the picture rows. Then draws the line centred on the left edges
+// of its first and last glyphs, top row at y. Only the first 255 characters
 // count; pixels off the screen, in row 0 or in column 0 are skipped.
 void WriteText(std::string_view text, int16_t centreX, int16_t y, int16_t spacing);
 

@@ -134,8 +134,14 @@ TEST_F(Font, CodeIsCentredOnTheLeftEdgesOfItsFirstAndLastGlyph) {
     }
   }
   for (int x = 298; x < 303; ++x) EXPECT_EQ(Screen(x, 440), 0u) << x;  // spacing stays cleared
-  EXPECT_EQ(Screen(0, 0), 0u);
-  EXPECT_EQ(Screen(639, 434), 0u);
+  // The bars are cleared; the picture rows are left to the display, which
+  // rewrites them whole before it presents the ScreenBuffer.
+  for (const int y : {0, kPictureFirstRow - 1, kPictureEndRow, kScreenHeight - 1}) {
+    EXPECT_EQ(Screen(1, y), 0u) << y;
+    EXPECT_EQ(Screen(639, y), 0u) << y;
+  }
+  EXPECT_EQ(Screen(639, kPictureFirstRow), 0x77777777u);
+  EXPECT_EQ(Screen(639, 434), 0x77777777u);
 }
 
 TEST_F(Font, UnknownCharactersDrawGlyphZeroAndEmptyTextOnlyClears) {
@@ -146,6 +152,12 @@ TEST_F(Font, UnknownCharactersDrawGlyphZeroAndEmptyTextOnlyClears) {
   ASSERT_NE(g0.Pixels[4][0], 0u);
   EXPECT_EQ(Screen(first, 304), g0.Pixels[4][0]);
   EXPECT_EQ(Screen(second, 304), g0.Pixels[4][0]);
+  // A line drawn among the picture rows is cleared by the next call.
+  WriteText("A0", 300, 200, 5);
+  WriteText("", 100, 300, 5);
+  for (int i = 0; i < kScreenPixels; ++i) ASSERT_EQ(Raster.ScreenBuffer[i], 0u) << i;
+  WriteText("A0", 100, 300, 5);
+  ClearScreenBuffer();
   WriteText("", 100, 300, 5);
   for (int i = 0; i < kScreenPixels; ++i) ASSERT_EQ(Raster.ScreenBuffer[i], 0u) << i;
 }
