@@ -1,5 +1,5 @@
-// Private to the raster core: a triangle edge's start and per-row steps, and
-// the per-pixel gradients of a half, in their reference form (one lane at a
+// Private to the raster core: a triangle edge's start and per-row steps, its
+// advance by many rows at once, and the per-pixel gradients of a half, in their reference form (one lane at a
 // time, one double division each) and in the form DrawTriangle runs (all
 // lanes at once, with as few divisions as exactness allows). Both give the
 // same bits for every input; a test holds them to it.
@@ -64,6 +64,13 @@ inline void SetupEdgeReference(Edge& e, const ScreenVertex& from, const ScreenVe
     e.Lanes[k] = Lane88(a[k] << kLaneShift);
     e.LaneSteps[k] = MovingLane(k) ? Lane88(TruncatingDivide((int32_t(b[k]) - int32_t(a[k])) * kLaneOne, rows)) : 0;
   }
+}
+
+// n single steps at once; exact because every register wraps.
+inline void AdvanceEdgeReference(Edge& e, uint64_t rows) {
+  e.X = Fixed16(uint32_t(e.X) + uint32_t(rows) * uint32_t(e.XStep));
+  const uint32_t n16 = uint16_t(rows);
+  for (int k = 0; k < kLaneCount; ++k) e.Lanes[k] = Lane88(e.Lanes[k] + n16 * e.LaneSteps[k]);
 }
 
 // The gradients of a half from its two edges' steps; false (gradients left
@@ -154,6 +161,15 @@ inline void SetupEdge(Edge& e, const ScreenVertex& from, const ScreenVertex& to)
   _mm_storeu_si128(reinterpret_cast<__m128i*>(e.LaneSteps), steps);
 }
 
+// The eight lanes in one register: a 16-bit multiply and add wrap as the
+// reference's 32-bit ones do in their low halves.
+inline void AdvanceEdge(Edge& e, uint64_t rows) {
+  e.X = Fixed16(uint32_t(e.X) + uint32_t(rows) * uint32_t(e.XStep));
+  __m128i* lanes = reinterpret_cast<__m128i*>(e.Lanes);
+  const __m128i steps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e.LaneSteps));
+  _mm_storeu_si128(lanes, _mm_add_epi16(_mm_loadu_si128(lanes), _mm_mullo_epi16(steps, _mm_set1_epi16(int16_t(rows)))));
+}
+
 inline bool Gradients(const Edge& shortEdge, const Edge& longEdge, Lane88 (&gradients)[kLaneCount]) {
   if (shortEdge.XStep == longEdge.XStep) return false;
   const int64_t dxStep = int64_t(shortEdge.XStep) - longEdge.XStep;
@@ -173,6 +189,7 @@ inline bool Gradients(const Edge& shortEdge, const Edge& longEdge, Lane88 (&grad
 #else
 
 inline void SetupEdge(Edge& e, const ScreenVertex& from, const ScreenVertex& to) { SetupEdgeReference(e, from, to); }
+inline void AdvanceEdge(Edge& e, uint64_t rows) { AdvanceEdgeReference(e, rows); }
 inline bool Gradients(const Edge& shortEdge, const Edge& longEdge, Lane88 (&gradients)[kLaneCount]) {
   return GradientsReference(shortEdge, longEdge, gradients);
 }

@@ -55,13 +55,6 @@ struct TriangleState {
 };
 TriangleState Tri;
 
-// n single steps at once; exact because every register wraps.
-void AdvanceEdge(Edge& e, uint64_t rows) {
-  e.X = Fixed16(uint32_t(e.X) + uint32_t(rows) * uint32_t(e.XStep));
-  const uint32_t n16 = uint16_t(rows);
-  for (int k = 0; k < kLaneCount; ++k) e.Lanes[k] = Lane88(e.Lanes[k] + n16 * e.LaneSteps[k]);
-}
-
 void StepEdge(Edge& e) {
   e.X = Fixed16(uint32_t(e.X) + uint32_t(e.XStep));
   for (int k = 0; k < kLaneCount; ++k) e.Lanes[k] = Lane88(e.Lanes[k] + e.LaneSteps[k]);

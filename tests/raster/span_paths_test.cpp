@@ -299,7 +299,8 @@ ScreenVertex EdgeEnd(int32_t x, int32_t y, uint8_t lanes) {
 // Every lane difference (-255..255) over every edge of 1..2048 rows and over
 // rows of 2^24 and beyond, where single-precision divisors stop being exact;
 // column differences across the 16-bit range, densest around 256, where the
-// x step stops being divided in single precision; then random edges.
+// x step stops being divided in single precision; then random edges, each
+// also advanced by a random number of rows.
 TEST(EdgeSetUp, EveryDifferenceAndRowCountMatchesTheReference) {
   std::vector<int64_t> rows;
   for (int64_t r = 1; r <= 2048; ++r) rows.push_back(r);
@@ -342,6 +343,11 @@ TEST(EdgeSetUp, EveryDifferenceAndRowCountMatchesTheReference) {
     SetupEdge(fast, a, b);
     SetupEdgeReference(reference, a, b);
     ASSERT_TRUE(SameEdge(fast, reference)) << "trial " << trial;
+    // Then many rows on at once, past 16 bits of rows now and then.
+    const uint64_t rows = trial % 5 == 0 ? uint64_t(rng()) << 8 | rng() % 256 : rng() % 400;
+    AdvanceEdge(fast, rows);
+    AdvanceEdgeReference(reference, rows);
+    ASSERT_TRUE(SameEdge(fast, reference)) << "trial " << trial << ", advanced " << rows << " rows";
   }
 }
 
