@@ -54,6 +54,12 @@ inline bool FaceIndicesValid(const MeshFace& face, int limit) {
          VertexIndexValid(face.VertexC, limit);
 }
 
+// The depth byte DrawMesh gives each of `count` vertices: the low byte of
+// the nearest integer to 255 * (z - nearDepth) / depthRange. The reference
+// takes one vertex at a time; the other is what DrawMesh runs.
+void DepthBytesReference(const MeshVector* vertices, int count, double nearDepth, double depthRange, uint8_t* bytes);
+void DepthBytes(const MeshVector* vertices, int count, double nearDepth, double depthRange, uint8_t* bytes);
+
 // MeshInit's allocator: a zeroed block or nullptr. Tests replace it to make
 // an allocation fail; the default is calloc.
 using MeshAllocator = void* (*)(std::size_t bytes);

@@ -147,8 +147,20 @@ struct DepthScratch {
 };
 DepthScratch Depths;
 
-void DrawFace(const MeshObject& m, const MeshFace& face, const uint8_t* depthBytes) {
-  SelectSpanMode(m.ShadingMode, face.HasFaceTexture, m.FillFlag, face.Blend);
+// The span routine of a face depends on the mesh and on two of the face's
+// flags; it is selected again only when those flags change from face to face.
+struct SpanChoice {
+  int Flags = -1;  // none selected yet
+  void For(const MeshObject& m, const MeshFace& face) {
+    const int flags = (face.HasFaceTexture != 0 ? 2 : 0) | (face.Blend != 0 ? 1 : 0);
+    if (flags == Flags) return;
+    Flags = flags;
+    SelectSpanMode(m.ShadingMode, face.HasFaceTexture, m.FillFlag, face.Blend);
+  }
+};
+
+void DrawFace(const MeshObject& m, const MeshFace& face, const uint8_t* depthBytes, SpanChoice& span) {
+  span.For(m, face);
   // Not restored afterwards: later faces without their own texture keep it.
   if (face.HasFaceTexture != 0) Raster.CurrentTexture = face.FaceTexture;
   if (Raster.CurrentTexture == nullptr) return;  // nothing to sample
@@ -305,6 +317,32 @@ void TransformMesh(MeshObject& m) {
   Pipeline.NearDepth = nearDepth - kDepthMargin;
 }
 
+void DepthBytesReference(const MeshVector* vertices, int count, double nearDepth, double depthRange,
+                         uint8_t* bytes) {
+  for (int i = 0; i < count; ++i) {
+    const double z = vertices[i].Z;
+    bytes[i] = RoundToByteWrapped(kDepthByteMax * (z - nearDepth) / depthRange);
+  }
+}
+
+void DepthBytes(const MeshVector* vertices, int count, double nearDepth, double depthRange, uint8_t* bytes) {
+  int i = 0;
+#if defined(QB_X86_CONVERT)
+  // Two vertices a division, with the reference's arithmetic; the conversion
+  // rounds as RoundToInt32 does and gives the same INT32_MIN for NaN and
+  // overflow.
+  const __m128d nearPair = _mm_set1_pd(nearDepth), rangePair = _mm_set1_pd(depthRange);
+  const __m128d byteMax = _mm_set1_pd(kDepthByteMax);
+  for (; i + 2 <= count; i += 2) {
+    const __m128d z = _mm_setr_pd(vertices[i].Z, vertices[i + 1].Z);
+    const __m128i q = _mm_cvtpd_epi32(_mm_div_pd(_mm_mul_pd(byteMax, _mm_sub_pd(z, nearPair)), rangePair));
+    bytes[i] = uint8_t(_mm_cvtsi128_si32(q));
+    bytes[i + 1] = uint8_t(_mm_cvtsi128_si32(_mm_srli_si128(q, 4)));
+  }
+#endif
+  DepthBytesReference(vertices + i, count - i, nearDepth, depthRange, bytes + i);
+}
+
 void DrawMesh(MeshObject& m) {
   const int vertexCount = UsableCount(m, m.VertexCount);
   const int faceCount = UsableCount(m, m.FaceCount);
@@ -315,15 +353,13 @@ void DrawMesh(MeshObject& m) {
   // Low byte: a mesh drawn with another mesh's range wraps, as in the show.
   const double nearDepth = Pipeline.NearDepth;
   const double depthRange = Pipeline.FarDepth - nearDepth;
-  for (int i = 0; i < vertexLimit; ++i) {
-    const double z = m.ViewVertices[i].Z;
-    Depths.Bytes[i] = RoundToByteWrapped(kDepthByteMax * (z - nearDepth) / depthRange);
-  }
+  DepthBytes(m.ViewVertices, vertexLimit, nearDepth, depthRange, Depths.Bytes);
 
   if (m.HasTexture != 0) Raster.CurrentTexture = m.Texture;
   // Pass 1 opaque faces, pass 2 additive faces on top of all of them; the
   // second pass only when the first met an additive face.
   bool additive = false;
+  SpanChoice span;
   for (const bool blendPass : {false, true}) {
     if (blendPass && !additive) break;
     for (int f = 0; f < faceLimit; ++f) {
@@ -334,7 +370,7 @@ void DrawMesh(MeshObject& m) {
         continue;
       }
       if (!FaceIndicesValid(face, vertexLimit)) continue;
-      DrawFace(m, face, Depths.Bytes);
+      DrawFace(m, face, Depths.Bytes, span);
     }
   }
 }

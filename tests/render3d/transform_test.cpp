@@ -1,6 +1,10 @@
 // Transform, near clipping, depth range and the two drawing passes.
+#include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "render3d/render3d_local.h"
 #include "render3d_test_support.h"
@@ -311,6 +315,33 @@ TEST_F(Transform, NonFiniteInputStaysDefined) {
   EXPECT_EQ(m.ScreenPoints[4].X, kIndefinite);
   EXPECT_EQ(m.ScreenPoints[5].X, kIndefinite) << "z + 1 = 0 divides by zero";
   DrawMesh(m);
+}
+
+// DrawMesh's depth bytes, two vertices a division, against one at a time:
+// ties, wraps past 255 and below 0, overflow, NaN and infinities, any count.
+TEST(Conversions, DepthBytesMatchTheReferenceForAnyZ) {
+  const float specials[] = {0.0f, -0.0f, 1.0f, 0.5f, 1e30f, -1e30f, 3e38f,
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()};
+  const struct {
+    double nearDepth, range;
+  } ranges[] = {{-1.0, 2.0}, {-3.5, 40.0}, {-1e6, 1.0}, {0.0, 0.0}, {-2.0, -7.0}, {1e-300, 1e-300}};
+  std::mt19937 rng(17);
+  std::vector<MeshVector> vertices(1001);
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    const float z = i < std::size(specials) ? specials[i]
+                    : i % 3 == 0           ? float(int(rng() % 600) - 100) * 0.0625f  // exact ties among them
+                                           : std::bit_cast<float>(uint32_t(rng()));
+    vertices[i] = MeshVector{0, 0, z, 0};
+  }
+  for (const auto& r : ranges) {
+    for (const int count : {0, 1, 2, 3, 1000, 1001}) {
+      std::vector<uint8_t> fast(count + 1, 0xAB), reference(count + 1, 0xAB);
+      DepthBytes(vertices.data(), count, r.nearDepth, r.range, fast.data());
+      DepthBytesReference(vertices.data(), count, r.nearDepth, r.range, reference.data());
+      ASSERT_EQ(fast, reference) << "range " << r.nearDepth << " + " << r.range << ", " << count << " vertices";
+    }
+  }
 }
 
 TEST(Conversions, NearestEvenWithIndefiniteForNaNAndOverflow) {
