@@ -54,6 +54,17 @@ inline bool FaceIndicesValid(const MeshFace& face, int limit) {
          VertexIndexValid(face.VertexC, limit);
 }
 
+// TransformMesh's clipping of the first faceCount faces (Clipped set, clip
+// faces and vertices appended) and the camera-space depth extremes of the
+// faces it leaves drawn, hidden ones aside, starting from 0 at both ends.
+// The reference takes each face through the general clip; the other is what
+// TransformMesh runs.
+struct DepthEnds {
+  double Far, Near;
+};
+DepthEnds ClipAndMeasureFacesReference(MeshObject& m, int vertexCount, int faceCount);
+DepthEnds ClipAndMeasureFaces(MeshObject& m, int vertexCount, int faceCount);
+
 // The depth byte DrawMesh gives each of `count` vertices: the low byte of
 // the nearest integer to 255 * (z - nearDepth) / depthRange. The reference
 // takes one vertex at a time; the other is what DrawMesh runs.

@@ -1,6 +1,7 @@
 // The object pipeline: world to camera space, near-plane clipping into the
 // mesh's spare capacity, projection to WorkBuffer pixels, the depth range of
 // the drawn faces, and the two drawing passes through the rasteriser.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -139,6 +140,69 @@ void ClipFace(MeshObject& m, int vertexCount, int faceCount, int f) {
     AppendClipFace(m, faceCount, parent, {c[0].Vertex, uv0}, {c[1].Vertex, uv1}, {q1, uvQ1});
   }
 }
+
+// The drawn faces' depth extremes, in camera space: takes the corners of a
+// face that is neither hidden nor clipped. NaN fails every comparison.
+void TakeDepths(const MeshObject& m, const MeshFace& face, DepthEnds& ends) {
+  if (face.Hidden != 0 || face.Clipped != 0) return;
+  double faceFar = -std::numeric_limits<double>::infinity();
+  double faceNear = std::numeric_limits<double>::infinity();
+  for (const int32_t index : {face.VertexA, face.VertexB, face.VertexC}) {
+    const double z = m.ViewVertices[index].Z;
+    if (z > faceFar) faceFar = z;
+    if (z < faceNear) faceNear = z;
+  }
+  if (faceFar > ends.Far) ends.Far = faceFar;
+  if (faceNear < ends.Near) ends.Near = faceNear;
+}
+
+}  // namespace
+
+// Both ends start at 0, so the range always includes the eye plane. Each
+// drawn face's extremes meet the running ends right after its clipping,
+// while its corners are in cache, then the clip faces' do: the same ends as
+// one pass over all faces, corner by corner, in face order (clipping never
+// changes a face or a vertex already looked at).
+DepthEnds ClipAndMeasureFacesReference(MeshObject& m, int vertexCount, int faceCount) {
+  DepthEnds ends{0.0, 0.0};
+  for (int f = 0; f < faceCount; ++f) {
+    ClipFace(m, vertexCount, faceCount, f);
+    TakeDepths(m, m.Faces[f], ends);
+  }
+  for (int f = faceCount; f < faceCount + m.ClipFaceCount; ++f) TakeDepths(m, m.Faces[f], ends);
+  return ends;
+}
+
+DepthEnds ClipAndMeasureFaces(MeshObject& m, int vertexCount, int faceCount) {
+  DepthEnds ends{0.0, 0.0};
+  const MeshVector* view = m.ViewVertices;
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  for (int f = 0; f < faceCount; ++f) {
+    MeshFace& face = m.Faces[f];
+    const int32_t a = face.VertexA, b = face.VertexB, c = face.VertexC;
+    if (VertexIndexValid(a, vertexCount) && VertexIndexValid(b, vertexCount) && VertexIndexValid(c, vertexCount)) {
+      // The common face, decided as ClipFace and TakeDepths decide it but
+      // with each corner read once: every corner finite and in front. Its
+      // extremes are finite, so max and min compare as TakeDepths does.
+      const float za = view[a].Z, zb = view[b].Z, zc = view[c].Z;
+      if (double(za) > kNearPlaneZ && double(zb) > kNearPlaneZ && double(zc) > kNearPlaneZ && za < kInfinity &&
+          zb < kInfinity && zc < kInfinity) {
+        face.Clipped = 0;
+        if (face.Hidden == 0) {
+          ends.Far = std::max(ends.Far, double(std::max(za, std::max(zb, zc))));
+          ends.Near = std::min(ends.Near, double(std::min(za, std::min(zb, zc))));
+        }
+        continue;
+      }
+    }
+    ClipFace(m, vertexCount, faceCount, f);
+    TakeDepths(m, face, ends);
+  }
+  for (int f = faceCount; f < faceCount + m.ClipFaceCount; ++f) TakeDepths(m, m.Faces[f], ends);
+  return ends;
+}
+
+namespace {
 
 // Depth bytes of the vertices DrawMesh draws from, one division per vertex
 // rather than one per face corner; rewritten by every DrawMesh.
@@ -286,35 +350,12 @@ void TransformMesh(MeshObject& m) {
 
   ViewVertices(m, Pipeline.ViewMatrix, vertexCount);
 
-  // Both ends start at 0, so the range always includes the eye plane. Each
-  // drawn face's extremes meet the running ends right after its clipping,
-  // while its corners are in cache, then the clip faces' do: the same ends
-  // as one pass over all faces, corner by corner, in face order (NaN fails
-  // every comparison either way, and clipping never changes a face or a
-  // vertex already looked at).
-  double farDepth = 0.0, nearDepth = 0.0;
-  auto takeDepths = [&](const MeshFace& face) {
-    if (face.Hidden != 0 || face.Clipped != 0) return;
-    double faceFar = -std::numeric_limits<double>::infinity();
-    double faceNear = std::numeric_limits<double>::infinity();
-    for (const int32_t index : {face.VertexA, face.VertexB, face.VertexC}) {
-      const double z = m.ViewVertices[index].Z;
-      if (z > faceFar) faceFar = z;
-      if (z < faceNear) faceNear = z;
-    }
-    if (faceFar > farDepth) farDepth = faceFar;
-    if (faceNear < nearDepth) nearDepth = faceNear;
-  };
-  for (int f = 0; f < faceCount; ++f) {
-    ClipFace(m, vertexCount, faceCount, f);
-    takeDepths(m.Faces[f]);
-  }
-  for (int f = faceCount; f < faceCount + m.ClipFaceCount; ++f) takeDepths(m.Faces[f]);
+  const DepthEnds ends = ClipAndMeasureFaces(m, vertexCount, faceCount);
 
   ProjectVertices(m, Pipeline.ProjectionMatrix, vertexCount + m.ClipVertexCount);
 
-  Pipeline.FarDepth = farDepth + kDepthMargin;
-  Pipeline.NearDepth = nearDepth - kDepthMargin;
+  Pipeline.FarDepth = ends.Far + kDepthMargin;
+  Pipeline.NearDepth = ends.Near - kDepthMargin;
 }
 
 void DepthBytesReference(const MeshVector* vertices, int count, double nearDepth, double depthRange,

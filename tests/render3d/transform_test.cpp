@@ -317,6 +317,59 @@ TEST_F(Transform, NonFiniteInputStaysDefined) {
   DrawMesh(m);
 }
 
+// TransformMesh's face pass against the reference that takes every face
+// through the general clip: random camera-space depths in front, behind, on
+// the near plane, infinite and NaN, hidden faces, faces naming missing
+// vertices; the same flags, clip geometry and depth ends, bit for bit.
+TEST_F(Transform, FacePassMatchesTheReference) {
+  std::mt19937 rng(5150);
+  const float specials[] = {kNear, 0.0f, -1.0f, std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  for (int trial = 0; trial < 300; ++trial) {
+    const int vertices = 3 + int(rng() % 60), faces = 1 + int(rng() % 200);
+    // How often a corner is something other than plainly in front.
+    const uint32_t odd = trial % 3 == 0 ? 0 : trial % 3 == 1 ? 40 : 4;
+    MeshObject& fast = TestMesh(0);
+    MeshObject& reference = TestMesh(1);
+    for (MeshObject* m : {&fast, &reference}) MeshInit(*m, kShadeSmooth, kFillDepthTested);
+    for (int v = 0; v < vertices; ++v) {
+      const float z = odd != 0 && rng() % odd == 0 ? specials[rng() % std::size(specials)]
+                                                  : float(int(rng() % 4000) + 1) * 0.125f;
+      const MeshVector p{float(int(rng() % 200) - 100), float(int(rng() % 200) - 100), z, 0};
+      for (MeshObject* m : {&fast, &reference}) {
+        AddVertices(*m, {p});
+        m->ViewVertices[v] = p;
+      }
+    }
+    for (int f = 0; f < faces; ++f) {
+      int16_t corners[3];
+      for (int16_t& c : corners) c = int16_t(rng() % 50 == 0 ? vertices + int(rng() % 3) : int(rng() % vertices));
+      const uint8_t hidden = rng() % 8 == 0;
+      for (MeshObject* m : {&fast, &reference}) {
+        MeshAddFace(*m, corners[0], corners[1], corners[2]);
+        m->Faces[f].Hidden = hidden;
+        m->Faces[f].Clipped = uint8_t(rng() % 2);  // left over from an earlier frame
+      }
+      fast.Faces[f].Clipped = reference.Faces[f].Clipped;
+    }
+    const DepthEnds got = ClipAndMeasureFaces(fast, vertices, faces);
+    const DepthEnds want = ClipAndMeasureFacesReference(reference, vertices, faces);
+    SCOPED_TRACE(trial);
+    ASSERT_EQ(std::bit_cast<uint64_t>(got.Far), std::bit_cast<uint64_t>(want.Far));
+    ASSERT_EQ(std::bit_cast<uint64_t>(got.Near), std::bit_cast<uint64_t>(want.Near));
+    ASSERT_EQ(fast.ClipFaceCount, reference.ClipFaceCount);
+    ASSERT_EQ(fast.ClipVertexCount, reference.ClipVertexCount);
+    for (int f = 0; f < faces + fast.ClipFaceCount; ++f) {
+      ASSERT_EQ(fast.Faces[f].Clipped, reference.Faces[f].Clipped) << "face " << f;
+      ASSERT_EQ(fast.Faces[f].VertexA, reference.Faces[f].VertexA) << "face " << f;
+      ASSERT_EQ(fast.Faces[f].VertexC, reference.Faces[f].VertexC) << "face " << f;
+    }
+    for (int v = vertices; v < vertices + fast.ClipVertexCount; ++v) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(fast.ViewVertices[v].X), std::bit_cast<uint32_t>(reference.ViewVertices[v].X));
+    }
+  }
+}
+
 // DrawMesh's depth bytes, two vertices a division, against one at a time:
 // ties, wraps past 255 and below 0, overflow, NaN and infinities, any count.
 TEST(Conversions, DepthBytesMatchTheReferenceForAnyZ) {
