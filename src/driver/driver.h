@@ -69,6 +69,9 @@ struct ShowHooks {
 struct DriverState {
   ShowPhase Phase;
   ShowHooks Hooks;
+  uint64_t StartPosition;  // music position the show starts at (bytes); 0: the beginning
+  int32_t SeekFps;         // the frame schedule seeks are exact on (0: kPlayerSeekFps)
+  bool StartRemembered;    // the state before frame 0 is kept (after the first loop entry)
   uint64_t FramesShown;  // show frames presented, end phase included
   int64_t StartNs;       // monotonic: module start-up began
   int64_t LoadedNs;      // start-up assets, sound and the start-up picture read

@@ -7,6 +7,7 @@
 #include "driver/console.h"
 #include "driver/driver.h"
 #include "driver/headless.h"
+#include "driver/seek.h"
 #include "driver/timeline.h"
 #include "raster/raster.h"
 #include "render3d/render3d.h"
@@ -88,6 +89,11 @@ void TurnClosePicture(Pixel* closePicture, Pixel* openPicture) {
 
 void RunShow() {
   EnterLoop();
+  // The first entry keeps the state before frame 0; every entry starts from
+  // it, at the start position.
+  if (!Driver.StartRemembered) SeekRememberStart();
+  Driver.StartRemembered = true;
+  SeekShow(Driver.StartPosition, Driver.SeekFps > 0 ? Driver.SeekFps : kPlayerSeekFps);
   Driver.Phase = ShowPhase::Loop;
   uint32_t t = 0;
   do {

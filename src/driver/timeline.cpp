@@ -327,6 +327,21 @@ void TimelineRowsAt(int32_t t, int8_t rows[kLayerCount]) {
   for (int l = 0; l < kLayerCount; ++l) rows[l] = int8_t(RowAt(kLayers[l], t));
 }
 
+bool FrameKeepsWorkBuffer(int32_t t) {
+  const int i = RowAt(kLayers[0], t);
+  return i >= 0 && kLayers[0].Rows[i].Act == DarkenWork;
+}
+
+bool FrameRefillsScreenTexture(int32_t t) {
+  const int i = RowAt(kLayers[3], t);
+  return i >= 0 && kLayers[3].Rows[i].Act == RocksAndCapture;
+}
+
+bool FrameShowsScreenTexture(int32_t t) {
+  const int i = RowAt(kLayers[3], t);
+  return i >= 0 && kLayers[3].Rows[i].Scene == kSceneTiles;
+}
+
 const char* TimelineRowName(int layer, int row) {
   if (layer < 0 || layer >= kLayerCount || row < 0 || row >= kLayers[layer].Count) return "";
   return kLayers[layer].Rows[row].Name;

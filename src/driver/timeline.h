@@ -72,6 +72,14 @@ extern const char* const kWordList[6];
 // The ScreenTexture refill: the WorkBuffer scaled to 256x256 and turned by 180 degrees.
 void RefillScreenTexture(Pixel* texture, const Pixel* work);
 
+// What a frame at t takes from the frames before it, beyond the carried
+// state the scenes advance themselves (see scenes.h): the picture so far,
+// darkened rather than cleared; and the ScreenTexture, refilled from the
+// finished picture by some frames and shown on the tiles by later ones.
+bool FrameKeepsWorkBuffer(int32_t t);
+bool FrameRefillsScreenTexture(int32_t t);
+bool FrameShowsScreenTexture(int32_t t);
+
 // For the bench: which row of each layer acts at t (-1: none), and its name.
 void TimelineRowsAt(int32_t t, int8_t rows[kLayerCount]);
 const char* TimelineRowName(int layer, int row);
