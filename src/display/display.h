@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "raster/raster.h"
 
@@ -46,6 +47,47 @@ struct DisplayMode {
 };
 using ModeProbe = bool (*)(int32_t bits, uint32_t* colourMask, void* context);
 DisplayMode ChooseDisplayMode(int32_t firstBits, ModeProbe tryMode, void* context);
+
+// ---------------------------------------------------------------------------
+// Glasses
+// ---------------------------------------------------------------------------
+
+// How the picture is shown: for red/blue glasses (as drawn), red/cyan
+// glasses, no glasses (one eye, flat), or the two eyes side by side for 3D
+// televisions and VR video players. A mapping of the finished picture only.
+enum class Glasses : uint8_t { RedBlue, RedCyan, None, SideBySide };
+constexpr int kGlassesModes = 4;
+enum class Eye : uint8_t { Left, Right };
+
+const char* GlassesName(Glasses glasses);  // "red-blue", "red-cyan", "none", "side-by-side"
+bool ParseGlasses(std::string_view name, Glasses& glasses);
+Glasses NextGlasses(Glasses glasses);      // the G key's order, back to red-blue after the last
+
+// Width of the mapped picture: 640, or 1280 for the two halves side by side
+// (shown twice as wide as the 4:3 picture). The height stays 480.
+constexpr int32_t GlassesWidth(Glasses glasses) {
+  return glasses == Glasses::SideBySide ? 2 * kScreenWidth : kScreenWidth;
+}
+constexpr int kMaxGlassesPixels = 2 * kScreenPixels;
+
+// Red/cyan: red = max(red, green), green and blue = max(blue, green).
+constexpr Pixel RedCyanPixel(Pixel p) {
+  const uint8_t g = PixelGreen(p);
+  const uint8_t r = PixelRed(p) > g ? PixelRed(p) : g;
+  const uint8_t c = PixelBlue(p) > g ? PixelBlue(p) : g;
+  return MakePixel(c, c, r, 0);
+}
+// One eye in grey (red is the left eye, blue the right), green where the
+// overlay is brighter.
+constexpr Pixel OneEyePixel(Pixel p, Eye eye) {
+  const uint8_t y = eye == Eye::Left ? PixelRed(p) : PixelBlue(p);
+  const uint8_t g = PixelGreen(p) > y ? PixelGreen(p) : y;
+  return MakePixel(y, g, y, 0);
+}
+
+// Maps the 640x480 picture into out (GlassesWidth x 480 pixels, rows
+// GlassesWidth apart); red-blue copies it unchanged.
+void ApplyGlasses(Glasses glasses, const Pixel* picture, Pixel* out);
 
 // ---------------------------------------------------------------------------
 // The display
