@@ -13,18 +13,15 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 void StartPipeline() {
-  RasterInit();
-  CreateWorkBuffers();
-  SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);
+  StartEngine();
   FillBuffer(Raster.WorkBuffer, kBlackFar);
   FillBuffer(Raster.ScratchBuffer, kBlackFar);
-  PipelineInit();
 }
 
 // A latitude/longitude sphere: (rows + 1) * (columns + 1) vertices and
 // 2 * rows * columns faces, seams and poles duplicated.
 void BuildSphere(MeshObject& m, int rows, int columns, double radius, double centreZ) {
-  MeshInit(m, kShadeSmooth, 1);
+  MeshInit(m, kShadeSmooth, kFillDepthTested);
   for (int r = 0; r <= rows; ++r) {
     const double lat = kPi * r / rows;
     for (int c = 0; c <= columns; ++c) {

@@ -156,11 +156,11 @@ bool InCapacity(int32_t index) { return index >= 0 && index < kMeshCapacity; }
 
 }  // namespace
 
-LoadStatus ParseAse(const uint8_t* data, size_t size, std::string_view displayName,
+Status ParseAse(const uint8_t* data, size_t size, std::string_view displayName,
                     MeshObject& m, bool initFirst, bool center, bool plain) {
   // An object without arrays has nothing to append to.
   if (initFirst || plain || m.BaseVertices == nullptr) {
-    if (LoadStatus s = InitMesh(m, kShadeUnlit, displayName); !s.ok()) return s;
+    if (Status s = InitMesh(m, kShadeUnlit, displayName); !s.ok()) return s;
   }
   LineReader in{data, size, 0};
   // Which of the current mesh's faces were stored, so each normal line finds
@@ -235,15 +235,15 @@ LoadStatus ParseAse(const uint8_t* data, size_t size, std::string_view displayNa
   return StatusOk();
 }
 
-LoadStatus LoadAse(std::string_view showName, MeshObject& m, bool initFirst, bool center) {
+Status LoadAse(std::string_view showName, MeshObject& m, bool initFirst, bool center) {
   FileBytes file;
-  if (LoadStatus s = ReadWholeFile(showName, file); !s.ok()) return s;
+  if (Status s = ReadWholeFile(showName, file); !s.ok()) return s;
   return ParseAse(file.Data.get(), file.Size, file.Path, m, initFirst, center, false);
 }
 
-LoadStatus LoadAsePlain(std::string_view showName, MeshObject& m) {
+Status LoadAsePlain(std::string_view showName, MeshObject& m) {
   FileBytes file;
-  if (LoadStatus s = ReadWholeFile(showName, file); !s.ok()) return s;
+  if (Status s = ReadWholeFile(showName, file); !s.ok()) return s;
   return ParseAse(file.Data.get(), file.Size, file.Path, m, true, true, true);
 }
 

@@ -2,7 +2,7 @@
 // and picture reads, the PPM, PDO, ASE and 3SB readers, the texture table and
 // the pictures the scenes read.
 //
-// Readers never end the program: they return a LoadStatus whose message
+// Readers never end the program: they return a Status whose message
 // names the file and the problem, and the driver decides to stop. Every
 // reader has an in-memory form so the fuzzers can drive it.
 #pragma once
@@ -12,27 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/base.h"
 #include "raster/raster.h"
 #include "render3d/render3d.h"
 
 namespace qb {
-
-// ---------------------------------------------------------------------------
-// Errors
-// ---------------------------------------------------------------------------
-
-// Run-time error numbers; the process exits with the number.
-constexpr int kErrFileNotFound = 2;
-constexpr int kErrShortRead = 100;
-constexpr int kErrSeekFailed = 156;
-constexpr int kErrOutOfMemory = 203;
-constexpr int kErrBadData = 65;  // a file breaks a limit of its format
-
-struct LoadStatus {
-  int Code = 0;         // 0 on success, else one of the numbers above
-  std::string Message;  // one line: the file as the user would type it, what was expected, what was found
-  bool ok() const { return Code == 0; }
-};
 
 // ---------------------------------------------------------------------------
 // File names
@@ -113,22 +97,22 @@ inline Pixel* Texture(int slot) { return Assets.TextureTable[slot]; }
 
 // Reads exactly count bytes from offset skip. An offset past the end is a
 // failed seek; fewer bytes than count after it is a short read.
-LoadStatus ReadBlock(std::string_view showName, uint32_t skip, uint32_t count, void* dest);
+Status ReadBlock(std::string_view showName, uint32_t skip, uint32_t count, void* dest);
 // P6 PPM, at most 256x256, grey average into the red bytes.
-LoadStatus LoadPpm(std::string_view showName, Pixel* texture);
-LoadStatus ParsePpm(const uint8_t* data, size_t size, std::string_view displayName, Pixel* texture);
+Status LoadPpm(std::string_view showName, Pixel* texture);
+Status ParsePpm(const uint8_t* data, size_t size, std::string_view displayName, Pixel* texture);
 // PDO object file with the object record at headerOffset.
-LoadStatus LoadPdo(std::string_view showName, uint32_t headerOffset, MeshObject& m);
-LoadStatus ParsePdo(const uint8_t* data, size_t size, std::string_view displayName,
+Status LoadPdo(std::string_view showName, uint32_t headerOffset, MeshObject& m);
+Status ParsePdo(const uint8_t* data, size_t size, std::string_view displayName,
                     uint32_t headerOffset, MeshObject& m);
 // ASE scene reader: full form (normals) and plain form (always initialises and centres).
-LoadStatus LoadAse(std::string_view showName, MeshObject& m, bool initFirst, bool center);
-LoadStatus LoadAsePlain(std::string_view showName, MeshObject& m);
-LoadStatus ParseAse(const uint8_t* data, size_t size, std::string_view displayName, MeshObject& m,
+Status LoadAse(std::string_view showName, MeshObject& m, bool initFirst, bool center);
+Status LoadAsePlain(std::string_view showName, MeshObject& m);
+Status ParseAse(const uint8_t* data, size_t size, std::string_view displayName, MeshObject& m,
                     bool initFirst, bool center, bool plain);
 // 3SB terrain file.
-LoadStatus LoadTerrain3sb(MeshObject& m, std::string_view showName);
-LoadStatus ParseTerrain3sb(const uint8_t* data, size_t size, std::string_view displayName,
+Status LoadTerrain3sb(MeshObject& m, std::string_view showName);
+Status ParseTerrain3sb(const uint8_t* data, size_t size, std::string_view displayName,
                            MeshObject& m);
 
 // ---------------------------------------------------------------------------
@@ -137,12 +121,12 @@ LoadStatus ParseTerrain3sb(const uint8_t* data, size_t size, std::string_view di
 
 // open.tga, close.tga, target.raw, the four PPM textures (with the spare and
 // screen textures allocated), fighter.pdo and rock.pdo with their lights.
-LoadStatus LoadStartupAssets();
+Status LoadStartupAssets();
 // alakul.tga into AlakulPicture, rows turned top-down.
-LoadStatus LoadAlakulPicture();
+Status LoadAlakulPicture();
 // text.tga cut into the glyph table.
-LoadStatus LoadGlyphStrip();
+Status LoadGlyphStrip();
 // greetz, szakad, the four credit pictures and the eleven grey textures.
-LoadStatus LoadPreparationPictures();
+Status LoadPreparationPictures();
 
 }  // namespace qb

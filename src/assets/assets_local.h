@@ -18,19 +18,19 @@ namespace qb {
 // Status messages: "<file>: <what went wrong>: <expected and found>"
 // ---------------------------------------------------------------------------
 
-LoadStatus StatusOk();
-LoadStatus StatusNotFound(std::string_view file);
-LoadStatus StatusOpenFailed(std::string_view file, std::string_view reason);
+Status StatusOk();
+Status StatusNotFound(std::string_view file);
+Status StatusOpenFailed(std::string_view file, std::string_view reason);
 // count bytes were wanted from offset, the file holds size bytes in all.
-LoadStatus StatusShortRead(std::string_view file, uint64_t size, uint64_t count, uint64_t offset,
+Status StatusShortRead(std::string_view file, uint64_t size, uint64_t count, uint64_t offset,
                            std::string_view what);
-LoadStatus StatusSeekFailed(std::string_view file, int64_t offset, uint64_t size,
+Status StatusSeekFailed(std::string_view file, int64_t offset, uint64_t size,
                             std::string_view what);
 // what: the storage that could not be had, e.g. "1000 bytes to hold the file".
-LoadStatus StatusOutOfMemory(std::string_view file, std::string_view what);
-// MeshInit, reported as exhausted memory when its allocation fails.
-LoadStatus InitMesh(MeshObject& m, uint8_t shadingMode, std::string_view file);
-LoadStatus StatusBadData(std::string_view file, std::string_view problem);
+Status StatusOutOfMemory(std::string_view file, std::string_view what);
+// MeshInit for an object read from `file`: its failure names the file.
+Status InitMesh(MeshObject& m, uint8_t shadingMode, std::string_view file);
+Status StatusBadData(std::string_view file, std::string_view problem);
 
 // Text taken from a file, made safe for a one-line message: at most a few
 // dozen characters, control and non-ASCII bytes written as \xNN.
@@ -55,7 +55,7 @@ struct FileBytes {
   size_t Size = 0;
   std::string Path;  // as resolved, for messages
 };
-LoadStatus ReadWholeFile(std::string_view showName, FileBytes& out);
+Status ReadWholeFile(std::string_view showName, FileBytes& out);
 
 // ---------------------------------------------------------------------------
 // In-memory file cursor
@@ -70,9 +70,9 @@ struct ByteCursor {
   std::string_view File;  // for messages
 };
 
-LoadStatus CursorSeek(ByteCursor& c, int64_t offset, std::string_view what);
+Status CursorSeek(ByteCursor& c, int64_t offset, std::string_view what);
 // On success *bytes points at count bytes inside the data.
-LoadStatus CursorRead(ByteCursor& c, size_t count, const uint8_t** bytes, std::string_view what);
+Status CursorRead(ByteCursor& c, size_t count, const uint8_t** bytes, std::string_view what);
 
 // Little-endian fields of a record.
 int16_t ReadInt16(const uint8_t* p);

@@ -70,7 +70,7 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens a resolved name for reading; a folder or a missing file is reported
 // as not found, anything else with the system's reason.
-LoadStatus OpenForReading(const std::string& path, FileHandle& out, int64_t* size) {
+Status OpenForReading(const std::string& path, FileHandle& out, int64_t* size) {
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
   if (!fs::exists(st)) return StatusNotFound(path);
@@ -86,11 +86,11 @@ LoadStatus OpenForReading(const std::string& path, FileHandle& out, int64_t* siz
   return StatusOk();
 }
 
-LoadStatus OpenShowFile(std::string_view showName, std::string* path, FileHandle& out,
+Status OpenShowFile(std::string_view showName, std::string* path, FileHandle& out,
                         int64_t* size) {
   ResolvedName r = ResolveShowName(showName);
   if (r.Path.empty()) {
-    return LoadStatus{kErrFileNotFound, std::string(showName) + ": " + r.Reason};
+    return Status{kErrFileNotFound, std::string(showName) + ": " + r.Reason};
   }
   *path = std::move(r.Path);
   return OpenForReading(*path, out, size);
@@ -102,50 +102,49 @@ LoadStatus OpenShowFile(std::string_view showName, std::string* path, FileHandle
 // Messages
 // ---------------------------------------------------------------------------
 
-LoadStatus StatusOk() { return LoadStatus{}; }
+Status StatusOk() { return Status{}; }
 
-LoadStatus StatusNotFound(std::string_view file) {
-  return LoadStatus{kErrFileNotFound, std::string(file) + ": file not found"};
+Status StatusNotFound(std::string_view file) {
+  return Status{kErrFileNotFound, std::string(file) + ": file not found"};
 }
 
-LoadStatus StatusOpenFailed(std::string_view file, std::string_view reason) {
-  return LoadStatus{kErrFileNotFound,
+Status StatusOpenFailed(std::string_view file, std::string_view reason) {
+  return Status{kErrFileNotFound,
                     std::string(file) + ": cannot be opened: " + std::string(reason)};
 }
 
-LoadStatus StatusShortRead(std::string_view file, uint64_t size, uint64_t count, uint64_t offset,
+Status StatusShortRead(std::string_view file, uint64_t size, uint64_t count, uint64_t offset,
                            std::string_view what) {
   std::string m = std::string(file) + ": short read: the file holds " + std::to_string(size) +
                   " bytes where " + std::to_string(count) + " were needed from offset " +
                   std::to_string(offset);
   if (!what.empty()) m += " (" + std::string(what) + ")";
-  return LoadStatus{kErrShortRead, std::move(m)};
+  return Status{kErrShortRead, std::move(m)};
 }
 
-LoadStatus StatusSeekFailed(std::string_view file, int64_t offset, uint64_t size,
+Status StatusSeekFailed(std::string_view file, int64_t offset, uint64_t size,
                             std::string_view what) {
   std::string m = std::string(file) + ": failed seek: offset " + std::to_string(offset);
   if (!what.empty()) m += " (" + std::string(what) + ")";
   m += offset < 0 ? " is negative" : " lies beyond the end of the file";
   m += ", which holds " + std::to_string(size) + " bytes";
-  return LoadStatus{kErrSeekFailed, std::move(m)};
+  return Status{kErrSeekFailed, std::move(m)};
 }
 
-LoadStatus StatusOutOfMemory(std::string_view file, std::string_view what) {
-  return LoadStatus{kErrOutOfMemory, std::string(file) + ": out of memory: " + std::string(what) +
-                                         " could not be allocated"};
+Status StatusOutOfMemory(std::string_view file, std::string_view what) {
+  Status s = OutOfMemory(what);
+  s.Message = std::string(file) + ": " + s.Message;
+  return s;
 }
 
-LoadStatus InitMesh(MeshObject& m, uint8_t shadingMode, std::string_view file) {
-  constexpr uint8_t kFillDepthTested = 1;  // every object of the show
-  if (!MeshInit(m, shadingMode, kFillDepthTested)) {
-    return StatusOutOfMemory(file, "the arrays of a mesh object");
-  }
-  return StatusOk();
+Status InitMesh(MeshObject& m, uint8_t shadingMode, std::string_view file) {
+  Status s = MeshInit(m, shadingMode, kFillDepthTested);
+  if (!s.ok()) s.Message = std::string(file) + ": " + s.Message;
+  return s;
 }
 
-LoadStatus StatusBadData(std::string_view file, std::string_view problem) {
-  return LoadStatus{kErrBadData, std::string(file) + ": bad data: " + std::string(problem)};
+Status StatusBadData(std::string_view file, std::string_view problem) {
+  return Status{kErrBadData, std::string(file) + ": bad data: " + std::string(problem)};
 }
 
 std::string QuoteFileText(std::string_view text) {
@@ -208,11 +207,11 @@ std::string ResolveDataPath(std::string_view showName) { return ResolveShowName(
 // Reads
 // ---------------------------------------------------------------------------
 
-LoadStatus ReadBlock(std::string_view showName, uint32_t skip, uint32_t count, void* dest) {
+Status ReadBlock(std::string_view showName, uint32_t skip, uint32_t count, void* dest) {
   std::string path;
   FileHandle f;
   int64_t size = 0;
-  LoadStatus s = OpenShowFile(showName, &path, f, &size);
+  Status s = OpenShowFile(showName, &path, f, &size);
   if (!s.ok()) return s;
   if (skip > size) return StatusSeekFailed(path, skip, size, "");
   if (size - skip < count) return StatusShortRead(path, size, count, skip, "");
@@ -224,10 +223,10 @@ LoadStatus ReadBlock(std::string_view showName, uint32_t skip, uint32_t count, v
   return StatusOk();
 }
 
-LoadStatus ReadWholeFile(std::string_view showName, FileBytes& out) {
+Status ReadWholeFile(std::string_view showName, FileBytes& out) {
   FileHandle f;
   int64_t size = 0;
-  LoadStatus s = OpenShowFile(showName, &out.Path, f, &size);
+  Status s = OpenShowFile(showName, &out.Path, f, &size);
   if (!s.ok()) return s;
   const uint64_t bytes = static_cast<uint64_t>(size);
   const std::string what = std::to_string(bytes) + " bytes to hold the file";
@@ -244,7 +243,7 @@ LoadStatus ReadWholeFile(std::string_view showName, FileBytes& out) {
 // In-memory cursor and record fields
 // ---------------------------------------------------------------------------
 
-LoadStatus CursorSeek(ByteCursor& c, int64_t offset, std::string_view what) {
+Status CursorSeek(ByteCursor& c, int64_t offset, std::string_view what) {
   if (offset < 0 || static_cast<uint64_t>(offset) > c.Size) {
     return StatusSeekFailed(c.File, offset, c.Size, what);
   }
@@ -252,7 +251,7 @@ LoadStatus CursorSeek(ByteCursor& c, int64_t offset, std::string_view what) {
   return StatusOk();
 }
 
-LoadStatus CursorRead(ByteCursor& c, size_t count, const uint8_t** bytes, std::string_view what) {
+Status CursorRead(ByteCursor& c, size_t count, const uint8_t** bytes, std::string_view what) {
   if (c.Size - c.Position < count) return StatusShortRead(c.File, c.Size, count, c.Position, what);
   *bytes = c.Data + c.Position;
   c.Position += count;

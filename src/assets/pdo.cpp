@@ -51,18 +51,18 @@ std::string Ordinal(const char* what, long i) { return std::string(what) + " " +
 
 }  // namespace
 
-LoadStatus ParsePdo(const uint8_t* data, size_t size, std::string_view displayName,
+Status ParsePdo(const uint8_t* data, size_t size, std::string_view displayName,
                     uint32_t headerOffset, MeshObject& m) {
-  if (LoadStatus s = InitMesh(m, kShadeSmooth, displayName); !s.ok()) return s;
+  if (Status s = InitMesh(m, kShadeSmooth, displayName); !s.ok()) return s;
   ByteCursor c{data, size, 0, displayName};
   const uint8_t* rec = nullptr;
-  if (LoadStatus s = CursorRead(c, kFileHeaderBytes, &rec, "the file header"); !s.ok()) return s;
-  if (LoadStatus s = CursorSeek(c, headerOffset, "the object header"); !s.ok()) return s;
-  if (LoadStatus s = CursorRead(c, kObjectLeadBytes, &rec, "the object header"); !s.ok()) return s;
-  if (LoadStatus s = CursorRead(c, kObjectRecordBytes, &rec, "the first object record"); !s.ok()) {
+  if (Status s = CursorRead(c, kFileHeaderBytes, &rec, "the file header"); !s.ok()) return s;
+  if (Status s = CursorSeek(c, headerOffset, "the object header"); !s.ok()) return s;
+  if (Status s = CursorRead(c, kObjectLeadBytes, &rec, "the object header"); !s.ok()) return s;
+  if (Status s = CursorRead(c, kObjectRecordBytes, &rec, "the first object record"); !s.ok()) {
     return s;
   }
-  if (LoadStatus s = CursorRead(c, kObjectRecordBytes, &rec, "the object record"); !s.ok()) {
+  if (Status s = CursorRead(c, kObjectRecordBytes, &rec, "the object record"); !s.ok()) {
     return s;
   }
   const int32_t vertexTotal = ReadInt32(rec + kVertexTotalAt);
@@ -78,9 +78,9 @@ LoadStatus ParsePdo(const uint8_t* data, size_t size, std::string_view displayNa
                                           "; a mesh holds 0 to 5000 faces");
   }
 
-  if (LoadStatus s = CursorSeek(c, vertexOffset, "VertexOffset"); !s.ok()) return s;
+  if (Status s = CursorSeek(c, vertexOffset, "VertexOffset"); !s.ok()) return s;
   for (int32_t i = 0; i < vertexTotal; ++i) {
-    if (LoadStatus s = CursorRead(c, kVertexRecordBytes, &rec, Ordinal("vertex record", i));
+    if (Status s = CursorRead(c, kVertexRecordBytes, &rec, Ordinal("vertex record", i));
         !s.ok()) {
       return s;
     }
@@ -103,10 +103,10 @@ LoadStatus ParsePdo(const uint8_t* data, size_t size, std::string_view displayNa
     m.BaseNormals[v].Y = uv[1];
   }
 
-  if (LoadStatus s = CursorSeek(c, faceOffset, "FaceOffset"); !s.ok()) return s;
+  if (Status s = CursorSeek(c, faceOffset, "FaceOffset"); !s.ok()) return s;
   const int d = m.VertexCount - vertexTotal;
   for (int32_t j = 0; j < faceTotal; ++j) {
-    if (LoadStatus s = CursorRead(c, kFaceRecordBytes, &rec, Ordinal("face record", j)); !s.ok()) {
+    if (Status s = CursorRead(c, kFaceRecordBytes, &rec, Ordinal("face record", j)); !s.ok()) {
       return s;
     }
     const int32_t slot = ReadInt32(rec + kFaceSlotAt);
@@ -147,9 +147,9 @@ LoadStatus ParsePdo(const uint8_t* data, size_t size, std::string_view displayNa
   return StatusOk();
 }
 
-LoadStatus LoadPdo(std::string_view showName, uint32_t headerOffset, MeshObject& m) {
+Status LoadPdo(std::string_view showName, uint32_t headerOffset, MeshObject& m) {
   FileBytes file;
-  if (LoadStatus s = ReadWholeFile(showName, file); !s.ok()) return s;
+  if (Status s = ReadWholeFile(showName, file); !s.ok()) return s;
   return ParsePdo(file.Data.get(), file.Size, file.Path, headerOffset, m);
 }
 

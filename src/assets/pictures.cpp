@@ -82,7 +82,7 @@ void TurnRows(Pixel* picture, int width, int height) {
 }
 
 // Reads header bytes up to the terminator, as the header is read byte by byte.
-LoadStatus ReadPpmField(ByteCursor& c, uint8_t terminator, std::string_view what,
+Status ReadPpmField(ByteCursor& c, uint8_t terminator, std::string_view what,
                         std::string_view* text) {
   const size_t start = c.Position;
   const void* end = std::memchr(c.Data + start, terminator, c.Size - start);
@@ -96,7 +96,7 @@ LoadStatus ReadPpmField(ByteCursor& c, uint8_t terminator, std::string_view what
   return StatusOk();
 }
 
-LoadStatus ConvertPpmSize(ByteCursor& c, std::string_view text, std::string_view what,
+Status ConvertPpmSize(ByteCursor& c, std::string_view text, std::string_view what,
                           int16_t* value) {
   if (!ConvertInteger(text, value)) {
     return StatusBadData(c.File, "the " + std::string(what) + " text " + QuoteFileText(text) +
@@ -113,7 +113,7 @@ LoadStatus ConvertPpmSize(ByteCursor& c, std::string_view text, std::string_view
 
 // Simulates the glyph cut on the strip's empty columns: the strip must give
 // 42 glyphs, each ending in its first empty column and at most 51 wide.
-LoadStatus CheckGlyphStrip(const Pixel* strip, std::string_view file) {
+Status CheckGlyphStrip(const Pixel* strip, std::string_view file) {
   auto columnEmpty = [strip](int c) {
     for (int r = 0; r < kGlyphStripHeight; ++r) {
       if (strip[r * kGlyphStripWidth + c] != 0) return false;
@@ -149,30 +149,30 @@ LoadStatus CheckGlyphStrip(const Pixel* strip, std::string_view file) {
 // PPM
 // ---------------------------------------------------------------------------
 
-LoadStatus ParsePpm(const uint8_t* data, size_t size, std::string_view displayName,
+Status ParsePpm(const uint8_t* data, size_t size, std::string_view displayName,
                     Pixel* texture) {
   ByteCursor c{data, size, 0, displayName};
   const uint8_t* bytes = nullptr;
-  if (LoadStatus s = CursorRead(c, kPpmMagicBytes, &bytes, "the magic number"); !s.ok()) return s;
+  if (Status s = CursorRead(c, kPpmMagicBytes, &bytes, "the magic number"); !s.ok()) return s;
   std::string_view widthText, heightText, maxText;
-  if (LoadStatus s = ReadPpmField(c, kPpmWidthEnd, "width, which ends at a blank", &widthText);
+  if (Status s = ReadPpmField(c, kPpmWidthEnd, "width, which ends at a blank", &widthText);
       !s.ok()) {
     return s;
   }
   int16_t width = 0;
-  if (LoadStatus s = ConvertPpmSize(c, widthText, "width", &width); !s.ok()) return s;
-  if (LoadStatus s = ReadPpmField(c, kPpmLineEnd, "height, which ends at a line end", &heightText);
+  if (Status s = ConvertPpmSize(c, widthText, "width", &width); !s.ok()) return s;
+  if (Status s = ReadPpmField(c, kPpmLineEnd, "height, which ends at a line end", &heightText);
       !s.ok()) {
     return s;
   }
   int16_t height = 0;
-  if (LoadStatus s = ConvertPpmSize(c, heightText, "height", &height); !s.ok()) return s;
+  if (Status s = ConvertPpmSize(c, heightText, "height", &height); !s.ok()) return s;
   // The maximum value is skipped unread: every file is taken as 0..255.
-  if (LoadStatus s = ReadPpmField(c, kPpmLineEnd, "maximum value line", &maxText); !s.ok()) {
+  if (Status s = ReadPpmField(c, kPpmLineEnd, "maximum value line", &maxText); !s.ok()) {
     return s;
   }
   const size_t pixelBytes = static_cast<size_t>(width) * height * kPpmBytesPerPixel;
-  if (LoadStatus s = CursorRead(c, pixelBytes, &bytes, "the pixels"); !s.ok()) return s;
+  if (Status s = CursorRead(c, pixelBytes, &bytes, "the pixels"); !s.ok()) return s;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const uint8_t* p = bytes + (static_cast<size_t>(y) * width + x) * kPpmBytesPerPixel;
@@ -183,9 +183,9 @@ LoadStatus ParsePpm(const uint8_t* data, size_t size, std::string_view displayNa
   return StatusOk();
 }
 
-LoadStatus LoadPpm(std::string_view showName, Pixel* texture) {
+Status LoadPpm(std::string_view showName, Pixel* texture) {
   FileBytes file;
-  if (LoadStatus s = ReadWholeFile(showName, file); !s.ok()) return s;
+  if (Status s = ReadWholeFile(showName, file); !s.ok()) return s;
   return ParsePpm(file.Data.get(), file.Size, file.Path, texture);
 }
 
@@ -199,9 +199,9 @@ constexpr uint32_t kPdoHeaderOffset = 128;  // both PDO files keep their object 
 
 // Fills an object from its PDO file, then adds its light and keeps its vertex
 // normals in BaseNormals (where the reader had parked the U, V values).
-LoadStatus LoadPdoObject(std::string_view showName, MeshObject& m, double lx, double ly,
+Status LoadPdoObject(std::string_view showName, MeshObject& m, double lx, double ly,
                          double lz) {
-  if (LoadStatus s = LoadPdo(showName, kPdoHeaderOffset, m); !s.ok()) return s;
+  if (Status s = LoadPdo(showName, kPdoHeaderOffset, m); !s.ok()) return s;
   constexpr uint8_t kWhite = 255;
   MeshAddLight(m, lx, ly, lz, kWhite, kWhite, kWhite, kLightDirectional, 1);
   std::copy(m.Normals, m.Normals + m.VertexCount, m.BaseNormals);
@@ -210,9 +210,9 @@ LoadStatus LoadPdoObject(std::string_view showName, MeshObject& m, double lx, do
 
 }  // namespace
 
-LoadStatus LoadStartupAssets() {
+Status LoadStartupAssets() {
   constexpr uint32_t kScreenPictureBytes = kScreenPixels * sizeof(Pixel);
-  if (LoadStatus s = ReadBlock("data\\images\\open.tga", kTgaHeaderBytes, kScreenPictureBytes,
+  if (Status s = ReadBlock("data\\images\\open.tga", kTgaHeaderBytes, kScreenPictureBytes,
                                Assets.OpenPicture);
       !s.ok()) {
     return s;
@@ -220,12 +220,12 @@ LoadStatus LoadStartupAssets() {
   TurnRows(Assets.OpenPicture, kScreenWidth, kScreenHeight);
   // The closing picture stays bottom row first; the driver turns it once the
   // display is open.
-  if (LoadStatus s = ReadBlock("data\\images\\close.tga", kTgaHeaderBytes, kScreenPictureBytes,
+  if (Status s = ReadBlock("data\\images\\close.tga", kTgaHeaderBytes, kScreenPictureBytes,
                                Assets.ClosePicture);
       !s.ok()) {
     return s;
   }
-  if (LoadStatus s = ReadBlock("data\\images\\target.raw", 0, kTargetSpriteBytes,
+  if (Status s = ReadBlock("data\\images\\target.raw", 0, kTargetSpriteBytes,
                                Assets.TargetSprite);
       !s.ok()) {
     return s;
@@ -234,26 +234,26 @@ LoadStatus LoadStartupAssets() {
   Pixel* tac01 = AllocateTexture(kSlotTac01);
   AllocateTexture(kSlotSpare);
   AllocateTexture(kSlotScreen);
-  if (LoadStatus s = LoadPpm("data\\images\\tac01.ppm", tac01); !s.ok()) return s;
+  if (Status s = LoadPpm("data\\images\\tac01.ppm", tac01); !s.ok()) return s;
   constexpr PpmTexture kLaterPpms[] = {
       {"data\\images\\tac02.ppm", kSlotTac02},
       {"data\\images\\ashc.ppm", kSlotAshc},
       {"data\\images\\volcrck.ppm", kSlotVolcrck},
   };
   for (const PpmTexture& t : kLaterPpms) {
-    if (LoadStatus s = LoadPpm(t.Name, AllocateTexture(t.Slot)); !s.ok()) return s;
+    if (Status s = LoadPpm(t.Name, AllocateTexture(t.Slot)); !s.ok()) return s;
   }
 
-  if (LoadStatus s = LoadPdoObject("data\\3d\\fighter.pdo", Assets.FighterObject, 0, 1, 0);
+  if (Status s = LoadPdoObject("data\\3d\\fighter.pdo", Assets.FighterObject, 0, 1, 0);
       !s.ok()) {
     return s;
   }
   return LoadPdoObject("data\\3d\\rock.pdo", Assets.RockObject, 0, 0, 1);
 }
 
-LoadStatus LoadAlakulPicture() {
+Status LoadAlakulPicture() {
   constexpr uint32_t kWorkPictureBytes = kWorkPixels * sizeof(Pixel);
-  if (LoadStatus s = ReadBlock("data\\images\\alakul.tga", kTgaHeaderBytes, kWorkPictureBytes,
+  if (Status s = ReadBlock("data\\images\\alakul.tga", kTgaHeaderBytes, kWorkPictureBytes,
                                Assets.AlakulPicture);
       !s.ok()) {
     return s;
@@ -262,31 +262,31 @@ LoadStatus LoadAlakulPicture() {
   return StatusOk();
 }
 
-LoadStatus LoadGlyphStrip() {
+Status LoadGlyphStrip() {
   constexpr std::string_view kName = "data\\images\\text.tga";
-  if (LoadStatus s = ReadBlock(kName, kTgaHeaderBytes, kGlyphStripBytes, GlyphStrip); !s.ok()) {
+  if (Status s = ReadBlock(kName, kTgaHeaderBytes, kGlyphStripBytes, GlyphStrip); !s.ok()) {
     return s;
   }
-  if (LoadStatus s = CheckGlyphStrip(GlyphStrip, ResolveDataPath(kName)); !s.ok()) return s;
+  if (Status s = CheckGlyphStrip(GlyphStrip, ResolveDataPath(kName)); !s.ok()) return s;
   CutGlyphs(GlyphStrip);
   return StatusOk();
 }
 
-LoadStatus LoadPreparationPictures() {
+Status LoadPreparationPictures() {
   constexpr uint32_t kGreetzBytes = kGreetzWidth * kGreetzHeight;
   constexpr uint32_t kGreyPictureBytes = kWorkPixels;
-  if (LoadStatus s = ReadBlock("data\\images\\greetz.tga", kTgaHeaderBytes, kGreetzBytes,
+  if (Status s = ReadBlock("data\\images\\greetz.tga", kTgaHeaderBytes, kGreetzBytes,
                                Assets.GreetzPicture);
       !s.ok()) {
     return s;
   }
-  if (LoadStatus s = ReadBlock("data\\images\\szakad.tga", kTgaHeaderBytes, kGreyPictureBytes,
+  if (Status s = ReadBlock("data\\images\\szakad.tga", kTgaHeaderBytes, kGreyPictureBytes,
                                Assets.SzakadPicture);
       !s.ok()) {
     return s;
   }
   for (int i = 0; i < kCreditPictureCount; ++i) {
-    if (LoadStatus s = ReadBlock(kCreditPictureNames[i], kTgaHeaderBytes, kGreyPictureBytes,
+    if (Status s = ReadBlock(kCreditPictureNames[i], kTgaHeaderBytes, kGreyPictureBytes,
                                  Assets.CreditPictures[i]);
         !s.ok()) {
       return s;
@@ -294,7 +294,7 @@ LoadStatus LoadPreparationPictures() {
   }
   for (const GreyTextureFile& t : kGreyTextures) {
     Pixel* texture = AllocateTexture(t.Slot);
-    if (LoadStatus s = ReadBlock(t.Name, t.Skip, kGreyTextureBytes, GreyScratch); !s.ok()) {
+    if (Status s = ReadBlock(t.Name, t.Skip, kGreyTextureBytes, GreyScratch); !s.ok()) {
       return s;
     }
     PlaceGreyTexture(GreyScratch, texture, t.Rows);

@@ -45,7 +45,7 @@ void SetFaceTexture(MeshFace& f, const Pixel* texture, const uint8_t uv[3][2]) {
   }
 }
 
-LoadStatus CheckLast(std::string_view file, const char* name, int16_t last) {
+Status CheckLast(std::string_view file, const char* name, int16_t last) {
   if (last < -1 || last >= kRecordsMax) {
     return StatusBadData(file, std::string(name) + " is " + std::to_string(last) +
                                    "; the file has room for -1 to 1000");
@@ -55,15 +55,15 @@ LoadStatus CheckLast(std::string_view file, const char* name, int16_t last) {
 
 }  // namespace
 
-LoadStatus ParseTerrain3sb(const uint8_t* data, size_t size, std::string_view displayName,
+Status ParseTerrain3sb(const uint8_t* data, size_t size, std::string_view displayName,
                            MeshObject& m) {
-  if (LoadStatus s = InitMesh(m, kShadeSmooth, displayName); !s.ok()) return s;
+  if (Status s = InitMesh(m, kShadeSmooth, displayName); !s.ok()) return s;
   const int base = m.VertexCount;
   if (size < kFileBytes) return StatusShortRead(displayName, size, kFileBytes, 0, "");
   const int16_t lastVertex = ReadInt16(data + kLastVertexAt);
   const int16_t lastQuad = ReadInt16(data + kLastQuadAt);
-  if (LoadStatus s = CheckLast(displayName, "LastVertex", lastVertex); !s.ok()) return s;
-  if (LoadStatus s = CheckLast(displayName, "LastQuad", lastQuad); !s.ok()) return s;
+  if (Status s = CheckLast(displayName, "LastVertex", lastVertex); !s.ok()) return s;
+  if (Status s = CheckLast(displayName, "LastQuad", lastQuad); !s.ok()) return s;
 
   for (int i = 0; i <= lastVertex; ++i) {
     const uint8_t* r = data + kVerticesAt + i * kVertexBytes;
@@ -111,9 +111,9 @@ LoadStatus ParseTerrain3sb(const uint8_t* data, size_t size, std::string_view di
   return StatusOk();
 }
 
-LoadStatus LoadTerrain3sb(MeshObject& m, std::string_view showName) {
+Status LoadTerrain3sb(MeshObject& m, std::string_view showName) {
   FileBytes file;
-  if (LoadStatus s = ReadWholeFile(showName, file); !s.ok()) return s;
+  if (Status s = ReadWholeFile(showName, file); !s.ok()) return s;
   return ParseTerrain3sb(file.Data.get(), file.Size, file.Path, m);
 }
 

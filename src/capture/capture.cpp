@@ -40,7 +40,6 @@ constexpr int kPipeBytes = 1 << 20;                // a frame or two in flight (
 constexpr int kFirstSafeFd = 10;                   // above the child's 0..4
 constexpr int64_t kProgressPeriodNs = 250000000;   // bar redrawn four times a second
 constexpr long kLogTailBytes = 1500;               // of ffmpeg's messages, shown on failure
-constexpr double kBytesPerMegabyte = 1e6;
 
 // ---------------------------------------------------------------------------
 // Soundtrack writer
@@ -132,6 +131,7 @@ struct CaptureState {
   int32_t Width = 0, Height = 0;
   YuvMatrix Matrix = YuvMatrix::Bt601;
   std::vector<uint8_t> Frame;  // one 4:2:0 frame, reused for every frame
+  PcmReader* Soundtrack = nullptr;  // ours until ffmpeg starts, then the writer thread's
 
   bool Started = false;  // ffmpeg runs
   bool Audio = false;
@@ -217,7 +217,8 @@ uint64_t AudioLeadFrames() { return uint64_t(std::max(1, C.Settings.Fps / kAudio
 
 bool StartFfmpeg() {
   C.Started = true;  // tried once, whatever happens
-  PcmReader* reader = Sound.SoundStream ? AudioStreamOpenReader(Sound.SoundStream) : nullptr;
+  PcmReader* reader = C.Soundtrack;
+  C.Soundtrack = nullptr;
   C.Audio = reader != nullptr;
   if (!C.Audio)
     std::fprintf(stderr, "quellbrand: the soundtrack could not be read (see \"Loading Music\" in the log); "
@@ -376,6 +377,8 @@ void DeletePart() {
 void EndSession() {
   if (C.Log) std::fclose(C.Log);
   C.Log = nullptr;
+  PcmReaderClose(C.Soundtrack);
+  C.Soundtrack = nullptr;
   RestoreHandlers();
   C.Frame = std::vector<uint8_t>();
 }
@@ -403,44 +406,33 @@ void FormatProgress(char* out, size_t size, double fraction, double framesPerSec
   std::snprintf(out, size, "[%s] %3d%%  %4.0f fps  %s left", bar, int(fraction * 100), framesPerSecond, left);
 }
 
-bool CaptureBegin(const CaptureSettings& settings, std::string& error) {
+Status CaptureBegin(const CaptureSettings& settings) {
   C = CaptureState{};
   Interrupted = 0;
   C.Settings = settings;
   const std::string& file = settings.File;
+  auto failed = [](std::string message) { return Status{kExitOutput, std::move(message)}; };
   C.Muxer = CaptureMuxerFor(file);
-  if (!C.Muxer) {
-    error = file + ": a capture is written as .mp4, .mkv or .mov";
-    return false;
-  }
+  if (!C.Muxer) return failed(file + ": a capture is written as .mp4, .mkv or .mov");
   C.Ffmpeg = FindProgram("ffmpeg", std::getenv("PATH"));
   if (C.Ffmpeg.empty()) {
-    error = "ffmpeg is not installed (not found on PATH); the capture needs it (Debian: apt-get install ffmpeg)";
-    return false;
+    return failed("ffmpeg is not installed (not found on PATH); the capture needs it (Debian: apt-get install ffmpeg)");
   }
   const std::string folder = FolderOf(file);
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    error = file + ": the folder " + folder + " does not exist";
-    return false;
+    return failed(file + ": the folder " + folder + " does not exist");
   }
   if (::stat(file.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      error = file + " is a folder";
-      return false;
-    }
-    if (!settings.Force) {
-      error = file + " exists (--force replaces it)";
-      return false;
-    }
+    if (S_ISDIR(st.st_mode)) return failed(file + " is a folder");
+    if (!settings.Force) return failed(file + " exists (--force replaces it)");
   }
   C.PartPath = file + ".part";
   const int fd = ::open(C.PartPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (settings.Force ? O_TRUNC : O_EXCL), 0644);
   if (fd < 0) {
-    error = errno == EEXIST ? C.PartPath + " exists: another capture is writing it, or an interrupted one left it "
-                                           "behind (--force replaces it)"
-                            : "cannot write " + C.PartPath + ": " + std::strerror(errno);
-    return false;
+    return failed(errno == EEXIST ? C.PartPath + " exists: another capture is writing it, or an interrupted one "
+                                                 "left it behind (--force replaces it)"
+                                  : "cannot write " + C.PartPath + ": " + std::strerror(errno));
   }
   ::close(fd);
   C.Reserved = true;
@@ -451,7 +443,12 @@ bool CaptureBegin(const CaptureSettings& settings, std::string& error) {
   C.Terminal = ::isatty(STDERR_FILENO) == 1;
   C.BeganNs = MonotonicNs();
   InstallHandlers();
-  return true;
+  return Status{};
+}
+
+void CaptureUseSoundtrack(PcmReader* reader) {
+  PcmReaderClose(C.Soundtrack);
+  C.Soundtrack = reader;
 }
 
 bool CaptureShowFrame(const Pixel* picture, double progress) { return WriteFrames(picture, 1, progress); }
@@ -464,18 +461,16 @@ bool CaptureClosingPicture(const Pixel* picture) {
   return true;
 }
 
-int CaptureFinish() {
-  if (!C.Reserved) return 0;
+Status CaptureFinish() {
+  if (!C.Reserved) return Status{};
   if (!C.Failed && !Interrupted && !C.ClosingWritten) Fail("the show ended before its closing picture");
   StopFfmpeg();
   if (C.Terminal) std::fputs("\r\033[K", stderr);
   const std::string& file = C.Settings.File;
   if (Interrupted) {
     DeletePart();
-    std::fprintf(stderr, "quellbrand: interrupted; no video written (the partial %s was deleted)\n",
-                 C.PartPath.c_str());
     EndSession();
-    return kExitInterrupted;
+    return Status{kExitInterrupted, "interrupted; no video written (the partial " + C.PartPath + " was deleted)"};
   }
   if (C.Failed) {
     const std::string tail = LogTail();
@@ -483,35 +478,31 @@ int CaptureFinish() {
     std::string why = C.Error;
     if (!C.FfmpegEnd.empty() && C.FfmpegEnd != C.Error) why += " (" + C.FfmpegEnd + ")";
     if (!tail.empty()) why += ": " + tail;
-    std::fprintf(stderr, "quellbrand: %s: %s; no video written (the partial %s was deleted)\n", file.c_str(),
-                 why.c_str(), C.PartPath.c_str());
     EndSession();
-    return kExitCaptureFailed;
+    return Status{kExitOutput, file + ": " + why + "; no video written (the partial " + C.PartPath + " was deleted)"};
   }
   struct stat st {};
   if (!C.Settings.Force && ::stat(file.c_str(), &st) == 0) {
-    std::fprintf(stderr, "quellbrand: %s appeared during the capture and is left alone; the video is %s\n",
-                 file.c_str(), C.PartPath.c_str());
     EndSession();
-    return kExitCaptureFailed;
+    return Status{kExitOutput, file + " appeared during the capture and is left alone; the video is " + C.PartPath};
   }
   if (::rename(C.PartPath.c_str(), file.c_str()) != 0) {
-    std::fprintf(stderr, "quellbrand: cannot rename %s to %s: %s; the video is %s\n", C.PartPath.c_str(),
-                 file.c_str(), std::strerror(errno), C.PartPath.c_str());
+    const std::string why = std::strerror(errno);
     EndSession();
-    return kExitCaptureFailed;
+    return Status{kExitOutput,
+                  "cannot rename " + C.PartPath + " to " + file + ": " + why + "; the video is " + C.PartPath};
   }
   C.Reserved = false;
   const double seconds = double(MonotonicNs() - C.BeganNs) / 1e9;
   const double length = double(C.Frames) / C.Settings.Fps;
-  const double megabytes = ::stat(file.c_str(), &st) == 0 ? double(st.st_size) / kBytesPerMegabyte : 0;
+  const double megabytes = ::stat(file.c_str(), &st) == 0 ? double(st.st_size) / kBytesPerMiB : 0;
   std::fprintf(stderr,
-               "quellbrand: wrote %s: %llu frames of %dx%d at %d fps, %.2f s, %s; %.1f MB in %.1f s "
+               "quellbrand: wrote %s: %llu frames of %dx%d at %d fps, %.2f s, %s; %.1f MiB in %.1f s "
                "(%.1fx real time)\n",
                file.c_str(), static_cast<unsigned long long>(C.Frames), C.Width, C.Height, C.Settings.Fps, length,
                C.Audio ? "with sound" : "silent", megabytes, seconds, seconds > 0 ? length / seconds : 0.0);
   EndSession();
-  return 0;
+  return Status{};
 }
 
 }  // namespace qb

@@ -17,15 +17,16 @@
 #include <cstdint>
 #include <string>
 
+#include "base/base.h"
 #include "raster/raster.h"
 
 namespace qb {
 
+struct PcmReader;
+
 constexpr int32_t kDefaultCrf = 18;      // x264's "visually lossless" end of the usual range
 constexpr int32_t kMaxCrf = 51;
 constexpr int32_t kMaxCaptureScale = 4;  // 2560x1920, the 4K tier of the video sites
-constexpr int kExitCaptureFailed = 1;   // as for any output that could not be written
-constexpr int kExitInterrupted = 130;    // 128 + SIGINT, as shells report it
 
 struct CaptureSettings {
   std::string File;  // empty: no capture
@@ -40,8 +41,12 @@ struct CaptureSettings {
 const char* CaptureMuxerFor(const std::string& file);
 
 // Before loading: finds ffmpeg, checks the output folder and file, and
-// reserves FILE.part. False with a one-line message (nothing is left behind).
-bool CaptureBegin(const CaptureSettings& settings, std::string& error);
+// reserves FILE.part. Fails with kExitOutput (nothing is left behind).
+Status CaptureBegin(const CaptureSettings& settings);
+// The soundtrack's samples, from a reader of the stream the show plays
+// (null: the video is silent, and stderr says so when it starts). The
+// capture owns the reader from here and closes it.
+void CaptureUseSoundtrack(PcmReader* reader);
 // Each picture the show presents, with how far through the show it is (0..1,
 // for the progress bar). The first call starts ffmpeg. False once the
 // capture has failed or been interrupted: the show should stop.
@@ -49,9 +54,9 @@ bool CaptureShowFrame(const Pixel* picture, double progress);
 // The closing picture, held for one second.
 bool CaptureClosingPicture(const Pixel* picture);
 // After the show: waits for ffmpeg, renames or deletes the file, and writes
-// the summary or the reason to stderr. Returns the exit code: 0,
-// kExitCaptureFailed or kExitInterrupted.
-int CaptureFinish();
+// the summary to stderr. Fails with kExitOutput, or kExitInterrupted after
+// Ctrl+C, with the reason (and that the partial file was deleted).
+Status CaptureFinish();
 
 // F12 while playing: writes the presented 640x480 picture as the first free
 // quellbrand-NNNN.png in the working directory and names it on stderr.

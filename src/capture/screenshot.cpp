@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "capture/capture_local.h"
-#include "driver/png.h"
+#include "base/base.h"
 
 namespace qb {
 
@@ -25,34 +25,28 @@ ScreenshotState Shots;
 
 }  // namespace
 
-bool WriteNumberedPng(const Pixel* picture, const char* folder, uint32_t& next, char* path, size_t pathSize,
-                      std::string& error) {
+Status WriteNumberedPng(const Pixel* picture, const char* folder, uint32_t& next, char* path, size_t pathSize) {
   for (; next <= kMaxScreenshotNumber; ++next) {
     std::snprintf(path, pathSize, "%s/quellbrand-%04u.png", folder, next);
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) {
-      error = std::string(path) + ": " + std::strerror(errno);
-      return false;
-    }
+    if (fd < 0) return Status{kExitOutput, std::string(path) + ": " + std::strerror(errno)};
     ::close(fd);
     ++next;
-    if (!WritePng(picture, path, error)) {
-      std::remove(path);
-      return false;
-    }
-    return true;
+    Status s = WritePng(picture, kScreenWidth, kScreenHeight, path);
+    if (!s.ok()) std::remove(path);
+    return s;
   }
-  error = std::string(folder) + ": every screenshot number up to 99999 is taken";
-  return false;
+  return Status{kExitOutput, std::string(folder) + ": every screenshot number up to 99999 is taken"};
 }
 
+// A key press has nobody to return a status to: the outcome goes to stderr.
 void WriteScreenshot(const Pixel* picture) {
-  std::string error;
-  if (WriteNumberedPng(picture, ".", Shots.Next, Shots.Path, sizeof Shots.Path, error))
+  const Status s = WriteNumberedPng(picture, ".", Shots.Next, Shots.Path, sizeof Shots.Path);
+  if (s.ok())
     std::fprintf(stderr, "quellbrand: screenshot %s\n", Shots.Path + 2);  // without "./"
   else
-    std::fprintf(stderr, "quellbrand: no screenshot: %s\n", error.c_str());
+    std::fprintf(stderr, "quellbrand: no screenshot: %s\n", s.Message.c_str());
 }
 
 }  // namespace qb

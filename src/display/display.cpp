@@ -1,8 +1,6 @@
 // The display's shared state, the calls the driver makes, and the headless
 // backend (no window: every picture goes to the sink, nothing waits).
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "display/display_local.h"
 
@@ -12,11 +10,11 @@ DisplayState Display;
 
 namespace {
 
-int32_t HeadlessOpen(int32_t, int32_t) {
+Status HeadlessOpen(int32_t, int32_t) {
   Display.DisplayBits = 32;
   Display.Present = Present32;
   Display.AppActive = 1;
-  return 0;
+  return Status{};
 }
 
 void HeadlessShow(const Pixel* picture) {
@@ -25,7 +23,7 @@ void HeadlessShow(const Pixel* picture) {
 }
 
 void Nothing() {}
-int32_t NoOpen(int32_t, int32_t) { return 0; }
+Status NoOpen(int32_t, int32_t) { return Status{}; }
 void NoShow(const Pixel*) {}
 
 const DisplayBackendOps kHeadlessDisplay = {HeadlessOpen, Nothing, HeadlessShow, Nothing, Nothing, Nothing};
@@ -52,26 +50,24 @@ void DisplayConfigure(const DisplayOptions& options) {
   Display.Present = PresentNone;
 }
 
-int32_t DisplayOpen(int32_t width, int32_t height) {
+Status DisplayOpen(int32_t width, int32_t height) {
   Display.AppActive = 0;
   Display.Open = false;
-  Display.FailureReason[0] = 0;
   Backend = Display.Options.Backend == DisplayBackend::Headless ? &kHeadlessDisplay : &kSdlDisplay;
   if (!ExitHandlerInstalled) {
     ExitHandlerInstalled = true;
     std::atexit(CloseAtExit);
   }
-  const int32_t result = Backend->Open(width, height);
-  if (result != 0) {
+  Status result = Backend->Open(width, height);
+  if (!result.ok()) {
     Backend->Close();
     Backend = &kClosedDisplay;
     return result;
   }
-  // The viewport follows the display until the start-up sequence sets it back.
-  Raster.Viewport = ViewportDesc{width, height, width * height * 4, 32, 4};
   Display.Open = true;
   Display.QuitRequested = 0;
-  return 0;
+  Display.CloseRequested = 0;
+  return Status{};
 }
 
 void DisplayClose() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/base.h"
 #include "raster/raster.h"
 
 namespace qb {
@@ -95,7 +96,7 @@ void ApplyGlasses(Glasses glasses, const Pixel* picture, Pixel* out);
 
 enum class DisplayBackend : uint8_t { Sdl, Headless };
 
-constexpr int32_t kDisplayFailed = int32_t(0x80004005u);  // the general failure code
+constexpr const char* kWindowTitle = "Quellbrand - Zentrik Volkaroo";
 
 struct DisplayOptions {
   DisplayBackend Backend;
@@ -115,10 +116,12 @@ struct DisplayState {
   bool Open;
   int32_t DisplayBits;       // accepted depth: 32, 24 or 16
   uint8_t AppActive;         // presentation pauses while 0
-  uint8_t QuitRequested;     // set by Escape, read by the main loop
+  uint8_t QuitRequested;     // set by Escape and by a close request, read by the main loop
+  // Set by the window's close button: the program ends at once, with code 0
+  // and without the closing picture, wherever it is (the key wait included).
+  uint8_t CloseRequested;
   PresentRoutine Present;    // chosen by DisplayOpen
   uint64_t FramesPresented;  // pictures that reached the screen or the sink
-  char FailureReason[256];   // why DisplayOpen failed, for one line on stderr
 };
 extern DisplayState Display;
 
@@ -126,9 +129,10 @@ extern DisplayState Display;
 void DisplayConfigure(const DisplayOptions& options);
 DisplayOptions DefaultDisplayOptions();
 
-// 0 on success, else a failure code (kDisplayFailed). Installs an exit
-// handler that closes the display on every path out of the program.
-int32_t DisplayOpen(int32_t width, int32_t height);
+// Opens the configured backend for width x height pictures; fails with
+// kExitNoDisplay and the reason. Installs an exit handler that closes the
+// display on every path out of the program.
+Status DisplayOpen(int32_t width, int32_t height);
 void DisplayClose();
 
 // Message pump, then the picture (640x480); the retrace wait is the
@@ -141,7 +145,7 @@ void PumpMessages();
 // The key wait between preparation and show: remember the keyboard's state,
 // then (after the preparation) wait until a key has been pressed or released
 // since. No window message is handled meanwhile, except that a close request
-// still ends the program. The headless backend does not wait.
+// ends the wait with CloseRequested set. The headless backend does not wait.
 void RememberKeyboard();
 void WaitForKeyChange();
 

@@ -5,8 +5,15 @@
 
 namespace qb {
 
+// What a close request does on every backend: the show loop and the key wait
+// stop, and the driver ends the program.
+inline void RequestClose() {
+  Display.CloseRequested = 1;
+  Display.QuitRequested = 1;
+}
+
 struct DisplayBackendOps {
-  int32_t (*Open)(int32_t width, int32_t height);
+  Status (*Open)(int32_t width, int32_t height);
   void (*Close)();
   // One present variant's frame: skip while inactive, lock, convert, flip
   // (with the retrace wait).

@@ -12,8 +12,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 
 #include "display/display_local.h"
 
@@ -21,7 +20,6 @@ namespace qb {
 
 namespace {
 
-constexpr const char* kWindowTitle = "Quellbrand - Zentrik Volkaroo";
 constexpr int kDefaultRefreshHz = 60;
 constexpr double kVsyncBlockedShare = 0.75;  // a present that took this much of a period waited for vsync
 constexpr int kInactiveSleepMs = 1;           // what a present does while the window is inactive
@@ -48,9 +46,7 @@ int64_t NowNs() {
   return int64_t(SDL_GetPerformanceCounter() * 1000000000.0 / double(SDL_GetPerformanceFrequency()));
 }
 
-void SetReason(const char* what) {
-  std::snprintf(Display.FailureReason, sizeof Display.FailureReason, "%s: %s", what, SDL_GetError());
-}
+Status Failed(const char* what) { return Status{kExitNoDisplay, std::string(what) + ": " + SDL_GetError()}; }
 
 void UpdateActive() {
   // In a window the show keeps playing behind other windows; fullscreen it
@@ -68,15 +64,6 @@ void SdlClose() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
   S = SdlDisplay{};
-}
-
-// Close request: the process ends at once with code 0; no end phase, no
-// shutdown, no sound stop.
-[[noreturn]] void EndOnClose() {
-  SdlClose();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(0);
 }
 
 int WindowScale();
@@ -109,7 +96,8 @@ void ToggleFullscreen() {
 void HandleEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
-      EndOnClose();
+      RequestClose();
+      break;
     case SDL_KEYDOWN:
       if (e.key.keysym.sym == SDLK_ESCAPE) Display.QuitRequested = 1;
       if (e.key.repeat) break;
@@ -176,16 +164,13 @@ int WindowScale() {
   return std::max(1, std::min(byWidth, byHeight));
 }
 
-int32_t SdlOpen(int32_t width, int32_t height) {
+Status SdlOpen(int32_t width, int32_t height) {
   S = SdlDisplay{};
   S.Focused = true;  // until the window system says otherwise
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // The show has its own idea of what Escape and closing do.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    SetReason("cannot start SDL video");
-    return kDisplayFailed;
-  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Failed("cannot start SDL video");
   S.VideoStarted = true;
 
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
@@ -208,21 +193,12 @@ int32_t SdlOpen(int32_t width, int32_t height) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
   S.Window = SDL_CreateWindow(kWindowTitle, x, y, w, h, flags);
-  if (!S.Window) {
-    SetReason("cannot create the window");
-    return kDisplayFailed;
-  }
+  if (!S.Window) return Failed("cannot create the window");
   S.Renderer = SDL_CreateRenderer(S.Window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!S.Renderer) S.Renderer = SDL_CreateRenderer(S.Window, -1, SDL_RENDERER_SOFTWARE);
-  if (!S.Renderer) {
-    SetReason("cannot create a renderer");
-    return kDisplayFailed;
-  }
+  if (!S.Renderer) return Failed("cannot create a renderer");
   const DisplayMode mode = ChooseDisplayMode(Display.Options.FirstBits, TryMode, nullptr);
-  if (mode.Bits == 0) {
-    SetReason("no texture format of the mode order is available");
-    return kDisplayFailed;
-  }
+  if (mode.Bits == 0) return Failed("no texture format of the mode order is available");
   Display.DisplayBits = mode.Bits;
   Display.Present = mode.Routine;
 
@@ -236,7 +212,7 @@ int32_t SdlOpen(int32_t width, int32_t height) {
   S.FramePeriodNs = 1000000000 / refresh;
   SDL_RaiseWindow(S.Window);
   SdlPump();
-  return 0;
+  return Status{};
 }
 
 // The largest 4:3 rectangle in the middle of the output, in output pixels
@@ -306,7 +282,10 @@ void SdlWaitForKeyChange() {
   int64_t lastRedraw = NowNs();
   for (;;) {
     if (QueuedKeyEvents() > S.RememberedKeyEvents) return;
-    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) EndOnClose();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) {
+      RequestClose();
+      return;
+    }
     SDL_FlushEvent(SDL_MOUSEMOTION);  // the only thing that piles up while waiting
     if (NowNs() - lastRedraw > kKeyWaitRedrawNs && Display.AppActive) {
       Flip();  // the texture still holds the opening picture

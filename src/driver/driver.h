@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,6 @@ namespace qb {
 
 constexpr int kDefaultFps = 60;
 constexpr int kMaxFps = 1000;
-constexpr int kExitUsage = 64;      // bad command line
-constexpr int kExitOutput = 1;      // a picture, frame or video file could not be written
-static_assert(kExitOutput == kExitCaptureFailed);
 
 // ---------------------------------------------------------------------------
 // Command line
@@ -47,8 +45,8 @@ struct RunOptions {
   bool UsesWindow() const { return !Scheduled() || (Bench && Windowed); }
 };
 
-// Parses argv; on failure returns false with a one-line message.
-bool ParseOptions(int argc, const char* const* argv, RunOptions& options, std::string& error);
+// Parses argv; fails with kExitUsage and a one-line message.
+Status ParseOptions(int argc, const char* const* argv, RunOptions& options);
 const char* UsageText();
 
 // ---------------------------------------------------------------------------
@@ -68,6 +66,7 @@ struct ShowHooks {
 
 struct DriverState {
   ShowPhase Phase;
+  bool Scheduled;  // on the frame schedule: no sound device, no key wait
   ShowHooks Hooks;
   uint64_t StartPosition;  // music position the show starts at (bytes); 0: the beginning
   int32_t SeekFps;         // the frame schedule seeks are exact on (0: kPlayerSeekFps)
@@ -79,12 +78,30 @@ struct DriverState {
 };
 extern DriverState Driver;
 
-// Scene preparations in their fixed order, stopping at the first failure.
-LoadStatus PrepareScenes();
+// The start-up sequence, phase after phase; each fails with the status the
+// program ends with. RunDemo runs them in this order, then the key wait, the
+// show and the shutdown.
+//   StartModules  the loading log's banner, the engine and the scenes' state
+//                 (StartScenes), the data folder, the sound and driver state,
+//                 the display's settings and the scheduled run's outputs
+//   LoadStartup   the start-up pictures and objects, the soundtrack's rows of
+//                 the log, the alakul picture, the music clock
+//   OpenDisplay   the display, the opening picture on it, the closing picture
+//                 turned top-down, the keyboard remembered for the key wait
+//   PrepareScenes every scene's preparation in the fixed order
+Status StartModules(const RunOptions& options);
+Status LoadStartup();
+Status OpenDisplay();
+Status PrepareScenes();
 
-// The whole program after module start-up: loading, display, preparation,
-// key wait, show, shutdown. Returns the process exit code.
-int RunDemo(const RunOptions& options);
+// The whole program after the command line. Fails with the status the
+// program ends with; a display that cannot be opened writes "error" to the
+// log and the reason to stderr, and counts as done.
+Status RunDemo(const RunOptions& options);
+
+// The one place the program's failures are written: a held-back row of the
+// loading log first, then "quellbrand: <message>" on err. Returns the exit code.
+int EndWith(const Status& status, std::FILE* err = stderr);
 
 // The show: loop entry, frames while Tick <= 26791 and no Escape, end phase.
 void RunShow();
@@ -92,8 +109,5 @@ void Shutdown();
 
 // Every row of ClosePicture turned top-down, through the OpenPicture storage.
 void TurnClosePicture(Pixel* closePicture, Pixel* openPicture);
-
-// Module start-up before RunDemo: tables, buffers, banner, camera.
-void StartModules(const RunOptions& options);
 
 }  // namespace qb

@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/png.h"
+#include "base/base.h"
 #include "driver/timeline.h"
 #include "scenes/scenes.h"
 #include "sound/sound.h"
@@ -58,8 +57,7 @@ struct ScheduledRun {
   int64_t ShowStartNs, ShowEndNs;
   double RssFirstMiB, RssEndMiB;
 
-  bool OutputFailed;
-  std::string OutputError;
+  Status Output;  // the first output that could not be written
 
   bool Capture;  // --capture: every frame goes to the video
 };
@@ -71,15 +69,13 @@ double ResidentMiB() {
   unsigned long pages = 0, resident = 0;
   const int n = std::fscanf(f, "%lu %lu", &pages, &resident);
   std::fclose(f);
-  return n == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+  return n == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / kBytesPerMiB : 0;
 }
 
 void Output(const Pixel* picture, const std::string& path) {
-  if (R.OutputFailed) return;
-  if (!WritePng(picture, path.c_str(), R.OutputError)) {
-    R.OutputFailed = true;
-    Display.QuitRequested = 1;  // no point rendering on
-  }
+  if (!R.Output.ok()) return;
+  R.Output = WritePng(picture, kScreenWidth, kScreenHeight, path.c_str());
+  if (!R.Output.ok()) Display.QuitRequested = 1;  // no point rendering on
 }
 
 void Capture(size_t i, const Pixel* picture) {
@@ -222,7 +218,7 @@ uint64_t PictureHash(const Pixel* picture) {
   return h;
 }
 
-bool BeginScheduledRun(const RunOptions& options, DisplayOptions& display, std::string& error) {
+Status BeginScheduledRun(const RunOptions& options, DisplayOptions& display) {
   R = ScheduledRun{};
   R.Fps = options.Fps;
   R.Shots = options.Shots;
@@ -233,10 +229,8 @@ bool BeginScheduledRun(const RunOptions& options, DisplayOptions& display, std::
   R.StopAfterShots = !R.Shots.empty() && options.FramesDir.empty() && !options.Bench;
   R.FramesDir = options.FramesDir;
   if (!R.FramesDir.empty()) {
-    if (::mkdir(R.FramesDir.c_str(), 0755) != 0 && errno != EEXIST) {
-      error = R.FramesDir + ": cannot create: " + std::strerror(errno);
-      return false;
-    }
+    if (::mkdir(R.FramesDir.c_str(), 0755) != 0 && errno != EEXIST)
+      return Status{kExitOutput, R.FramesDir + ": cannot create: " + std::strerror(errno)};
   }
   R.Bench = options.Bench;
   if (R.Bench) {
@@ -246,25 +240,27 @@ bool BeginScheduledRun(const RunOptions& options, DisplayOptions& display, std::
     R.FrameTicks.reserve(capacity);
   }
   R.Capture = !options.Capture.File.empty();
-  if (R.Capture && !CaptureBegin(options.Capture, error)) return false;
+  if (R.Capture) {
+    if (Status s = CaptureBegin(options.Capture); !s.ok()) return s;
+  }
   display.FrameSink = Sink;
   display.SinkContext = nullptr;
   Driver.Hooks = ShowHooks{BeforeFrame, AfterFrame, nullptr};
-  return true;
+  return Status{};
 }
 
-int FinishScheduledRun() {
+void ConnectCaptureSoundtrack() {
+  if (R.Capture) CaptureUseSoundtrack(Sound.SoundStream ? AudioStreamOpenReader(Sound.SoundStream) : nullptr);
+}
+
+Status FinishScheduledRun() {
   ConsoleFlush();
   if (R.Capture) return CaptureFinish();
   for (size_t i = 0; i < R.Shots.size(); ++i)
     if (R.Shots[i].File.empty()) std::printf("%d %016" PRIx64 "\n", R.Shots[i].Tick, R.Hashes[i]);
   if (R.Bench) PrintBench();
   std::fflush(stdout);
-  if (R.OutputFailed) {
-    std::fprintf(stderr, "quellbrand: %s\n", R.OutputError.c_str());
-    return kExitOutput;
-  }
-  return 0;
+  return R.Output;
 }
 
 }  // namespace qb

@@ -20,10 +20,14 @@ uint64_t TickPosition(int32_t tick);
 // the top: the bytes a PNG of it holds, the depth byte left out.
 uint64_t PictureHash(const Pixel* picture);
 
-// Sets up the schedule, the sinks and the show hooks for options; false with
-// a message when an output cannot be prepared.
-bool BeginScheduledRun(const RunOptions& options, DisplayOptions& display, std::string& error);
-// After the show: prints hashes and the bench report; returns the exit code.
-int FinishScheduledRun();
+// Sets up the schedule, the sinks and the show hooks for options; fails with
+// kExitOutput when an output cannot be prepared.
+Status BeginScheduledRun(const RunOptions& options, DisplayOptions& display);
+// Once the soundtrack is loaded: a capture gets its samples from a reader of
+// the stream the show plays.
+void ConnectCaptureSoundtrack();
+// After the show: prints hashes and the bench report; fails when an output
+// could not be written.
+Status FinishScheduledRun();
 
 }  // namespace qb

@@ -2,15 +2,14 @@
 #include <cstdio>
 #include <new>
 
-#include "driver/console.h"
+#include "base/base.h"
 #include "driver/driver.h"
 
 int main(int argc, char** argv) {
   qb::RunOptions options;
-  std::string error;
-  if (!qb::ParseOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "quellbrand: %s\n(quellbrand --help lists the options)\n", error.c_str());
-    return qb::kExitUsage;
+  if (const qb::Status parsed = qb::ParseOptions(argc, argv, options); !parsed.ok()) {
+    std::fprintf(stderr, "quellbrand: %s\n(quellbrand --help lists the options)\n", parsed.Message.c_str());
+    return parsed.Code;
   }
   if (options.Help) {
     std::fputs(qb::UsageText(), stdout);
@@ -20,15 +19,14 @@ int main(int argc, char** argv) {
     std::printf("quellbrand %s\n", QB_VERSION);
     return 0;
   }
+  qb::Status result;
   try {
     qb::ConsoleInit(stdout, qb::ConsoleIsTerminal(stdout));
-    qb::StartModules(options);
-    const int code = qb::RunDemo(options);
-    qb::ConsoleFlush();
-    return code;
+    result = qb::RunDemo(options);
   } catch (const std::bad_alloc&) {
-    qb::ConsoleFlush();
-    std::fprintf(stderr, "quellbrand: out of memory\n");
-    return qb::kErrOutOfMemory;
+    // Storage the show reserves at start-up is static; this is a string or a
+    // table of the command line or the headless modes.
+    result = qb::OutOfMemory("the program's working storage");
   }
+  return qb::EndWith(result);
 }

@@ -10,11 +10,11 @@ namespace qb {
 
 namespace {
 
-// A step is a loader or a scene preparation; those that read files report a
-// LoadStatus, the others cannot fail.
+// A step is a loader or a scene preparation; those that read a file or build
+// a mesh report a Status, the others cannot fail.
 template <auto Routine>
-LoadStatus Step() {
-  if constexpr (std::is_same_v<decltype(Routine()), LoadStatus>) {
+Status Step() {
+  if constexpr (std::is_same_v<decltype(Routine()), Status>) {
     return Routine();
   } else {
     Routine();
@@ -22,7 +22,7 @@ LoadStatus Step() {
   }
 }
 
-using StepRoutine = LoadStatus (*)();
+using StepRoutine = Status (*)();
 
 constexpr StepRoutine kPrepareOrder[] = {
     Step<LoadGlyphStrip>,           // 1 font glyphs from text.tga
@@ -51,9 +51,9 @@ constexpr StepRoutine kPrepareOrder[] = {
 
 }  // namespace
 
-LoadStatus PrepareScenes() {
+Status PrepareScenes() {
   for (StepRoutine step : kPrepareOrder) {
-    LoadStatus status = step();
+    Status status = step();
     if (!status.ok()) return status;
   }
   return {};

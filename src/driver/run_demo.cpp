@@ -1,10 +1,10 @@
-// The program's spine: module start-up, RunDemo's fixed sequence, the show
-// loop and its end phase, and the shutdown.
+// The program's spine: the start-up sequence in its phases, the show loop
+// and its end phase, the shutdown, and the one place failures are written.
 #include <cstdio>
 #include <cstring>
 
+#include "base/base.h"
 #include "display/display.h"
-#include "driver/console.h"
 #include "driver/driver.h"
 #include "driver/headless.h"
 #include "driver/seek.h"
@@ -22,17 +22,7 @@ namespace {
 
 constexpr const char* kBanner = "Zentrik Volkaroo Demo Engine v0.7";
 constexpr const char* kSoundtrack = "data\\Sound\\QLB2-1.mp3";
-constexpr double kStartEyeShift = 0.1;
 constexpr double kTicksPerSecond = 100.0;
-
-// A start-up file could not be read: one line on stderr, and the reader's
-// error number is the exit code.
-int EndWith(const LoadStatus& status) {
-  ConsoleFlush();
-  std::fprintf(stderr, "quellbrand: %s\n", status.Message.c_str());
-  AudioFree();
-  return status.Code;
-}
 
 void ReadClock() {
   UpdateTick(Music);
@@ -64,20 +54,36 @@ void EnterLoop() {
   ClockRestart(Music);
 }
 
+// The phases one after the other. A closing window ends the program at once,
+// with 0, wherever it is noticed.
+Status RunPhases(const RunOptions& options) {
+  if (Status s = StartModules(options); !s.ok()) return s;
+  if (Status s = LoadStartup(); !s.ok()) return s;
+  if (Status s = OpenDisplay(); !s.ok()) {
+    // The show's own convention: "error" in the log, and the program ends with 0.
+    LogRow("error");
+    ConsoleFlush();
+    std::fprintf(stderr, "quellbrand: %s (--shot, --frames and --bench render without a display)\n",
+                 s.Message.c_str());
+    return Status{};
+  }
+  if (Status s = PrepareScenes(); !s.ok()) return s;
+  Driver.PreparedNs = MonotonicNs();
+  if (!Driver.Scheduled) WaitForKeyChange();
+  if (Display.CloseRequested) return Status{};
+  RunShow();
+  if (Display.CloseRequested) return Status{};
+  Shutdown();
+  return Driver.Scheduled ? FinishScheduledRun() : Status{};
+}
+
 }  // namespace
 
-void StartModules(const RunOptions& options) {
-  const int64_t start = MonotonicNs();
-  RasterInit();
-  LogRow("");
-  LogRow(kBanner);
-  PipelineInit();
-  AssetsInit();
-  SetDataDir(options.DataDir);
-  SoundReset();
-  Driver = DriverState{};
-  Driver.StartNs = start;
-  Show = ShowState{};
+int EndWith(const Status& status, std::FILE* err) {
+  ConsoleFlush();
+  if (!status.ok()) std::fprintf(err, "quellbrand: %s\n", status.Message.c_str());
+  std::fflush(err);
+  return status.Code;
 }
 
 void TurnClosePicture(Pixel* closePicture, Pixel* openPicture) {
@@ -132,9 +138,22 @@ void Shutdown() {
   StopSound();
 }
 
-int RunDemo(const RunOptions& options) {
-  const bool scheduled = options.Scheduled();
-  AudioSelectOutput(scheduled ? AudioOutput::Schedule : AudioOutput::Device);
+// ---------------------------------------------------------------------------
+// The start-up sequence
+// ---------------------------------------------------------------------------
+
+Status StartModules(const RunOptions& options) {
+  const int64_t start = MonotonicNs();
+  LogRow("");
+  LogRow(kBanner);
+  StartScenes();
+  SetDataDir(options.DataDir);
+  SoundReset();
+  Driver = DriverState{};
+  Driver.StartNs = start;
+  Driver.Scheduled = options.Scheduled();
+
+  AudioSelectOutput(Driver.Scheduled ? AudioOutput::Schedule : AudioOutput::Device);
   DisplayOptions display = DefaultDisplayOptions();
   display.Backend = options.UsesWindow() ? DisplayBackend::Sdl : DisplayBackend::Headless;
   display.Windowed = options.Windowed;
@@ -142,50 +161,39 @@ int RunDemo(const RunOptions& options) {
   display.FirstBits = options.FirstBits;
   display.Force555 = options.Force555;
   display.Screenshot = WriteScreenshot;  // F12
-  if (scheduled) {
-    std::string error;
-    if (!BeginScheduledRun(options, display, error)) {
-      ConsoleFlush();
-      std::fprintf(stderr, "quellbrand: %s\n", error.c_str());
-      return kExitOutput;
-    }
+  if (Driver.Scheduled) {
+    if (Status s = BeginScheduledRun(options, display); !s.ok()) return s;
   }
   DisplayConfigure(display);
+  return Status{};
+}
 
-  Pipeline.EyeShift = kStartEyeShift;                                        // 1
-  std::memset(Assets.OpenPicture, 0, kScreenPixels * sizeof(Pixel));         // 2
-  std::memset(Assets.ClosePicture, 0, kScreenPixels * sizeof(Pixel));
-  if (LoadStatus s = LoadStartupAssets(); !s.ok()) return EndWith(s);        // 3
-  InitSound(ResolveDataPath(kSoundtrack));                                   // 4
-  CreateWorkBuffers();                                                       // 5
-  std::memset(Assets.AlakulPicture, 0, kWorkPixels * sizeof(Pixel));
-  if (LoadStatus s = LoadAlakulPicture(); !s.ok()) return EndWith(s);        // 6
-  FillBuffer(Raster.WorkBuffer, 0);                                          // 7
-  SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);           // 8
-  ClockInit(Music, kTicksPerSecond);                                         // 9
+Status LoadStartup() {
+  if (Status s = LoadStartupAssets(); !s.ok()) return s;
+  InitSound(ResolveDataPath(kSoundtrack));
+  if (Driver.Scheduled) ConnectCaptureSoundtrack();
+  if (Status s = LoadAlakulPicture(); !s.ok()) return s;
+  ClockInit(Music, kTicksPerSecond);
   Driver.LoadedNs = MonotonicNs();
   ConsoleFlush();
   if (!AudioSilenceReason().empty())
     std::fprintf(stderr, "quellbrand: %s; the show plays silently\n", AudioSilenceReason().c_str());
-  if (DisplayOpen(kScreenWidth, kScreenHeight) != 0) {                       // 10
-    LogRow("error");
-    ConsoleFlush();
-    std::fprintf(stderr, "quellbrand: %s (--shot, --frames and --bench render without a display)\n",
-                 Display.FailureReason);
-    AudioFree();
-    return 0;
-  }
-  PresentPicture(Assets.OpenPicture);                                        // 11
-  TurnClosePicture(Assets.ClosePicture, Assets.OpenPicture);                 // 12
-  Raster.Viewport.Width = kWorkWidth;                                        // 13
-  Raster.Viewport.Height = kWorkHeight;
-  if (!scheduled) RememberKeyboard();                                        // 14
-  if (LoadStatus s = PrepareScenes(); !s.ok()) return EndWith(s);            // 15
-  Driver.PreparedNs = MonotonicNs();
-  if (!scheduled) WaitForKeyChange();                                        // 16
-  RunShow();                                                                 // 17
-  Shutdown();                                                                // 18
-  return scheduled ? FinishScheduledRun() : 0;
+  return Status{};
+}
+
+Status OpenDisplay() {
+  if (Status s = DisplayOpen(kScreenWidth, kScreenHeight); !s.ok()) return s;
+  PresentPicture(Assets.OpenPicture);
+  TurnClosePicture(Assets.ClosePicture, Assets.OpenPicture);
+  // Keys pressed from here on, during the preparation, end the key wait.
+  if (!Driver.Scheduled) RememberKeyboard();
+  return Status{};
+}
+
+Status RunDemo(const RunOptions& options) {
+  const Status result = RunPhases(options);
+  AudioFree();  // on every way out; after the shutdown there is nothing left to free
+  return result;
 }
 
 }  // namespace qb

@@ -198,6 +198,13 @@ void PipelineInit() {
   p.EyeShift = kDefaultEyeShift;
 }
 
+void StartEngine() {
+  RasterInit();
+  CreateWorkBuffers();
+  SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);
+  PipelineInit();
+}
+
 // ---------------------------------------------------------------------------
 // Single-precision vector toolkit
 // ---------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 // Mesh objects: allocation of the fixed-capacity arrays and the building
 // operations models are made with at load time.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "render3d/render3d_local.h"
 
@@ -60,14 +60,7 @@ uint8_t PlanarCoordinate(float value, float low, float high, double scale) {
 void* DefaultMeshAllocate(std::size_t bytes) { return std::calloc(1, bytes); }
 MeshAllocator MeshAllocate = DefaultMeshAllocate;
 
-void DefaultOutOfMemory(const char* what, std::size_t bytes) {
-  std::fprintf(stderr, "out of memory (run-time error %d): %s needs %zu bytes\n",
-               kRuntimeErrorOutOfMemory, what, bytes);
-  std::exit(kRuntimeErrorOutOfMemory);
-}
-OutOfMemoryHandler MeshOutOfMemory = DefaultOutOfMemory;
-
-bool MeshInit(MeshObject& m, uint8_t shadingMode, uint8_t fillFlag) {
+Status MeshInit(MeshObject& m, uint8_t shadingMode, MeshFill fill) {
   const bool ok = AllocateArray(m.BaseVertices, kMeshCapacity) &&
                   AllocateArray(m.Vertices, kMeshCapacity) &&
                   AllocateArray(m.Normals, kMeshCapacity) &&
@@ -84,13 +77,12 @@ bool MeshInit(MeshObject& m, uint8_t shadingMode, uint8_t fillFlag) {
   m.ClipVertexCount = 0;
   m.ClipFaceCount = 0;
   m.ShadingMode = shadingMode;
-  m.FillFlag = fillFlag;
+  m.FillFlag = fill;
   if (!ok) {
     ReleaseArrays(m);
-    MeshOutOfMemory("a mesh object", kMeshBytes);
-    return false;
+    return OutOfMemory("a mesh object (" + std::to_string(kMeshBytes) + " bytes)");
   }
-  return true;
+  return Status{};
 }
 
 void MeshAddVertex(MeshObject& m, double x, double y, double z) {

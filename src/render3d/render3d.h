@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/base.h"
 #include "raster/raster.h"
 
 namespace qb {
@@ -19,9 +20,6 @@ namespace qb {
 
 constexpr int kMeshCapacity = 5000;      // vertices and faces, clip geometry included
 constexpr int kMeshLightCapacity = 10;
-
-// Run-time error number of exhausted memory; the process exits with it.
-constexpr int kRuntimeErrorOutOfMemory = 203;
 
 struct MeshVector {
   float X, Y, Z;
@@ -54,6 +52,9 @@ struct MeshLight {
 };
 
 enum ShadingMode : uint8_t { kShadeUnlit = 0, kShadeFlat = 1, kShadeSmooth = 2 };
+// Whether the object's faces are drawn with the depth test (every object of
+// the show is) or over whatever the frame holds.
+enum MeshFill : uint8_t { kFillNoDepthTest = 0, kFillDepthTested = 1 };
 
 // Arrays are allocated at full capacity by the first MeshInit and reused
 // (cleared) by later ones; they are never freed. An object must start zeroed
@@ -72,7 +73,7 @@ struct MeshObject {
   int16_t VertexCount;
   int16_t LightCount;
   uint8_t ShadingMode;
-  uint8_t FillFlag;
+  uint8_t FillFlag;  // a MeshFill
   uint8_t HasTexture;
   const Pixel* Texture;
   int16_t ClipVertexCount;
@@ -131,23 +132,21 @@ extern PipelineState Pipeline;
 // Reads Raster.Viewport: RasterInit runs first.
 void PipelineInit();
 
+// The engine's start, as the show, the tests and the benchmarks run it: the
+// raster core (RasterInit: tables, generator, glyphs, the 320x200 viewport),
+// the three 320x200 frames zeroed (CreateWorkBuffers), the WorkBuffer as the
+// render target, then the pipeline's start-up state (PipelineInit).
+void StartEngine();
+
 // ---------------------------------------------------------------------------
 // Mesh building
 // ---------------------------------------------------------------------------
 
-// MeshInit calls this when it cannot allocate an array. The default,
-// DefaultOutOfMemory, writes one line naming the request to stderr and exits
-// with kRuntimeErrorOutOfMemory. A handler that returns (tests) makes MeshInit
-// return false with the object left empty: no arrays, every count 0, and the
-// builders then add nothing.
-using OutOfMemoryHandler = void (*)(const char* what, std::size_t bytes);
-extern OutOfMemoryHandler MeshOutOfMemory;
-[[noreturn]] void DefaultOutOfMemory(const char* what, std::size_t bytes);
-
 // Allocates (first call) or clears (later calls) the nine arrays at full
-// capacity; counts, clip counts and HasTexture to 0. False only when the
-// allocation failed and MeshOutOfMemory returned.
-bool MeshInit(MeshObject& m, uint8_t shadingMode, uint8_t fillFlag);
+// capacity; counts, clip counts and HasTexture to 0. When the allocation
+// fails: the out-of-memory status naming the object's size, and the object
+// left empty (no arrays, every count 0), so that the builders add nothing.
+Status MeshInit(MeshObject& m, uint8_t shadingMode, MeshFill fill);
 void MeshAddVertex(MeshObject& m, double x, double y, double z);
 void MeshAddFace(MeshObject& m, int16_t a, int16_t b, int16_t c);
 void MeshAddLight(MeshObject& m, double x, double y, double z, uint8_t red, uint8_t green,

@@ -19,9 +19,9 @@ constexpr double kTicksPerDegree = 10;
 
 }  // namespace
 
-LoadStatus PrepareBelso2() {
+Status PrepareBelso2() {
   MeshObject& m = Belso2Scene.Belso2Mesh;
-  LoadStatus status = LoadAse("data\\3d\\belso2.ase", m, true, true);
+  Status status = LoadAse("data\\3d\\belso2.ase", m, true, true);
   if (!status.ok()) return status;
   // The reader leaves the model centred on (0, 0, -300); the camera circles the origin.
   MeshCenter(m);

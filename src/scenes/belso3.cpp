@@ -25,9 +25,9 @@ constexpr double kTargetDivisors[3] = {8, 9, 14};  // about Z, Y, X
 
 }  // namespace
 
-LoadStatus PrepareBelso3() {
+Status PrepareBelso3() {
   MeshObject& m = Belso3Scene.Belso3Mesh;
-  LoadStatus status = LoadAse("data\\3d\\belso3.ase", m, true, true);
+  Status status = LoadAse("data\\3d\\belso3.ase", m, true, true);
   if (!status.ok()) return status;
   MeshCenter(m);  // back from (0, 0, -300) to the origin
   MeshResetVertices(m);

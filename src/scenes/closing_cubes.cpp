@@ -22,7 +22,7 @@ const OrbitCamera kClosingOrbit = {
 
 }  // namespace
 
-LoadStatus PrepareCubeCluster2() {
+Status PrepareCubeCluster2() {
   return PrepareCubeClusterMesh("data\\3d\\kocak2.ase", ClosingCubesScene.CubeCluster2, kClosingBlend);
 }
 

@@ -20,10 +20,10 @@ constexpr uint32_t kDimnessDraws = 256;  // Random(256): dimness 0..255
 
 }  // namespace
 
-void BuildStarSky(MeshObject& sky) {
+Status BuildStarSky(MeshObject& sky) {
   const MeshVector& o = Pipeline.Origin;
   float* a = Show.SceneAngles;
-  MeshInit(sky, kShadeSmooth, 1);
+  if (Status s = MeshInit(sky, kShadeSmooth, kFillDepthTested); !s.ok()) return s;
   for (int n = 0; n < kStarCount; ++n) {
     a[0] = float(Random(kAngleDraws));
     a[1] = float(Random(kAngleDraws));
@@ -34,6 +34,13 @@ void BuildStarSky(MeshObject& sky) {
     sky.BaseVertices[v] = RotateX(RotateY(RotateZ(sky.BaseVertices[v], o, a[2]), o, a[1]), o, a[0]);
     sky.Normals[v].X = float(dimness);
   }
+  return Status{};
+}
+
+void StartScenes() {
+  StartEngine();
+  AssetsInit();
+  Show = ShowState{};
 }
 
 void LookAtOrigin(const MeshVector& viewPoint, const MeshVector& centre) {

@@ -47,9 +47,9 @@ constexpr int16_t kTextSpacing = 5;
 }  // namespace
 
 // Built like the first star sky, with the draws that follow it.
-void PrepareStarSphere2() { BuildStarSky(Shared.StarSphere2); }
+Status PrepareStarSphere2() { return BuildStarSky(Shared.StarSphere2); }
 
-LoadStatus PrepareCubeCluster() {
+Status PrepareCubeCluster() {
   return PrepareCubeClusterMesh("data\\3d\\kocak.ase", CreditsScene.CubeCluster, kCreditsBlend);
 }
 

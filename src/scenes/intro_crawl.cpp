@@ -40,10 +40,10 @@ void DrawCrawlEye() {
 
 }  // namespace
 
-LoadStatus PrepareIntroCrawl() {
+Status PrepareIntroCrawl() {
   for (int k = 0; k < kCrawlPageCount; ++k) IntroCrawl.Pages[k] = AllocateTexture(kSlotCrawlPage0 + k);
   std::vector<uint8_t> file(kPageFileBytes);
-  LoadStatus status = ReadBlock(kPageFile, 0, kPageFileBytes, file.data());
+  Status status = ReadBlock(kPageFile, 0, kPageFileBytes, file.data());
   if (!status.ok()) return status;
 
   // The pages are mirrored left to right: texel (255 - c, r) gets file byte
@@ -57,7 +57,7 @@ LoadStatus PrepareIntroCrawl() {
   }
 
   MeshObject& m = IntroCrawl.Mesh;
-  MeshInit(m, kShadeUnlit, 1);
+  if (Status s = MeshInit(m, kShadeUnlit, kFillDepthTested); !s.ok()) return s;
   for (int k = 0; k < kGridCount; ++k)
     for (int j = 0; j < kGridSide; ++j)
       for (int i = 0; i < kGridSide; ++i) MeshAddVertex(m, i - 4, j - 4, 0);

@@ -46,8 +46,8 @@ constexpr double kWaveTicksPerRow = 1.3;  // phase lag down the picture
 constexpr double kWaveSlowdown = 1.5;     // period 540 ticks
 constexpr int kWaveBlueOffset = -5;
 
-void BuildFloor(MeshObject& m) {
-  MeshInit(m, kShadeUnlit, 1);
+Status BuildFloor(MeshObject& m) {
+  if (Status s = MeshInit(m, kShadeUnlit, kFillDepthTested); !s.ok()) return s;
   int k = 0;
   for (int i = 0; i < kFloorSide; ++i) {
     for (int j = 0; j < kFloorSide; ++j) {
@@ -63,6 +63,7 @@ void BuildFloor(MeshObject& m) {
       MeshAddFace(m, b, d, c);
     }
   }
+  return Status{};
 }
 
 void PrepareFloorLook(MeshObject& m) {
@@ -159,12 +160,12 @@ void DrawWavyLines(int32_t tick) {
 
 }  // namespace
 
-LoadStatus PrepareKockaluk() {
+Status PrepareKockaluk() {
   KockalukState& s = KockalukScene;
-  LoadStatus status = LoadAse("data\\3d\\kockaluk.ase", s.KockalukMesh, true, true);
+  Status status = LoadAse("data\\3d\\kockaluk.ase", s.KockalukMesh, true, true);
   if (!status.ok()) return status;
-  BuildFloor(s.FloorGridA);
-  BuildFloor(s.FloorGridB);
+  if (status = BuildFloor(s.FloorGridA); !status.ok()) return status;
+  if (status = BuildFloor(s.FloorGridB); !status.ok()) return status;
 
   MeshObject& m = s.KockalukMesh;
   m.ShadingMode = kShadeSmooth;

@@ -23,9 +23,9 @@ constexpr float kViewPointZ = 0.01;
 
 }  // namespace
 
-LoadStatus PrepareLogo() {
+Status PrepareLogo() {
   MeshObject& m = LogoScene.LogoMesh;
-  LoadStatus status = LoadAse("data\\3d\\zv.ase", m, true, true);
+  Status status = LoadAse("data\\3d\\zv.ase", m, true, true);
   if (!status.ok()) return status;
   const MeshVector& o = Pipeline.Origin;
   const RotationAngle standUp = MakeRotationAngle(kStandUp), faceTurn = MakeRotationAngle(kFaceTurn);

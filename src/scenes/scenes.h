@@ -18,29 +18,35 @@ struct ShowState {
 };
 extern ShowState Show;
 
+// Where every preparation starts from, in the show and in the tests:
+// StartEngine, the asset tables and pictures emptied (AssetsInit), and the
+// show's values zeroed.
+void StartScenes();
+
 // ---- preparations, in the order the driver runs them ----
 // Reads swscroll.raw; the only preparation of the first half that reads a file.
-LoadStatus PrepareIntroCrawl();  // pages from swscroll.raw and the crawl mesh
-void PreparePlanetSphere();    // after the preparation pictures are loaded
-void PrepareStarSphere();
-void PrepareStarSphere2();
-void PrepareStarField();
-void PrepareTunnels();
+Status PrepareIntroCrawl();  // pages from swscroll.raw and the crawl mesh
+// The preparations that build a mesh report when it cannot be allocated.
+Status PreparePlanetSphere();  // after the preparation pictures are loaded
+Status PrepareStarSphere();
+Status PrepareStarSphere2();
+Status PrepareStarField();
+Status PrepareTunnels();
 void PrepareRockTable();       // the eleven RockTable entries
 void PrepareRockDistances();   // the six RockBaseZ start distances
-void PrepareTileWall();
+Status PrepareTileWall();
 void PrepareTileDelay();
-// The second half's preparations that read a model report its LoadStatus.
-LoadStatus PrepareThreeD();
-LoadStatus PrepareTerrainStones();
-void PrepareStreaks();
-LoadStatus PrepareStarModel();
-LoadStatus PrepareKockaluk();
-LoadStatus PrepareCubeCluster();
-LoadStatus PrepareLogo();
-LoadStatus PrepareBelso2();
-LoadStatus PrepareBelso3();
-LoadStatus PrepareCubeCluster2();
+// The second half's preparations that read a model report its Status.
+Status PrepareThreeD();
+Status PrepareTerrainStones();
+Status PrepareStreaks();
+Status PrepareStarModel();
+Status PrepareKockaluk();
+Status PrepareCubeCluster();
+Status PrepareLogo();
+Status PrepareBelso2();
+Status PrepareBelso3();
+Status PrepareCubeCluster2();
 
 // ---- frame routines ----
 void DrawIntroCrawl();

@@ -56,7 +56,7 @@ constexpr float kFieldNearZ = 30;    // field depth of the brightest star; a fly
 // Four draws of Random per star (angles about X, Y, Z, then the dimness); the
 // angles pass through SceneAngles as scratch, which the timeline zeroes
 // before the show.
-void BuildStarSky(MeshObject& sky);
+Status BuildStarSky(MeshObject& sky);
 
 // StarSphere's Vertices := its BaseVertices turned about the Origin by the
 // SceneAngles, Z first, then Y, then X.
@@ -228,7 +228,7 @@ struct CubeBlendChoice {
 // and draws the blending choices. The loops cover the cube counts the show's
 // files hold even if a file has fewer: the extra entries lie beyond FaceCount
 // (never drawn) and inside the capacity.
-LoadStatus PrepareCubeClusterMesh(std::string_view showName, MeshObject& m, CubeBlendChoice blend);
+Status PrepareCubeClusterMesh(std::string_view showName, MeshObject& m, CubeBlendChoice blend);
 
 // The cluster's camera orbits the origin: each frame the eye and the target
 // are turned from their start points by angles T / divisor degrees, T = Tick -

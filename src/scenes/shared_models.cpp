@@ -82,8 +82,8 @@ void AddInteriorLights(MeshObject& m) {
   MeshAddLight(m, 0, 0, 0, 255, 255, 255, kLightPoint, 1);
 }
 
-LoadStatus PrepareCubeClusterMesh(std::string_view showName, MeshObject& m, CubeBlendChoice blend) {
-  LoadStatus status = LoadAse(showName, m, true, true);
+Status PrepareCubeClusterMesh(std::string_view showName, MeshObject& m, CubeBlendChoice blend) {
+  Status status = LoadAse(showName, m, true, true);
   if (!status.ok()) return status;
   // The reader centres on (0, 0, -300); centring again brings it to the origin.
   MeshCenter(m);

@@ -41,15 +41,16 @@ void SetGreen(int32_t x, int32_t y) {
 
 }  // namespace
 
-void PrepareStarField() {
+Status PrepareStarField() {
   MeshObject& m = Shared.StarField;
-  MeshInit(m, kShadeSmooth, 1);
+  if (Status s = MeshInit(m, kShadeSmooth, kFillDepthTested); !s.ok()) return s;
   for (int n = 0; n < kStarCount; ++n) {
     const int32_t x = int32_t(Random(kFieldSideDraws)) - kFieldSideOffset;
     const int32_t y = int32_t(Random(kFieldSideDraws)) - kFieldSideOffset;
     const int32_t z = int32_t(Random(kFieldDepthDraws)) + int32_t(kFieldNearZ);
     MeshAddVertex(m, x, y, z);
   }
+  return Status{};
 }
 
 void AdvanceSkyWipe() {

@@ -42,11 +42,11 @@ void SpinStarSphere() {
     sky.Vertices[n] = RotateX(RotateY(RotateZ(sky.BaseVertices[n], o, z), o, y), o, x);
 }
 
-void PrepareStarSphere() { BuildStarSky(Shared.StarSphere); }
+Status PrepareStarSphere() { return BuildStarSky(Shared.StarSphere); }
 
-void PreparePlanetSphere() {
+Status PreparePlanetSphere() {
   MeshObject& m = Shared.PlanetSphere;
-  MeshInit(m, kShadeSmooth, 1);
+  if (Status s = MeshInit(m, kShadeSmooth, kFillDepthTested); !s.ok()) return s;
   const double scale = kPlanetRadius / kPlanetBuildRadius;
   for (int i = 0; i < kPlanetRings; ++i) {
     const double height = i - kPlanetBuildRadius;
@@ -88,6 +88,7 @@ void PreparePlanetSphere() {
   MeshAddLight(m, 0, -1, 0, 64, 64, 64, kLightDirectional, 1);
   for (int v = 0; v < m.VertexCount; ++v) m.Normals[v] = NormalizeVector(m.BaseVertices[v]);
   LightMesh(m);
+  return Status{};
 }
 
 void DrawStarSky() {

@@ -52,10 +52,10 @@ void AddTerrainLights(MeshObject& m) {
 
 }  // namespace
 
-LoadStatus PrepareTerrainStones() {
+Status PrepareTerrainStones() {
   TerrainState& s = TerrainScene;
   MeshObject& m = s.TerrainStonesMesh;
-  LoadStatus status = LoadTerrain3sb(m, "data\\3d\\naptar.3sb");
+  Status status = LoadTerrain3sb(m, "data\\3d\\naptar.3sb");
   if (!status.ok()) return status;
   const int terrainVertices = m.VertexCount;
   s.TerrainVertexCount = m.VertexCount;

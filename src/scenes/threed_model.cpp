@@ -32,9 +32,9 @@ constexpr uint32_t kColourMask = 0x00FFFFFFu;
 
 }  // namespace
 
-LoadStatus PrepareThreeD() {
+Status PrepareThreeD() {
   MeshObject& m = ThreeDScene.ThreeDMesh;
-  LoadStatus status = LoadAsePlain("data\\3d\\3d.ase", m);
+  Status status = LoadAsePlain("data\\3d\\3d.ase", m);
   if (!status.ok()) return status;
   m.ShadingMode = kShadeUnlit;
   // Mapped lying down, before the model is stood up.

@@ -29,9 +29,9 @@ constexpr float kEyeX = -0.51f, kEyeY = -0.51f, kEyeZ = -6;
 
 }  // namespace
 
-void PrepareTileWall() {
+Status PrepareTileWall() {
   MeshObject& m = Tiles.Wall;
-  MeshInit(m, kShadeUnlit, 1);
+  if (Status s = MeshInit(m, kShadeUnlit, kFillDepthTested); !s.ok()) return s;
   for (int r = 0; r < kTileRows; ++r) {
     for (int c = 0; c < kTileColumns; ++c) {
       const double x = c - kWallCentreX, y = r - kWallCentreY;
@@ -46,6 +46,7 @@ void PrepareTileWall() {
   }
   MeshPlanarMap(m, Texture(kSlotScreen), 1, 1, 1);
   LightMesh(m);
+  return Status{};
 }
 
 void PrepareTileDelay() {

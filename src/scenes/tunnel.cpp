@@ -28,8 +28,8 @@ constexpr float kEyeX = 5, kEyeZ = -5;
 constexpr double kTicksPerColumn = 1000;  // per-frame scroll: round(Tick / 1000) columns ...
 constexpr double kTicksPerRow = 10000;    // ... and round(Tick / 10000) rows
 
-void BuildTube(MeshObject& m) {
-  MeshInit(m, kShadeUnlit, 1);
+Status BuildTube(MeshObject& m) {
+  if (Status s = MeshInit(m, kShadeUnlit, kFillDepthTested); !s.ok()) return s;
   for (int i = 0; i < kAngleSteps; ++i) {
     const double a = i * 360.0 / (kAngleSteps - 1) * kDegreesToRadians;
     for (int j = 0; j < kDepthSteps; ++j)
@@ -63,21 +63,23 @@ void BuildTube(MeshObject& m) {
       face.TexCoords[k][1] = uint8_t(kTexelStep * (corners[k] / kDepthSteps));
     }
   }
+  return Status{};
 }
 
 }  // namespace
 
-void PrepareTunnels() {
+Status PrepareTunnels() {
   PipelineState& p = Pipeline;
   p.WindowScaleX = p.WindowScaleY = kWindowScale;
   LookAtOrigin(kFrontViewPoint, {-kEyeX, 0, kEyeZ, 0});
   SetCamera();
-  BuildTube(Tunnels.Left);
+  if (Status s = BuildTube(Tunnels.Left); !s.ok()) return s;
   TransformMesh(Tunnels.Left);
-  BuildTube(Tunnels.Right);
+  if (Status s = BuildTube(Tunnels.Right); !s.ok()) return s;
   p.ProjectionCentre.X = kEyeX;
   SetCamera();
   TransformMesh(Tunnels.Right);
+  return Status{};
 }
 
 TunnelScroll TunnelScrollAt(int32_t tick) {

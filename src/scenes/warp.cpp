@@ -62,9 +62,9 @@ void DrawStreakLines() {
 
 }  // namespace
 
-void PrepareStreaks() {
+Status PrepareStreaks() {
   MeshObject& m = WarpScene.Streaks;
-  MeshInit(m, kShadeUnlit, 1);
+  if (Status s = MeshInit(m, kShadeUnlit, kFillDepthTested); !s.ok()) return s;
   for (int s = 0; s < kStreakCount; ++s) {
     const int32_t x = int32_t(Random(kStreakSpread)) - kStreakHalfSpread;
     const int32_t y = int32_t(Random(kStreakSpread)) - kStreakHalfSpread;
@@ -78,11 +78,12 @@ void PrepareStreaks() {
       MeshAddVertex(m, x, y + length, z);
     }
   }
+  return Status{};
 }
 
-LoadStatus PrepareStarModel() {
+Status PrepareStarModel() {
   MeshObject& m = WarpScene.StarModel;
-  LoadStatus status = LoadAsePlain("data\\3d\\csillag.ase", m);
+  Status status = LoadAsePlain("data\\3d\\csillag.ase", m);
   if (!status.ok()) return status;
   m.ShadingMode = kShadeSmooth;
   MeshPlanarMap(m, Texture(kSlotLogo), 1, 1, 1);

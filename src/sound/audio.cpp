@@ -155,7 +155,7 @@ void AudioSelectOutput(AudioOutput output) { A.Output = output; }
 
 const std::string& AudioSilenceReason() { return A.SilenceReason; }
 
-bool AudioInit(int32_t /*device: always the default*/, uint32_t frequency, uint32_t /*flags*/) {
+bool AudioInit() {
   if (A.Initialised) return Fail(kAudioErrorAlready);
   A.Initialised = true;
   A.SilenceReason.clear();
@@ -170,7 +170,7 @@ bool AudioInit(int32_t /*device: always the default*/, uint32_t frequency, uint3
     return Fail(kAudioErrorDriver);
   }
   SDL_AudioSpec want{};
-  want.freq = int(frequency);
+  want.freq = int(kMusicRate);
   want.format = AUDIO_S16SYS;
   want.channels = 2;
   want.samples = kDeviceBufferFrames;
@@ -228,10 +228,6 @@ uint32_t AudioStreamCreateFile(const std::string& path) {
   A.LastError = kAudioOk;
   return A.Stream;
 }
-
-// The system mixer is the listener's; the show asks for full volume, which is
-// what the stream already plays at.
-void AudioSetVolume(int32_t) { A.LastError = kAudioOk; }
 
 bool AudioStreamPlay(uint32_t stream, bool flush) {
   if (!A.Initialised) return Fail(kAudioErrorInit);

@@ -4,7 +4,6 @@
 // and trails the bytes handed over by what is still queued in front of the
 // listener.
 #include <algorithm>
-#include <chrono>
 
 #include "sound/sound.h"
 
@@ -20,12 +19,6 @@ int64_t BytesAfter(uint64_t bytesPerSecond, int64_t ns) {
 }
 
 }  // namespace
-
-int64_t MonotonicNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 uint64_t RealTimePosition(int64_t startNs) {
   const int64_t elapsed = std::max<int64_t>(0, MonotonicNs() - startNs);

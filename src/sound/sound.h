@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/base.h"
+
 namespace qb {
 
 // ---------------------------------------------------------------------------
@@ -49,12 +51,13 @@ enum class AudioOutput : uint8_t { Device, Schedule };
 // Chooses the output for the next AudioInit (Device unless told otherwise).
 void AudioSelectOutput(AudioOutput output);
 
-// The operations; each sets the code AudioErrorGetCode returns.
-bool AudioInit(int32_t device, uint32_t frequency, uint32_t flags);
+// The operations; each sets the code AudioErrorGetCode returns. The device
+// is the system's default one, at kMusicRate; its volume is the listener's
+// mixer's, the stream plays at full volume.
+bool AudioInit();
 bool AudioStart();
 // Reads and checks the whole file; 0 on failure. One stream at a time.
 uint32_t AudioStreamCreateFile(const std::string& path);
-void AudioSetVolume(int32_t percent);
 bool AudioStreamPlay(uint32_t stream, bool flush);
 // Bytes of 44100 Hz 16-bit stereo heard since the stream started playing;
 // UINT64_MAX (with kAudioErrorHandle) for a handle that is not ours. Keeps
@@ -104,7 +107,6 @@ void PlaybackClockOnCallback(PlaybackClock& c, uint64_t bytes, int64_t nowNs);
 // Heard position at nowNs, a multiple of 4 bytes.
 uint64_t PlaybackClockPosition(PlaybackClock& c, int64_t nowNs);
 
-int64_t MonotonicNs();
 // Bytes of music in the real time since startNs (0 before it), a multiple of
 // 4 bytes: the position of a silent clock started then.
 uint64_t RealTimePosition(int64_t startNs);

@@ -4,20 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "driver/console.h"
+#include "base/base.h"
 #include "sound/sound.h"
 
 namespace qb {
 
 SoundState Sound;
 MusicClock Music;
-
-namespace {
-
-constexpr int32_t kDefaultDevice = -1;
-constexpr int32_t kFullVolume = 100;
-
-}  // namespace
 
 void SoundReset() { Sound = SoundState{}; }
 
@@ -35,7 +28,7 @@ void InitSound(const std::string& path) {
   LogDone();
 
   LogRow("Bass Init");
-  if (!AudioInit(kDefaultDevice, kMusicRate, 0)) ReportBassError();
+  if (!AudioInit()) ReportBassError();
   if (!AudioStart()) ReportBassError();
   LogDone();
 
@@ -49,7 +42,6 @@ void InitSound(const std::string& path) {
 }
 
 void StartMusic() {
-  AudioSetVolume(kFullVolume);
   if (Sound.SoundStream == 0) {
     if (AudioSelectedOutput() == AudioOutput::Schedule) return;
     // Nothing to play (the error rows were written while loading): run on a

@@ -18,7 +18,7 @@ enum class Variant { Full, Plain };
 MeshObject& Parse(const std::string& text, Variant v = Variant::Full, bool initFirst = true,
                   bool center = false) {
   MeshObject& m = TestMesh();
-  const LoadStatus s = ParseAse(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+  const Status s = ParseAse(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
                                 "t.ase", m, initFirst, center, v == Variant::Plain);
   EXPECT_TRUE(s.ok()) << s.Message;
   return m;
@@ -126,7 +126,7 @@ TEST(ParseAse, CountLinesAreReadFromFixedPositions) {
 
 TEST(ParseAse, AppendsToAnObjectAndShiftsWhatWasThere) {
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeSmooth, 1);
+  MeshInit(m, kShadeSmooth, kFillDepthTested);
   MeshAddVertex(m, 0, 0, 10);
   MeshAddVertex(m, 1, 0, 10);
   MeshAddFace(m, 0, 1, 0);

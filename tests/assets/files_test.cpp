@@ -56,7 +56,7 @@ TEST_F(AssetsTest, RefusesNamesThatLeaveTheDataFolder) {
                            ""}) {
     EXPECT_EQ(ResolveDataPath(name), "") << name;
     uint8_t b[1];
-    const LoadStatus s = ReadBlock(name, 0, 1, b);
+    const Status s = ReadBlock(name, 0, 1, b);
     EXPECT_EQ(s.Code, kErrFileNotFound) << name;
     EXPECT_NE(s.Message.find("data folder"), std::string::npos) << s.Message;
   }
@@ -68,7 +68,7 @@ TEST_F(AssetsTest, DefaultDataFolderIsDataUnderTheWorkingDirectory) {
   std::filesystem::current_path(root_);
   AssetsInit();
   uint8_t b[900];
-  const LoadStatus s = ReadBlock("data\\images\\target.raw", 0, 900, b);
+  const Status s = ReadBlock("data\\images\\target.raw", 0, 900, b);
   std::filesystem::current_path(previous);
   EXPECT_EQ(s.Code, kErrShortRead);
   EXPECT_EQ(s.Message,
@@ -121,7 +121,7 @@ TEST_F(AssetsTest, ReadBlockReportsEachFailureWithItsNumberAndTheFile) {
        img + "folder.tga: cannot be opened: it is a folder, not a file"},
   };
   for (const auto& c : cases) {
-    const LoadStatus s = ReadBlock(c.name, c.skip, c.count, dest);
+    const Status s = ReadBlock(c.name, c.skip, c.count, dest);
     EXPECT_EQ(s.Code, c.code) << c.name;
     EXPECT_EQ(s.Message, c.message);
   }

@@ -24,7 +24,7 @@ class PdoTest : public AssetsTest {
       AllocateTexture(slot);
     }
   }
-  LoadStatus Parse(const Bytes& b) {
+  Status Parse(const Bytes& b) {
     return ParsePdo(b.data(), b.size(), "data/3d/fighter.pdo", test::kPdoHeader, test::TestMesh());
   }
 };
@@ -126,7 +126,7 @@ TEST_F(PdoTest, RejectsFilesThatBreakTheLimits) {
       {MakePdo(three, {{kSlotTac01, nan, 0, 1, 0, 1, 2}}), "face record 0 holds a normal that is not"},
   };
   for (const auto& c : cases) {
-    const LoadStatus s = Parse(c.file);
+    const Status s = Parse(c.file);
     EXPECT_EQ(s.Code, kErrBadData) << c.fragment;
     EXPECT_EQ(s.Message.rfind("data/3d/fighter.pdo: bad data: ", 0), 0u) << s.Message;
     EXPECT_NE(s.Message.find(c.fragment), std::string::npos) << s.Message;
@@ -164,14 +164,14 @@ TEST_F(PdoTest, OffsetsOutsideTheFileAreFailedSeeksAndTruncationsShortReads) {
       {good, uint32_t(good.size()) - 10, kErrShortRead, "(the object header)"},
   };
   for (const auto& c : cases) {
-    const LoadStatus s = ParsePdo(c.file.data(), c.file.size(), "f.pdo", c.header, test::TestMesh());
+    const Status s = ParsePdo(c.file.data(), c.file.size(), "f.pdo", c.header, test::TestMesh());
     EXPECT_EQ(s.Code, c.code) << c.fragment;
     EXPECT_NE(s.Message.find(c.fragment), std::string::npos) << s.Message;
   }
 }
 
 TEST_F(PdoTest, LoadPdoNamesTheResolvedFile) {
-  LoadStatus s = LoadPdo("data\\3d\\rock.pdo", 128, test::TestMesh());
+  Status s = LoadPdo("data\\3d\\rock.pdo", 128, test::TestMesh());
   EXPECT_EQ(s.Code, kErrFileNotFound);
   EXPECT_EQ(s.Message, Data() + "/3d/rock.pdo: file not found");
   Write("3D/ROCK.PDO", test::SmallPdo());

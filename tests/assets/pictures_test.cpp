@@ -123,7 +123,7 @@ TEST(ParsePpm, RejectsHeadersItWouldMisreadAndSizesBeyondATexture) {
   };
   for (const auto& c : cases) {
     const Bytes file = MakePpm(c.header, c.pixels, c.fill, c.fill, c.fill);
-    const LoadStatus s = ParsePpm(file.data(), file.size(), "data/images/t.ppm", texture);
+    const Status s = ParsePpm(file.data(), file.size(), "data/images/t.ppm", texture);
     EXPECT_EQ(s.Code, c.code) << c.header;
     EXPECT_NE(s.Message.find(c.fragment), std::string::npos) << s.Message;
     EXPECT_EQ(s.Message.rfind("data/images/t.ppm: ", 0), 0u) << s.Message;
@@ -176,7 +176,7 @@ class PictureGroupsTest : public AssetsTest {
 
 TEST_F(PictureGroupsTest, StartupAssetsFillPicturesTexturesAndObjects) {
   WriteStartupFiles();
-  const LoadStatus s = LoadStartupAssets();
+  const Status s = LoadStartupAssets();
   ASSERT_TRUE(s.ok()) << s.Message;
 
   // OpenPicture top-down: its row 0 is the file's last row (479).
@@ -231,7 +231,7 @@ TEST_F(PictureGroupsTest, StartupAssetsFillPicturesTexturesAndObjects) {
 TEST_F(PictureGroupsTest, StartupStopsAtTheFirstMissingOrBrokenFile) {
   WriteStartupFiles();
   std::filesystem::remove(root_ / "data/images/close.tga");
-  LoadStatus s = LoadStartupAssets();
+  Status s = LoadStartupAssets();
   EXPECT_EQ(s.Code, kErrFileNotFound);
   EXPECT_EQ(s.Message, Data() + "/images/close.tga: file not found");
 
@@ -260,7 +260,7 @@ TEST_F(PictureGroupsTest, PreparationPicturesAndTexturePlacements) {
   Bytes earth = Grey(0, 256, 256);
   for (int i = 0; i < 18; ++i) earth[i] = uint8_t(200 + i);
   Write("images/earth.tga", earth);
-  const LoadStatus s = LoadPreparationPictures();
+  const Status s = LoadPreparationPictures();
   ASSERT_TRUE(s.ok()) << s.Message;
 
   EXPECT_EQ(Assets.GreetzPicture[0], 0);
@@ -287,7 +287,7 @@ TEST_F(PictureGroupsTest, PreparationPicturesAndTexturePlacements) {
 TEST_F(PictureGroupsTest, PreparationReportsAShortTexture) {
   WritePreparationFiles();
   Write("images/runa.tga", Bytes(1000, 0));
-  const LoadStatus s = LoadPreparationPictures();
+  const Status s = LoadPreparationPictures();
   EXPECT_EQ(s.Code, kErrShortRead);
   EXPECT_EQ(s.Message, Data() + "/images/runa.tga: short read: the file holds 1000 bytes where "
                                 "65536 were needed from offset 18");
@@ -315,7 +315,7 @@ Bytes GlyphStripFile(int width) {
 TEST_F(AssetsTest, GlyphStripIsCutOrRejected) {
   RasterInit();
   Write("images/text.tga", GlyphStripFile(10));
-  LoadStatus s = LoadGlyphStrip();
+  Status s = LoadGlyphStrip();
   ASSERT_TRUE(s.ok()) << s.Message;
   EXPECT_EQ(Raster.GlyphTable[0].Width, 11);
   EXPECT_EQ(Raster.GlyphTable[41].Width, 11);

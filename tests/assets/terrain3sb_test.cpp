@@ -21,7 +21,7 @@ class Terrain3sbTest : public AssetsTest {
     AssetsTest::SetUp();
     for (int slot : kTerrainSlots) AllocateTexture(slot);
   }
-  LoadStatus Parse(const Bytes& b) {
+  Status Parse(const Bytes& b) {
     return ParseTerrain3sb(b.data(), b.size(), "data/3d/naptar.3sb", test::TestMesh());
   }
 };
@@ -101,7 +101,7 @@ TEST_F(Terrain3sbTest, RejectsFilesOutsideTheLayoutsBounds) {
        "vertex 0 holds a coordinate that is not a finite number"},
   };
   for (const auto& c : cases) {
-    const LoadStatus s = Parse(c.file);
+    const Status s = Parse(c.file);
     EXPECT_EQ(s.Code, kErrBadData) << c.fragment;
     EXPECT_EQ(s.Message.rfind("data/3d/naptar.3sb: bad data: ", 0), 0u) << s.Message;
     EXPECT_NE(s.Message.find(c.fragment), std::string::npos) << s.Message;
@@ -110,7 +110,7 @@ TEST_F(Terrain3sbTest, RejectsFilesOutsideTheLayoutsBounds) {
 
 TEST_F(Terrain3sbTest, NeedsItsTexturesLoadedFirst) {
   AssetsInit();
-  const LoadStatus s = Parse(Make3sb(kSquare, {{0, 1, 2, 3, 1}}));
+  const Status s = Parse(Make3sb(kSquare, {{0, 1, 2, 3, 1}}));
   EXPECT_EQ(s.Code, kErrBadData);
   EXPECT_NE(s.Message.find("quad 0 uses fu.tga, which is not loaded yet"), std::string::npos)
       << s.Message;
@@ -120,7 +120,7 @@ TEST_F(Terrain3sbTest, ShortFileIsAShortReadAndLongerFilesAreFine) {
   Bytes file = Make3sb(kSquare, {{0, 1, 2, 3, 0}});
   file.resize(21024);
   Write("3d/naptar.3sb", file);
-  LoadStatus s = LoadTerrain3sb(test::TestMesh(), "data\\3d\\naptar.3sb");
+  Status s = LoadTerrain3sb(test::TestMesh(), "data\\3d\\naptar.3sb");
   EXPECT_EQ(s.Code, kErrShortRead);
   EXPECT_EQ(s.Message, Data() + "/3d/naptar.3sb: short read: the file holds 21024 bytes where "
                                 "21025 were needed from offset 0");

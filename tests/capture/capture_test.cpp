@@ -22,7 +22,7 @@
 
 #include "../sound/mp3_fixture.h"
 #include "capture/capture_local.h"
-#include "driver/console.h"
+#include "base/base.h"
 #include "driver/driver.h"
 #include "sound/sound.h"
 
@@ -264,7 +264,7 @@ class CaptureSession : public ::testing::Test {
     ConsoleInit(log_, false);
     SoundReset();
     AudioSelectOutput(AudioOutput::Schedule);
-    ASSERT_TRUE(AudioInit(-1, kMusicRate, 0));
+    ASSERT_TRUE(AudioInit());
     picture_.assign(kScreenPixels, 0);
   }
   void TearDown() override {
@@ -277,12 +277,14 @@ class CaptureSession : public ::testing::Test {
     if (seconds > 0) Sound.SoundStream = AudioStreamCreateFile(test::WriteToneMp3(dir + "/tone.mp3", 44100, 2, seconds));
   }
   // `frames` frames of the show, then the closing picture; the exit code.
+  // err: what the user reads on stderr, the capture's lines and then the
+  // failure the driver prints.
   int Capture(const CaptureSettings& s, int frames, std::string* err = nullptr) {
-    std::string error;
-    if (!CaptureBegin(s, error)) {
-      ADD_FAILURE() << error;
+    if (const Status began = CaptureBegin(s); !began.ok()) {
+      ADD_FAILURE() << began.Message;
       return -1;
     }
+    CaptureUseSoundtrack(Sound.SoundStream ? AudioStreamOpenReader(Sound.SoundStream) : nullptr);
     ::testing::internal::CaptureStderr();
     bool ok = true;
     for (int k = 0; k < frames && ok; ++k) {
@@ -290,10 +292,11 @@ class CaptureSession : public ::testing::Test {
       ok = CaptureShowFrame(picture_.data(), double(k) / frames);
     }
     if (ok) CaptureClosingPicture(picture_.data());
-    const int code = CaptureFinish();
-    const std::string text = ::testing::internal::GetCapturedStderr();
+    const Status finished = CaptureFinish();
+    std::string text = ::testing::internal::GetCapturedStderr();
+    if (!finished.ok()) text += "quellbrand: " + finished.Message + "\n";
     if (err) *err = text;
-    return code;
+    return finished.Code;
   }
   std::FILE* log_ = nullptr;
   std::vector<Pixel> picture_;
@@ -326,13 +329,13 @@ TEST_F(CaptureSession, RefusesBadOutputsUpFrontAndLeavesNothingBehind) {
     CaptureSettings s;
     s.File = c.File;
     s.Force = c.Force;
-    std::string error;
-    const bool began = CaptureBegin(s, error);
+    const Status began = CaptureBegin(s);
     setenv("PATH", path.c_str(), 1);
     if (c.File.rfind("/sys/", 0) == 0 && !fs::exists("/sys")) continue;
-    EXPECT_FALSE(began) << c.File;
-    EXPECT_NE(error.find(c.Message), std::string::npos) << error;
-    EXPECT_EQ(CaptureFinish(), 0);  // nothing was begun, nothing to undo
+    EXPECT_FALSE(began.ok()) << c.File;
+    EXPECT_EQ(began.Code, kExitOutput) << c.File;
+    EXPECT_NE(began.Message.find(c.Message), std::string::npos) << began.Message;
+    EXPECT_TRUE(CaptureFinish().ok());  // nothing was begun, nothing to undo
   }
   EXPECT_FALSE(fs::exists(dir + "/show.mp4.part"));
   EXPECT_EQ(std::ifstream(dir + "/taken.mp4").rdbuf()->sgetc(), 'k');
@@ -401,7 +404,7 @@ TEST_F(CaptureSession, AFailingFfmpegIsReportedWithItsWordsAndThePartialFileDele
   std::string err;
   const int code = Capture(s, 20, &err);
   setenv("PATH", path.c_str(), 1);
-  EXPECT_EQ(code, kExitCaptureFailed);
+  EXPECT_EQ(code, kExitOutput);
   EXPECT_NE(err.find("Unknown encoder libx264"), std::string::npos) << err;
   EXPECT_NE(err.find("no video written (the partial " + s.File + ".part was deleted)"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(s.File + ".part"));
@@ -414,15 +417,17 @@ TEST_F(CaptureSession, AnInterruptionStopsTheShowAndDeletesThePartialFile) {
   Soundtrack(1.0, dir);
   CaptureSettings s;
   s.File = dir + "/show.mp4";
-  std::string error;
-  ASSERT_TRUE(CaptureBegin(s, error)) << error;
+  const Status began = CaptureBegin(s);
+  ASSERT_TRUE(began.ok()) << began.Message;
+  CaptureUseSoundtrack(AudioStreamOpenReader(Sound.SoundStream));
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(CaptureShowFrame(picture_.data(), 0.0));
   std::raise(SIGINT);  // Ctrl+C: caught, the process goes on
   EXPECT_FALSE(CaptureShowFrame(picture_.data(), 0.1));
-  EXPECT_EQ(CaptureFinish(), kExitInterrupted);
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("interrupted; no video written"), std::string::npos) << err;
+  const Status finished = CaptureFinish();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(finished.Code, kExitInterrupted);
+  EXPECT_NE(finished.Message.find("interrupted; no video written"), std::string::npos) << finished.Message;
   EXPECT_FALSE(fs::exists(s.File + ".part"));
   EXPECT_FALSE(fs::exists(s.File));
 }
@@ -502,17 +507,16 @@ TEST(CaptureOptions, ParsedTogetherAndRefusedAlone) {
     std::vector<const char*> argv = {"quellbrand"};
     argv.insert(argv.end(), c.Args.begin(), c.Args.end());
     RunOptions o;
-    std::string error;
-    const bool ok = ParseOptions(int(argv.size()), argv.data(), o, error);
-    EXPECT_EQ(ok, c.Error == nullptr) << c.Args[0] << " " << error;
+    const Status parsed = ParseOptions(int(argv.size()), argv.data(), o);
+    EXPECT_EQ(parsed.ok(), c.Error == nullptr) << c.Args[0] << " " << parsed.Message;
     if (c.Error) {
-      EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+      EXPECT_EQ(parsed.Code, kExitUsage);
+      EXPECT_NE(parsed.Message.find(c.Error), std::string::npos) << parsed.Message;
     }
   }
   const char* argv[] = {"quellbrand", "--capture", "a.mp4", "--scale", "2", "--crf", "23", "--force", "--fps", "30"};
   RunOptions o;
-  std::string error;
-  ASSERT_TRUE(ParseOptions(10, argv, o, error));
+  ASSERT_TRUE(ParseOptions(10, argv, o).ok());
   EXPECT_TRUE(o.Scheduled());
   EXPECT_FALSE(o.UsesWindow());
   EXPECT_EQ(o.Capture.File, "a.mp4");
@@ -530,10 +534,10 @@ TEST(Screenshots, TakeTheFirstFreeNumberAndNeverReplaceAFile) {
   picture[641] = 0x00FF0000u;
   uint32_t next = 1;
   char path[4096];
-  std::string error;
   std::vector<std::string> written;
   for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(WriteNumberedPng(picture.data(), dir.c_str(), next, path, sizeof path, error)) << error;
+    const Status s = WriteNumberedPng(picture.data(), dir.c_str(), next, path, sizeof path);
+    ASSERT_TRUE(s.ok()) << s.Message;
     written.push_back(path);
   }
   EXPECT_EQ(written, (std::vector<std::string>{dir + "/quellbrand-0002.png", dir + "/quellbrand-0004.png"}));
@@ -551,8 +555,9 @@ TEST(Screenshots, TakeTheFirstFreeNumberAndNeverReplaceAFile) {
   EXPECT_EQ(rgb[0], 0x33);
   EXPECT_EQ(rgb[641 * 3], 0xFF);
 
-  EXPECT_FALSE(WriteNumberedPng(picture.data(), (dir + "/absent").c_str(), next, path, sizeof path, error));
-  EXPECT_NE(error.find("absent/quellbrand-0005.png"), std::string::npos) << error;
+  const Status absent = WriteNumberedPng(picture.data(), (dir + "/absent").c_str(), next, path, sizeof path);
+  EXPECT_FALSE(absent.ok());
+  EXPECT_NE(absent.Message.find("absent/quellbrand-0005.png"), std::string::npos) << absent.Message;
 }
 
 }  // namespace

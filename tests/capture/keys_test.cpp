@@ -37,7 +37,7 @@ class ComfortKeys : public ::testing::Test {
     o.WindowScale = 1;
     o.Screenshot = TakeShot;
     DisplayConfigure(o);
-    if (DisplayOpen(640, 480) != 0) GTEST_SKIP() << "no SDL video here: " << Display.FailureReason;
+    if (const Status s = DisplayOpen(640, 480); !s.ok()) GTEST_SKIP() << "no SDL video here: " << s.Message;
     Taken = Shots{};
   }
   void TearDown() override { DisplayClose(); }

@@ -157,9 +157,7 @@ TEST(HeadlessDisplay, PresentScreenDoublesIntoTheScreenBufferAndHandsItOver) {
   o.FrameSink = Capture;
   o.SinkContext = &got;
   DisplayConfigure(o);
-  ASSERT_EQ(DisplayOpen(640, 480), 0);
-  EXPECT_EQ(Raster.Viewport.Width, 640);
-  EXPECT_EQ(Raster.Viewport.Size, 1228800);
+  ASSERT_TRUE(DisplayOpen(640, 480).ok());
   std::vector<Pixel> work(kWorkPixels, 0xFF102030u);
   PresentScreen(work.data());
   EXPECT_EQ(got.Count, 1);
@@ -190,8 +188,7 @@ class SdlDisplayTest : public ::testing::Test {
     o.FirstBits = firstBits;
     o.Force555 = force555;
     DisplayConfigure(o);
-    const int32_t r = DisplayOpen(640, 480);
-    if (r != 0) GTEST_SKIP() << "no SDL video here: " << Display.FailureReason;
+    if (const Status s = DisplayOpen(640, 480); !s.ok()) GTEST_SKIP() << "no SDL video here: " << s.Message;
   }
   void Push(Uint8 windowEvent) {
     SDL_Event e{};
@@ -245,20 +242,23 @@ TEST_F(SdlDisplayTest, EscapeRequestsQuitAndMinimisingPausesThePresentation) {
   EXPECT_EQ(Display.FramesPresented, shown + 1);
 }
 
-TEST_F(SdlDisplayTest, ClosingTheWindowEndsTheProcessWithCodeZero) {
-  // The child runs the whole test again from a fresh process: SDL's threads
-  // do not survive a plain fork.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  Open(32, false);
-  EXPECT_EXIT(
-      {
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
-        PumpMessages();
-        std::exit(3);  // not reached
-      },
-      ::testing::ExitedWithCode(0), "");
+// Closing the window asks the program to end at once, wherever it is: in the
+// show (the pump) and in the key wait, which returns without a key.
+TEST_F(SdlDisplayTest, ClosingTheWindowRequestsTheEndFromTheShowAndFromTheKeyWait) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  for (const bool inKeyWait : {false, true}) {
+    Open(32, false);
+    PresentPicture(Raster.ScreenBuffer);
+    ASSERT_EQ(Display.CloseRequested, 0);
+    if (inKeyWait) RememberKeyboard();
+    SDL_PushEvent(&quit);
+    if (inKeyWait) WaitForKeyChange();  // returns at once
+    else PumpMessages();
+    EXPECT_EQ(Display.CloseRequested, 1) << inKeyWait;
+    EXPECT_EQ(Display.QuitRequested, 1) << inKeyWait;
+    DisplayClose();
+  }
 }
 
 TEST_F(SdlDisplayTest, TheKeyWaitEndsOnAKeyQueuedDuringThePreparation) {

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
+#include "base/base.h"
 #include "driver/driver.h"
 #include "driver/headless.h"
-#include "driver/png.h"
 
 namespace qb {
 namespace {
@@ -61,6 +60,37 @@ TEST_F(ConsoleLog, TerminalMarkersMoveUpToColumn71InColour) {
                     "bass error: 2\n\x1b[1A\x1b[71G[ \x1b[32mDONE\x1b[39m ]\n");
 }
 
+// The one place failures are written: after the log's held-back row, one
+// line on stderr, and the status's code is the exit code.
+TEST_F(ConsoleLog, EndWithWritesTheFailureAfterTheLogAndReturnsItsCode) {
+  struct Case {
+    Status Result;
+    int Code;
+    std::string Err;
+  };
+  const std::vector<Case> cases = {
+      {Status{}, 0, ""},
+      {OutOfMemory("a mesh object (123 bytes)"), 203,
+       "quellbrand: out of memory: a mesh object (123 bytes) could not be allocated\n"},
+      {Status{kErrFileNotFound, "data/images/close.tga: file not found"}, 2,
+       "quellbrand: data/images/close.tga: file not found\n"},
+  };
+  for (const Case& c : cases) {
+    Start(false);
+    LogRow("Loading Music");  // held back until its marker or the end
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(EndWith(c.Result, err), c.Code);
+    std::string text(size_t(std::ftell(err)), '\0');
+    std::rewind(err);
+    text.resize(std::fread(text.data(), 1, text.size(), err));
+    std::fclose(err);
+    EXPECT_EQ(text, c.Err);
+    EXPECT_EQ(Text(), "Loading Music\n") << "the log is complete before the failure is written";
+    TearDown();
+  }
+  out_ = std::tmpfile();  // for the fixture's own TearDown
+}
+
 TEST(TextColor, KeepsTheBackgroundAndFoldsHighColoursIntoBlink) {
   EXPECT_EQ(TextAttribute(0x17, 2), 0x12);  // background 1 kept
   EXPECT_EQ(TextAttribute(0x8F, 4), 0x04);  // old blink bit dropped
@@ -68,24 +98,23 @@ TEST(TextColor, KeepsTheBackgroundAndFoldsHighColoursIntoBlink) {
 }
 
 TEST(Options, ParseAndReject) {
-  auto parse = [](std::vector<const char*> args, RunOptions& o, std::string& e) {
+  auto parse = [](std::vector<const char*> args, RunOptions& o) {
     args.insert(args.begin(), "quellbrand");
-    return ParseOptions(int(args.size()), args.data(), o, e);
+    return ParseOptions(int(args.size()), args.data(), o).ok();
   };
   RunOptions o;
-  std::string e;
-  ASSERT_TRUE(parse({}, o, e));
+  ASSERT_TRUE(parse({}, o));
   EXPECT_FALSE(o.Scheduled());
   EXPECT_TRUE(o.UsesWindow());
   EXPECT_FALSE(o.Windowed);
 
-  ASSERT_TRUE(parse({"--window=3", "--data", "/x", "--bits", "15"}, o, e));
+  ASSERT_TRUE(parse({"--window=3", "--data", "/x", "--bits", "15"}, o));
   EXPECT_EQ(o.WindowScale, 3);
   EXPECT_EQ(o.DataDir, "/x");
   EXPECT_EQ(o.FirstBits, 16);
   EXPECT_TRUE(o.Force555);
 
-  ASSERT_TRUE(parse({"--shot", "700", "a.png", "--hash", "5,0,30000", "--fps", "100"}, o, e));
+  ASSERT_TRUE(parse({"--shot", "700", "a.png", "--hash", "5,0,30000", "--fps", "100"}, o));
   ASSERT_EQ(o.Shots.size(), 4u);
   EXPECT_EQ(o.Shots[0].File, "a.png");
   EXPECT_EQ(o.Shots[3].Tick, 30000);
@@ -93,7 +122,7 @@ TEST(Options, ParseAndReject) {
   EXPECT_TRUE(o.Scheduled());
   EXPECT_FALSE(o.UsesWindow());
 
-  ASSERT_TRUE(parse({"--bench", "--window"}, o, e));
+  ASSERT_TRUE(parse({"--bench", "--window"}, o));
   EXPECT_TRUE(o.UsesWindow());
 
   const std::vector<std::vector<const char*>> bad = {
@@ -107,7 +136,7 @@ TEST(Options, ParseAndReject) {
       {"--bits", "8"},
       {"--frobnicate"},
   };
-  for (const auto& args : bad) EXPECT_FALSE(parse(args, o, e)) << args[0];
+  for (const auto& args : bad) EXPECT_FALSE(parse(args, o)) << args[0];
 }
 
 TEST(ClosePicture, IsTurnedTopDownThroughTheOpenPictureStorage) {
@@ -132,9 +161,9 @@ TEST(PngWriter, RoundTripsThroughLibpng) {
   std::vector<Pixel> picture(kScreenPixels);
   for (int i = 0; i < kScreenPixels; ++i) picture[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
   const std::string path = std::string(::testing::TempDir()) + "roundtrip.png";
-  std::string error;
   for (int pass = 0; pass < 2; ++pass) {  // the second write reuses the zlib stream
-    ASSERT_TRUE(WritePng(picture.data(), path.c_str(), error)) << error;
+    const Status written = WritePng(picture.data(), kScreenWidth, kScreenHeight, path.c_str());
+    ASSERT_TRUE(written.ok()) << written.Message;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
@@ -150,8 +179,9 @@ TEST(PngWriter, RoundTripsThroughLibpng) {
     }
     picture[12345] ^= 0x00FFFFFF;
   }
-  EXPECT_FALSE(WritePng(picture.data(), "/nonexistent-dir/x.png", error));
-  EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos);
+  const Status failed = WritePng(picture.data(), kScreenWidth, kScreenHeight, "/nonexistent-dir/x.png");
+  EXPECT_EQ(failed.Code, kExitOutput);
+  EXPECT_NE(failed.Message.find("/nonexistent-dir/x.png"), std::string::npos);
 }
 
 TEST(PictureHash, SeesColourButNotTheDepthByte) {

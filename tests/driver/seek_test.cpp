@@ -37,8 +37,9 @@ class SeekSpy : public ::testing::Test {
     AssetsInit();
     AllocateTexture(kSlotTunnel);
     AllocateTexture(kSlotSpare);
-    MeshInit(Shared.StarField, kShadeSmooth, 1);
-    MeshInit(Shared.StarSphere, kShadeSmooth, 1);
+    MeshInit(Shared.StarField, kShadeSmooth, kFillDepthTested);
+    MeshInit(Shared.StarSphere, kShadeSmooth, kFillDepthTested);
+    MeshInit(Shared.PlanetSphere, kShadeSmooth, kFillDepthTested);
     Show = ShowState{};
     SoundReset();
     AudioSelectOutput(AudioOutput::Schedule);

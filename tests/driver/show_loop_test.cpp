@@ -50,7 +50,7 @@ class ShowLoop : public ::testing::Test {
     o.Backend = DisplayBackend::Headless;
     o.FrameSink = [](const Pixel* picture, void*) { W.Pictures.push_back(picture); };
     DisplayConfigure(o);
-    ASSERT_EQ(DisplayOpen(640, 480), 0);
+    ASSERT_TRUE(DisplayOpen(640, 480).ok());
     Driver = DriverState{};
     Driver.Hooks.BeforeFrame = [](void*) {
       AudioSetScheduledPosition(W.Position);

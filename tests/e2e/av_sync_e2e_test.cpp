@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/console.h"
+#include "base/base.h"
 #include "sound/sound.h"
 
 namespace qb {
@@ -25,7 +25,7 @@ TEST(AvSync, HeardPositionTracksTheDeviceSmoothly) {
   std::FILE* log = std::tmpfile();
   ConsoleInit(log, false);
   AudioSelectOutput(AudioOutput::Device);
-  if (!AudioInit(-1, kMusicRate, 0)) GTEST_SKIP() << "no SDL disk audio: " << AudioSilenceReason();
+  if (!AudioInit()) GTEST_SKIP() << "no SDL disk audio: " << AudioSilenceReason();
   ASSERT_TRUE(AudioStart());
   const uint32_t stream = AudioStreamCreateFile(QB_E2E_DATA "/Sound/QLB2-1.mp3");
   ASSERT_NE(stream, 0u);

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/console.h"
+#include "base/base.h"
 #include "driver/driver.h"
 #include "driver/timeline.h"
 
@@ -78,15 +78,15 @@ void WatchedFill(Pixel* buffer, Pixel value) {
 TEST(ShowMemory, NothingIsAllocatedPerFrameAndMemoryStaysFlat) {
   if (access(QB_E2E_DATA "/.complete", F_OK) != 0) GTEST_SKIP() << "no data pack";
   RunOptions options;
-  std::string error;
   const char* argv[] = {"quellbrand", "--data", QB_E2E_DATA, "--fps", "25", "--hash", "30000"};
-  ASSERT_TRUE(ParseOptions(7, argv, options, error)) << error;
+  const Status parsed = ParseOptions(7, argv, options);
+  ASSERT_TRUE(parsed.ok()) << parsed.Message;
   std::FILE* log = std::tmpfile();
   ConsoleInit(log, false);
-  StartModules(options);
   RealFill = Timeline.FillBuffer;
   Timeline.FillBuffer = WatchedFill;
-  EXPECT_EQ(RunDemo(options), 0);
+  const Status ran = RunDemo(options);
+  EXPECT_TRUE(ran.ok()) << ran.Message;
   Timeline.FillBuffer = RealFill;
   std::fclose(log);
 

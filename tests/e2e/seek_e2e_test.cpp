@@ -15,7 +15,7 @@
 
 #include "assets/assets.h"
 #include "display/display.h"
-#include "driver/console.h"
+#include "base/base.h"
 #include "driver/driver.h"
 #include "driver/headless.h"
 #include "driver/seek.h"

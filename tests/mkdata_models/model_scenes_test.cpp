@@ -16,6 +16,7 @@
 #include "mkdata.h"
 #include "model_builders.h"
 #include "models_test_support.h"
+#include "../status_test_support.h"
 
 namespace qb::mkdata {
 namespace {
@@ -45,9 +46,9 @@ class PackModels : public ModelTest {
  protected:
   static void SetUpTestSuite() {
     Dir = PackDir("scenes");
-    std::string error;
-    Written = WriteModels(Dir, &error);
-    Error = error;
+    const Status written = WriteModels(Dir);
+    Written = written.ok();
+    Error = written.Message;
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(Dir); }
 
@@ -57,7 +58,7 @@ class PackModels : public ModelTest {
     SetDataDir(Dir);
   }
 
-  static void Load(LoadStatus s) { ASSERT_TRUE(s.ok()) << s.Message; }
+  static void Load(Status s) { ASSERT_TRUE(s.ok()) << s.Message; }
 
   static inline std::string Dir, Error;
   static inline bool Written = false;
@@ -97,9 +98,8 @@ void PoseAbout300(MeshObject& m, F f) {
 
 TEST(WriteModels, WritesEveryModelFileWithTheSameBytesEachTime) {
   const std::string first = PackDir("first"), second = PackDir("second");
-  std::string error;
-  ASSERT_TRUE(WriteModels(first, &error)) << error;
-  ASSERT_TRUE(WriteModels(second, &error)) << error;
+  ASSERT_TRUE(test::Ok(WriteModels(first)));
+  ASSERT_TRUE(test::Ok(WriteModels(second)));
   for (const char* name : kModelFiles) {
     const std::string a = ReadFile(first + "/3d/" + name), b = ReadFile(second + "/3d/" + name);
     EXPECT_FALSE(a.empty()) << name;
@@ -112,9 +112,9 @@ TEST(WriteModels, WritesEveryModelFileWithTheSameBytesEachTime) {
 TEST(WriteModels, ReportsTheFileItCannotWrite) {
   const std::string blocker = PackDir("blocked");
   std::ofstream(blocker) << "a file where the folder should go";
-  std::string error;
-  EXPECT_FALSE(WriteModels(blocker, &error));
-  EXPECT_NE(error.find(blocker), std::string::npos) << error;
+  const Status s = WriteModels(blocker);
+  EXPECT_EQ(s.Code, kExitOutput);
+  EXPECT_NE(s.Message.find(blocker), std::string::npos) << s.Message;
   std::filesystem::remove(blocker);
 }
 

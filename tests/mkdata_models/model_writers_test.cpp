@@ -8,6 +8,7 @@
 #include "model_geometry.h"
 #include "model_writers.h"
 #include "models_test_support.h"
+#include "../status_test_support.h"
 
 namespace qb::mkdata {
 namespace {
@@ -55,10 +56,9 @@ using PdoWriter = ModelTest;
 TEST_F(PdoWriter, ReaderGetsVerticesFacesSlotsAndTexels) {
   const ModelMesh model = Tetrahedron();
   Bytes bytes;
-  std::string error;
-  ASSERT_TRUE(EncodePdo(model, &bytes, &error)) << error;
+  ASSERT_TRUE(test::Ok(EncodePdo(model, &bytes)));
   MeshObject& m = ScratchMesh();
-  const LoadStatus s = ReadPdo(bytes, m);
+  const Status s = ReadPdo(bytes, m);
   ASSERT_TRUE(s.ok()) << s.Message;
   ASSERT_EQ(m.VertexCount, 4);
   ASSERT_EQ(m.FaceCount, 4);
@@ -99,9 +99,9 @@ TEST(PdoWriterLimits, RefusesWhatTheShowCannotLoad) {
     ModelMesh m = Tetrahedron();
     c.Break(m);
     Bytes bytes;
-    std::string error;
-    EXPECT_FALSE(EncodePdo(m, &bytes, &error)) << c.Name;
-    EXPECT_NE(error.find(c.Message), std::string::npos) << c.Name << ": " << error;
+    const Status s = EncodePdo(m, &bytes);
+    EXPECT_FALSE(s.ok()) << c.Name;
+    EXPECT_NE(s.Message.find(c.Message), std::string::npos) << c.Name << ": " << s.Message;
   }
 }
 
@@ -118,11 +118,11 @@ TEST_F(AseWriter, FullReaderGetsMirroredPositionsOwnNormalsAndPerObjectNumbering
   second.AddVertex({7, -8, 9}, {0, 1, 0});
   second.AddVertex({0.125, 0, -2}, {1, 0, 0});
   second.AddFace(2, 1, 0);
-  std::string text, error;
-  ASSERT_TRUE(EncodeAse({{"first", &first}, {"second", &second}}, true, &text, &error)) << error;
+  std::string text;
+  ASSERT_TRUE(test::Ok(EncodeAse({{"first", &first}, {"second", &second}}, true, &text)));
 
   MeshObject& m = ScratchMesh();
-  const LoadStatus s = ReadAseText(text, m, true, false, false);
+  const Status s = ReadAseText(text, m, true, false, false);
   ASSERT_TRUE(s.ok()) << s.Message;
   ASSERT_EQ(m.VertexCount, 7);
   ASSERT_EQ(m.FaceCount, 5);
@@ -143,8 +143,8 @@ TEST_F(AseWriter, FullReaderGetsMirroredPositionsOwnNormalsAndPerObjectNumbering
 
 TEST_F(AseWriter, PlainReaderReadsAFileWithoutNormals) {
   const ModelMesh model = Tetrahedron();
-  std::string text, error;
-  ASSERT_TRUE(EncodeAse({{"tetra", &model}}, false, &text, &error)) << error;
+  std::string text;
+  ASSERT_TRUE(test::Ok(EncodeAse({{"tetra", &model}}, false, &text)));
   EXPECT_EQ(text.find("MESH_NORMALS"), std::string::npos);
   MeshObject& m = ScratchMesh();
   ASSERT_TRUE(ReadAseText(text, m, true, true, true).ok());
@@ -158,8 +158,8 @@ TEST_F(AseWriter, PlainReaderReadsAFileWithoutNormals) {
 TEST(AseWriterText, KeepsTheExportersLineLayoutInAnyLocale) {
   ModelMesh model = Tetrahedron();
   model.Vertices[0].Position = {0.00001, 1234.56789, -0.5};  // written as -0.00001: a zero without its sign
-  std::string text, error;
-  ASSERT_TRUE(EncodeAse({{"tetra", &model}}, true, &text, &error)) << error;
+  std::string text;
+  ASSERT_TRUE(test::Ok(EncodeAse({{"tetra", &model}}, true, &text)));
 
   size_t lines = 0;
   for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; ++at, ++lines)
@@ -175,7 +175,7 @@ TEST(AseWriterText, KeepsTheExportersLineLayoutInAnyLocale) {
   const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
   if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
     std::string again;
-    ASSERT_TRUE(EncodeAse({{"tetra", &model}}, true, &again, &error));
+    ASSERT_TRUE(test::Ok(EncodeAse({{"tetra", &model}}, true, &again)));
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(again, text);
   }
@@ -184,9 +184,10 @@ TEST(AseWriterText, KeepsTheExportersLineLayoutInAnyLocale) {
 TEST(AseWriterLimits, RefusesFacesNamingMissingVertices) {
   ModelMesh model = Tetrahedron();
   model.Faces[2].B = 9;
-  std::string text, error;
-  EXPECT_FALSE(EncodeAse({{"tetra", &model}}, true, &text, &error));
-  EXPECT_NE(error.find("vertex 9"), std::string::npos) << error;
+  std::string text;
+  const Status s = EncodeAse({{"tetra", &model}}, true, &text);
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(s.Message.find("vertex 9"), std::string::npos) << s.Message;
 }
 
 // ---------------------------------------------------------------------------
@@ -205,12 +206,11 @@ TerrainModel TwoQuads() {
 TEST_F(TerrainWriter, ReaderGetsTwoTexturedFacesPerQuad) {
   const TerrainModel t = TwoQuads();
   Bytes bytes;
-  std::string error;
-  ASSERT_TRUE(EncodeTerrain3sb(t, &bytes, &error)) << error;
+  ASSERT_TRUE(test::Ok(EncodeTerrain3sb(t, &bytes)));
   ASSERT_EQ(bytes.size(), kTerrainFileBytes);
   ASSERT_EQ(kTerrainFileBytes, 21025u);
   MeshObject& m = ScratchMesh();
-  const LoadStatus s = ParseTerrain3sb(bytes.data(), bytes.size(), "test.3sb", m);
+  const Status s = ParseTerrain3sb(bytes.data(), bytes.size(), "test.3sb", m);
   ASSERT_TRUE(s.ok()) << s.Message;
   ASSERT_EQ(m.VertexCount, 6);
   ASSERT_EQ(m.FaceCount, 4);
@@ -240,9 +240,9 @@ TEST(TerrainWriterLimits, RefusesWhatTheLayoutCannotHold) {
     TerrainModel t = TwoQuads();
     c.Break(t);
     Bytes bytes;
-    std::string error;
-    EXPECT_FALSE(EncodeTerrain3sb(t, &bytes, &error)) << c.Name;
-    EXPECT_NE(error.find(c.Message), std::string::npos) << c.Name << ": " << error;
+    const Status s = EncodeTerrain3sb(t, &bytes);
+    EXPECT_FALSE(s.ok()) << c.Name;
+    EXPECT_NE(s.Message.find(c.Message), std::string::npos) << c.Name << ": " << s.Message;
   }
 }
 

@@ -25,10 +25,7 @@ inline constexpr int kModelSlots[] = {kSlotSpare,  kSlotScreen, kSlotAshc,  kSlo
 class ModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RasterInit();
-    CreateWorkBuffers();
-    SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);
-    PipelineInit();
+    StartEngine();
     AssetsInit();
     for (int slot : kModelSlots) AllocateTexture(slot);
   }
@@ -38,15 +35,15 @@ class ModelTest : public ::testing::Test {
 // reuses one static mesh instead of leaking a fresh one per test.
 inline MeshObject& ScratchMesh() {
   static MeshObject m{};
-  if (m.BaseVertices) MeshInit(m, 0, 0);
+  if (m.BaseVertices) MeshInit(m, 0, kFillNoDepthTest);
   return m;
 }
 
-inline LoadStatus ReadPdo(const Bytes& bytes, MeshObject& m) {
+inline Status ReadPdo(const Bytes& bytes, MeshObject& m) {
   return ParsePdo(bytes.data(), bytes.size(), "test.pdo", kPdoHeaderOffset, m);
 }
 
-inline LoadStatus ReadAseText(const std::string& text, MeshObject& m, bool initFirst, bool center, bool plain) {
+inline Status ReadAseText(const std::string& text, MeshObject& m, bool initFirst, bool center, bool plain) {
   return ParseAse(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "test.ase", m, initFirst, center,
                   plain);
 }

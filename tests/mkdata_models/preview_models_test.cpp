@@ -26,6 +26,7 @@
 #include "preview_support.h"
 #include "raster/raster.h"
 #include "render3d/render3d.h"
+#include "../status_test_support.h"
 
 namespace qb::mkdata {
 namespace {
@@ -151,9 +152,8 @@ class ModelPreview : public testing::ModelTest {
 
 void LoadPdoModel(const ModelMesh& model, MeshObject& m, MeshVector light) {
   Bytes bytes;
-  std::string error;
-  ASSERT_TRUE(EncodePdo(model, &bytes, &error)) << error;
-  const LoadStatus s = ParsePdo(bytes.data(), bytes.size(), "preview.pdo", kPdoHeaderOffset, m);
+  ASSERT_TRUE(test::Ok(EncodePdo(model, &bytes)));
+  const Status s = ParsePdo(bytes.data(), bytes.size(), "preview.pdo", kPdoHeaderOffset, m);
   ASSERT_TRUE(s.ok()) << s.Message;
   MeshAddLight(m, light.X, light.Y, light.Z, 255, 255, 255, kLightDirectional, 1);
   for (int i = 0; i < m.VertexCount; ++i) m.BaseNormals[i] = m.Normals[i];
@@ -228,9 +228,9 @@ TEST_F(ModelPreview, DISABLED_Rock) {
 
 void ReadAse(const std::vector<AseObject>& objects, bool normals, MeshObject& m, bool initFirst, bool center,
              bool plain) {
-  std::string text, error;
-  ASSERT_TRUE(EncodeAse(objects, normals, &text, &error)) << error;
-  const LoadStatus s = ParseAse(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "preview.ase", m,
+  std::string text;
+  ASSERT_TRUE(test::Ok(EncodeAse(objects, normals, &text)));
+  const Status s = ParseAse(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "preview.ase", m,
                                 initFirst, center, plain);
   ASSERT_TRUE(s.ok()) << s.Message;
 }
@@ -491,8 +491,7 @@ TEST_F(ModelPreview, DISABLED_Logo) {
 TEST_F(ModelPreview, DISABLED_Terrain) {
   MeshObject& m = gMesh;
   Bytes bytes;
-  std::string error;
-  ASSERT_TRUE(EncodeTerrain3sb(BuildTerrain(), &bytes, &error)) << error;
+  ASSERT_TRUE(test::Ok(EncodeTerrain3sb(BuildTerrain(), &bytes)));
   ASSERT_TRUE(ParseTerrain3sb(bytes.data(), bytes.size(), "preview.3sb", m).ok());
   const int terrainVertices = m.VertexCount;
   for (const FaceRange& r : kTerrainOrientationFixes)

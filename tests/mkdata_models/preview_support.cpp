@@ -35,8 +35,7 @@ bool Sheet::Save(const std::string& path) const {
       std::copy(row, row + kWorkWidth, sheet.Pixels.begin() + (top + y) * sheet.Width + left);
     }
   }
-  std::string error;
-  return WritePngColor(path, sheet, &error);
+  return WritePngColor(path, sheet).ok();
 }
 
 }  // namespace qb::mkdata::preview

@@ -16,6 +16,7 @@
 #include "pictures.h"
 #include "raster/raster.h"
 #include "scenes/scenes.h"
+#include "../status_test_support.h"
 
 namespace qb::mkdata {
 namespace {
@@ -43,15 +44,13 @@ class PackTest : public ::testing::Test {
   // Builds and writes the named pictures (all of them with no names).
   std::vector<PictureFile> Generate(const std::vector<std::string>& names = {}) {
     std::vector<PictureFile> files;
-    std::string error;
-    EXPECT_TRUE(BuildPictureFiles(names.empty() ? PictureFileNames() : names, &files, &error)) << error;
-    EXPECT_TRUE(WritePictureFiles(Data(), files, &error)) << error;
+    EXPECT_TRUE(test::Ok(BuildPictureFiles(names.empty() ? PictureFileNames() : names, &files)));
+    EXPECT_TRUE(test::Ok(WritePictureFiles(Data(), files)));
     return files;
   }
 
   void WriteImageFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string error;
-    ASSERT_TRUE(WriteFileBytes(Data() + "/images/" + name, bytes, &error)) << error;
+    ASSERT_TRUE(test::Ok(WriteFileBytes(Data() + "/images/" + name, bytes)));
   }
 
   std::filesystem::path root_;
@@ -87,7 +86,7 @@ TEST_F(PackTest, TgaAndRawFilesReadBackBottomRowFirstAfterTheirHeader) {
     WriteImageFile(c.Name, c.Bytes);
     EXPECT_EQ(c.Bytes.size(), c.Skip + c.Expected.size());
     std::vector<uint8_t> read(c.Expected.size());
-    const LoadStatus s = ReadBlock(ShowName(c.Name), c.Skip, uint32_t(read.size()), read.data());
+    const Status s = ReadBlock(ShowName(c.Name), c.Skip, uint32_t(read.size()), read.data());
     ASSERT_TRUE(s.ok()) << s.Message;
     EXPECT_EQ(read, c.Expected);
   }
@@ -106,7 +105,7 @@ TEST_F(PackTest, PpmReadsBackAsTheGreyAverageOfEachPixel) {
                                 MakePixel(0, 0, 3, 9), MakePixel(7, 8, 9, 0), MakePixel(200, 0, 100, 0)}};
   WriteImageFile("t.ppm", EncodePpm(image));
   std::vector<Pixel> texture(kTexturePixels, 0);
-  const LoadStatus s = LoadPpm(ShowName("t.ppm"), texture.data());
+  const Status s = LoadPpm(ShowName("t.ppm"), texture.data());
   ASSERT_TRUE(s.ok()) << s.Message;
   const uint8_t expected[2][3] = {{60, 0, 255}, {1, 8, 100}};
   for (int y = 0; y < 2; ++y) {
@@ -120,9 +119,9 @@ TEST(WritePictures, ReportsTheFolderItCannotCreate) {
                                ("qb_mkdata_blocker_" + std::to_string(getpid())))
                                   .string();
   std::ofstream(blocker) << "a file where a folder should go";
-  std::string error;
-  EXPECT_FALSE(WritePictures(blocker + "/pack", &error));
-  EXPECT_NE(error.find(blocker), std::string::npos) << error;
+  const Status s = WritePictures(blocker + "/pack");
+  EXPECT_EQ(s.Code, kExitOutput);
+  EXPECT_NE(s.Message.find(blocker), std::string::npos) << s.Message;
   std::filesystem::remove(blocker);
 }
 
@@ -153,8 +152,7 @@ TEST_F(PackTest, EveryPictureHasTheSizeTheShowReadsAndTheSameBytesEachTime) {
         << expected[i].first;
   }
   std::vector<PictureFile> second;
-  std::string error;
-  ASSERT_TRUE(BuildPictureFiles(&second, &error)) << error;
+  ASSERT_TRUE(test::Ok(BuildPictureFiles(&second)));
   for (size_t i = 0; i < first.size(); ++i) EXPECT_TRUE(first[i].Bytes == second[i].Bytes) << first[i].Name;
 }
 
@@ -171,7 +169,7 @@ bool HasInk(Pixel p) { return (p & 0x00FFFFFFu) != 0; }
 
 TEST_F(PackTest, GlyphStripCutsIntoGlyphsDrawnWhereTheBarShowsThem) {
   Generate({"text.tga"});
-  const LoadStatus s = LoadGlyphStrip();
+  const Status s = LoadGlyphStrip();
   ASSERT_TRUE(s.ok()) << s.Message;
   constexpr int kBlank = 41;
   for (int g = 0; g <= kBlank; ++g) {
@@ -233,7 +231,7 @@ TEST_F(PackTest, EveryLineOfTheShowFitsTheBar) {
 
 TEST_F(PackTest, CrawlPagesHoldTextOnlyWhereTheStripShowsIt) {
   Generate({"swscroll.raw"});
-  const LoadStatus s = PrepareIntroCrawl();
+  const Status s = PrepareIntroCrawl();
   ASSERT_TRUE(s.ok()) << s.Message;
   // The strip's planar mapping spans texels 0..250 of a page in both directions.
   constexpr int kLastShown = 250;
@@ -266,7 +264,7 @@ const std::vector<std::string> kPreparationFiles = {
 
 TEST_F(PackTest, EarthMapSurvivesBeingReadWithItsHeader) {
   const std::vector<PictureFile> files = Generate(kPreparationFiles);
-  const LoadStatus s = LoadPreparationPictures();
+  const Status s = LoadPreparationPictures();
   ASSERT_TRUE(s.ok()) << s.Message;
   // The map as built (top row first); the show stores file row y, column x
   // at texel (255 - x, y), and file rows are the map's rows bottom first.

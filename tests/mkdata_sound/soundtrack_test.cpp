@@ -19,6 +19,7 @@
 #include "synth_math.h"
 #include "synth_render.h"
 #include "synth_score.h"
+#include "../status_test_support.h"
 
 namespace qb::mkdata {
 namespace {
@@ -92,9 +93,9 @@ class Soundtrack : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new fs::path(ScratchDir("main"));
-    std::string error;
-    written_ = WriteSoundtrack(dir_->string(), &error);
-    ASSERT_TRUE(written_) << error;
+    const Status written = WriteSoundtrack(dir_->string());
+    written_ = written.ok();
+    ASSERT_TRUE(written_) << written.Message;
     track_ = new Decoded(DecodeMp3((*dir_ / "Sound" / "QLB2-1.mp3").string()));
   }
   static void TearDownTestSuite() {
@@ -159,8 +160,7 @@ TEST_F(Soundtrack, DecodesToATrackThePlayerCanFollow) {
 
 TEST_F(Soundtrack, GeneratesTheSameBytesAgain) {
   const fs::path again = ScratchDir("again");
-  std::string error;
-  ASSERT_TRUE(WriteSoundtrack(again.string(), &error)) << error;
+  ASSERT_TRUE(test::Ok(WriteSoundtrack(again.string())));
   const std::vector<char> first = ReadBytes(*dir_ / "Sound" / "QLB2-1.mp3");
   const std::vector<char> second = ReadBytes(again / "Sound" / "QLB2-1.mp3");
   fs::remove_all(again);
@@ -172,9 +172,9 @@ TEST(SoundtrackErrors, UnwritableFolderIsReportedWithTheFileName) {
   const fs::path dir = ScratchDir("blocked");
   fs::create_directories(dir);
   std::ofstream(dir / "Sound") << "a file where the folder should be";
-  std::string error;
-  EXPECT_FALSE(WriteSoundtrack(dir.string(), &error));
-  EXPECT_NE(error.find("QLB2-1.mp3"), std::string::npos) << error;
+  const Status s = WriteSoundtrack(dir.string());
+  EXPECT_EQ(s.Code, kExitOutput);
+  EXPECT_NE(s.Message.find("QLB2-1.mp3"), std::string::npos) << s.Message;
   fs::remove_all(dir);
 }
 

@@ -15,7 +15,7 @@ struct Projected {
 };
 Projected ProjectPoint(float x, float y, float z) {
   MeshObject& m = TestMesh(2);
-  MeshInit(m, kShadeUnlit, 1);
+  MeshInit(m, kShadeUnlit, kFillDepthTested);
   MeshAddVertex(m, x, y, z);
   TransformMesh(m);
   return Projected{m.ViewVertices[0], m.ScreenPoints[0]};

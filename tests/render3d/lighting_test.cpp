@@ -23,7 +23,7 @@ void ExpectCorner(const MeshFace& f, int k, Rgb c) {
 // One triangle in the z = 0 plane around the origin.
 MeshObject& FlatTriangle(uint8_t shading) {
   MeshObject& m = TestMesh();
-  MeshInit(m, shading, 1);
+  MeshInit(m, shading, kFillDepthTested);
   AddVertices(m, {{-1, -1, 0, 0}, {1, -1, 0, 0}, {0, 2, 0, 0}});
   MeshAddFace(m, 0, 1, 2);
   return m;
@@ -79,7 +79,7 @@ TEST_F(Lighting, FlatDirectionalLightsAddPerChannelAndSaturate) {
 
 TEST_F(Lighting, ComputedFaceNormalCarriesTheSineOfTheAngleAtC) {
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeFlat, 1);
+  MeshInit(m, kShadeFlat, kFillDepthTested);
   // Right angle at C, then 30 degrees at C.
   AddVertices(m, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, {0.8660254f, 0.5f, 0, 0}});
   MeshAddFace(m, 0, 1, 2);
@@ -149,7 +149,7 @@ void ReferenceVertexNormals(const MeshObject& m, std::vector<MeshVector>& out) {
 
 TEST_F(Lighting, SmoothNormalsMatchThePerVertexSumBitForBit) {
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeSmooth, 1);
+  MeshInit(m, kShadeSmooth, kFillDepthTested);
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t n) {
     seed = seed * 1664525u + 1013904223u;
@@ -191,7 +191,7 @@ TEST_F(Lighting, SmoothNormalsMatchThePerVertexSumBitForBit) {
 
 TEST_F(Lighting, OpposedFacesGiveAZeroNormalNotNaN) {
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeSmooth, 1);
+  MeshInit(m, kShadeSmooth, kFillDepthTested);
   AddVertices(m, {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}});
   MeshAddFace(m, 0, 1, 2);
   MeshAddFace(m, 1, 0, 2);

@@ -19,7 +19,7 @@ bool AllBytesZero(const void* p, std::size_t bytes) {
 
 TEST_F(MeshBuild, InitClearsEverythingAndReusesArraysOnSecondCall) {
   MeshObject& m = TestMesh();
-  ASSERT_TRUE(MeshInit(m, kShadeSmooth, 1));
+  ASSERT_TRUE(MeshInit(m, kShadeSmooth, kFillDepthTested).ok());
   AddVertices(m, {{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}});
   MeshAddFace(m, 0, 1, 2);
   MeshAddLight(m, 0, 0, 1, 255, 255, 255, kLightDirectional, 1);
@@ -29,7 +29,7 @@ TEST_F(MeshBuild, InitClearsEverythingAndReusesArraysOnSecondCall) {
   m.ClipFaceCount = 3;
   const MeshVector* arrayBefore = m.BaseVertices;
 
-  ASSERT_TRUE(MeshInit(m, kShadeFlat, 0));
+  ASSERT_TRUE(MeshInit(m, kShadeFlat, kFillNoDepthTest).ok());
   EXPECT_EQ(m.BaseVertices, arrayBefore) << "second MeshInit must not allocate again";
   EXPECT_EQ(m.VertexCount, 0);
   EXPECT_EQ(m.FaceCount, 0);
@@ -50,7 +50,7 @@ TEST_F(MeshBuild, InitClearsEverythingAndReusesArraysOnSecondCall) {
 
 TEST_F(MeshBuild, AdditionsBeyondCapacityAreIgnored) {
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeFlat, 1);
+  MeshInit(m, kShadeFlat, kFillDepthTested);
   for (int i = 0; i < kMeshCapacity; ++i) MeshAddVertex(m, i, 0, 0);
   MeshAddVertex(m, -1, -1, -1);
   EXPECT_EQ(m.VertexCount, kMeshCapacity);
@@ -69,7 +69,7 @@ TEST_F(MeshBuild, AdditionsBeyondCapacityAreIgnored) {
 
 TEST_F(MeshBuild, FaceMarksOnlyVerticesInsideTheArray) {
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeFlat, 1);
+  MeshInit(m, kShadeFlat, kFillDepthTested);
   AddVertices(m, {{0, 0, 0, 0}, {1, 0, 0, 0}});
   // File data may name any index; the face is kept as given.
   MeshAddFace(m, -1, 1, 32767);
@@ -84,7 +84,7 @@ TEST_F(MeshBuild, FaceMarksOnlyVerticesInsideTheArray) {
 
 TEST_F(MeshBuild, FaceAddedBeforeItsVertexKeepsTheMark) {
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeFlat, 1);
+  MeshInit(m, kShadeFlat, kFillDepthTested);
   MeshAddFace(m, 0, 0, 0);
   MeshAddVertex(m, 1, 2, 3);
   EXPECT_EQ(m.BaseVertices[0].Flag, 1);
@@ -94,7 +94,7 @@ TEST_F(MeshBuild, FaceAddedBeforeItsVertexKeepsTheMark) {
 
 TEST_F(MeshBuild, DirectionalLightIsNormalisedPointLightIsNot) {
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeFlat, 1);
+  MeshInit(m, kShadeFlat, kFillDepthTested);
   MeshAddLight(m, 0, 0, 10, 1, 2, 3, kLightDirectional, 1);
   MeshAddLight(m, 0, 0, 10, 1, 2, 3, kLightPoint, 0);
   MeshAddLight(m, 0, 0, 0, 1, 2, 3, kLightDirectional, 1);  // degenerate: stays zero, no NaN
@@ -125,7 +125,7 @@ TEST_F(MeshBuild, PlanarMapUsesTheExtentWidenedToTheOrigin) {
   for (const PlanarCase& c : cases) {
     SCOPED_TRACE(c.name);
     MeshObject& m = TestMesh();
-    MeshInit(m, kShadeFlat, 1);
+    MeshInit(m, kShadeFlat, kFillDepthTested);
     AddVertices(m, {{c.x0, c.x0, 0, 0}, {c.x1, c.x1, 0, 0}});
     MeshAddFace(m, 0, 1, 1);
     MeshAddFace(m, 1, 0, 40);  // third corner names no vertex: left alone
@@ -145,7 +145,7 @@ TEST_F(MeshBuild, PlanarMapUsesTheExtentWidenedToTheOrigin) {
 
 TEST_F(MeshBuild, PlanarMapCanAssignTheTextureToEveryFace) {
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeFlat, 1);
+  MeshInit(m, kShadeFlat, kFillDepthTested);
   AddVertices(m, {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}});
   MeshAddFace(m, 0, 1, 2);
   MeshAddFace(m, 2, 1, 0);
@@ -160,7 +160,7 @@ TEST_F(MeshBuild, PlanarMapCanAssignTheTextureToEveryFace) {
 
 TEST_F(MeshBuild, CenterMovesBaseVerticesOnly) {
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeFlat, 1);
+  MeshInit(m, kShadeFlat, kFillDepthTested);
   AddVertices(m, {{0, 1, 5, 0}, {2, 1, 5, 0}, {4, 1, 5, 0}, {6, 1, 5, 0}});
   MeshCenter(m);
   const float expected[] = {-3, -1, 1, 3};
@@ -177,7 +177,7 @@ TEST_F(MeshBuild, CenterMovesBaseVerticesOnly) {
 
 TEST_F(MeshBuild, CenterAndResetOfAnEmptyMeshChangeNothing) {
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeFlat, 1);
+  MeshInit(m, kShadeFlat, kFillDepthTested);
   m.Vertices[0] = MeshVector{7, 8, 9, 1};
   MeshCenter(m);
   MeshResetVertices(m);
@@ -190,36 +190,25 @@ TEST_F(MeshBuild, CenterAndResetOfAnEmptyMeshChangeNothing) {
 // Allocation failure
 // ---------------------------------------------------------------------------
 
-struct FailureLog {
-  int calls = 0;
-  std::size_t bytes = 0;
-};
-FailureLog failureLog;
 int allocationsBeforeFailure = 0;
 
 void* FailAfterSome(std::size_t bytes) {
   if (allocationsBeforeFailure-- <= 0) return nullptr;
   return DefaultMeshAllocate(bytes);
 }
-void RecordFailure(const char*, std::size_t bytes) {
-  ++failureLog.calls;
-  failureLog.bytes = bytes;
-}
-
-TEST(MeshAllocation, FailureReportsOnceAndLeavesAnEmptyObjectTheBuildersIgnore) {
+TEST(MeshAllocation, FailureReportsTheOutOfMemoryStatusAndLeavesAnEmptyObjectTheBuildersIgnore) {
   RasterInit();
   static MeshObject m;  // reachable for the leak checker if anything survived
-  failureLog = {};
   allocationsBeforeFailure = 4;  // the fifth array fails
   MeshAllocate = FailAfterSome;
-  MeshOutOfMemory = RecordFailure;
-  const bool ok = MeshInit(m, kShadeSmooth, 1);
+  const Status s = MeshInit(m, kShadeSmooth, kFillDepthTested);
   MeshAllocate = DefaultMeshAllocate;
-  MeshOutOfMemory = DefaultOutOfMemory;
 
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(failureLog.calls, 1);
-  EXPECT_GT(failureLog.bytes, std::size_t(700000)) << "the whole object's size is reported";
+  EXPECT_EQ(s.Code, kErrOutOfMemory);  // run-time error 203 when it ends the program
+  EXPECT_NE(s.Message.find("out of memory: a mesh object"), std::string::npos) << s.Message;
+  const size_t digits = s.Message.find_first_of("0123456789");
+  ASSERT_NE(digits, std::string::npos) << s.Message;
+  EXPECT_GT(std::stoul(s.Message.substr(digits)), 700000ul) << "the whole object's size is reported";
   EXPECT_EQ(m.BaseVertices, nullptr);
   EXPECT_EQ(m.Faces, nullptr);
   MeshAddVertex(m, 1, 2, 3);
@@ -233,14 +222,9 @@ TEST(MeshAllocation, FailureReportsOnceAndLeavesAnEmptyObjectTheBuildersIgnore) 
   EXPECT_EQ(m.FaceCount, 0);
   EXPECT_EQ(m.LightCount, 0);
 
-  ASSERT_TRUE(MeshInit(m, kShadeSmooth, 1)) << "a later attempt may succeed";
+  ASSERT_TRUE(MeshInit(m, kShadeSmooth, kFillDepthTested).ok()) << "a later attempt may succeed";
   MeshAddVertex(m, 1, 2, 3);
   EXPECT_EQ(m.VertexCount, 1);
-}
-
-TEST(MeshAllocationDeathTest, DefaultHandlerExitsWithRuntimeError203) {
-  EXPECT_EXIT(DefaultOutOfMemory("a mesh object", 123), ::testing::ExitedWithCode(203),
-              "out of memory.*203.*a mesh object.*123 bytes");
 }
 
 }  // namespace

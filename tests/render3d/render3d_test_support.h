@@ -12,17 +12,13 @@
 
 namespace qb::test {
 
-// Start-up order of the show: raster tables, the 320x200 frames, the render
-// target, then the pipeline (which reads the viewport).
+// The show's engine start, then empty pixels in the frames it draws into.
 class PipelineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RasterInit();
-    CreateWorkBuffers();
-    SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);
+    StartEngine();
     FillBuffer(Raster.WorkBuffer, kBlackFar);
     FillBuffer(Raster.ScratchBuffer, kBlackFar);
-    PipelineInit();
   }
 };
 

@@ -49,7 +49,7 @@ void DrawDotAtOrigin() {
   eyesSeen.push_back(Pipeline.ProjectionCentre.X);
   SetCamera();
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeUnlit, 1);
+  MeshInit(m, kShadeUnlit, kFillDepthTested);
   MeshAddVertex(m, 0, 0, 0);
   TransformMesh(m);
   const ScreenPoint p = m.ScreenPoints[0];

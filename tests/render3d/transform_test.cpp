@@ -16,7 +16,7 @@ constexpr float kNear = 0.01f;
 // space (identity view).
 MeshObject& OneFace(const MeshVector (&corners)[3], const uint8_t (&uv)[3][2]) {
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeFlat, 1);
+  MeshInit(m, kShadeFlat, kFillDepthTested);
   AddVertices(m, {corners[0], corners[1], corners[2]});
   MeshAddFace(m, 0, 1, 2);
   MeshFace& f = m.Faces[0];
@@ -147,7 +147,7 @@ TEST_F(Transform, ClipGeometryThatDoesNotFitIsNotDrawnAndNeverPastTheArrays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MeshObject& m = TestMesh();
-    MeshInit(m, kShadeFlat, 1);
+    MeshInit(m, kShadeFlat, kFillDepthTested);
     AddVertices(m, {{-1, -1, 5, 0}, {1, -1, c.twoBehind ? c.behindZ : 5, 0}, {0, 1, c.behindZ, 0}});
     for (int i = 3; i < c.vertices; ++i) MeshAddVertex(m, 0, 0, 5);
     for (int f = 0; f < c.faces; ++f) MeshAddFace(m, 0, 1, 2);
@@ -169,7 +169,7 @@ TEST_F(Transform, ClipGeometryThatDoesNotFitIsNotDrawnAndNeverPastTheArrays) {
 TEST_F(Transform, DepthRangeComesFromDrawnFacesAndMapsToBytes) {
   UseIdentityView();
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeUnlit, 1);
+  MeshInit(m, kShadeUnlit, kFillDepthTested);
   AddVertices(m, {{-1, -1, 4, 0}, {1, -1, 4, 0}, {0, 1, 4, 0},     // around pixel (160, 100)
                   {3, 0, 9, 0},   {4, 0, 9, 0},  {3, 1, 9, 0},     // around pixel (198, 102)
                   {0, 0, 50, 0},  {1, 0, 50, 0}, {0, 1, 50, 0}});  // hidden
@@ -191,7 +191,7 @@ TEST_F(Transform, DepthRangeComesFromDrawnFacesAndMapsToBytes) {
 TEST_F(Transform, DepthBytesWrapWhenAnotherMeshSetTheRange) {
   UseIdentityView();
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeUnlit, 1);
+  MeshInit(m, kShadeUnlit, kFillDepthTested);
   AddVertices(m, {{-1, -1, 30, 0}, {1, -1, 30, 0}, {0, 1, 30, 0}});
   MeshAddFace(m, 0, 1, 2);
   m.HasTexture = 1;
@@ -209,7 +209,7 @@ TEST_F(Transform, DepthBytesWrapWhenAnotherMeshSetTheRange) {
 MeshObject& TwoOverlappingFaces() {
   UseIdentityView();
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeFlat, 1);
+  MeshInit(m, kShadeFlat, kFillDepthTested);
   AddVertices(m, {{-1, -1, 4, 0}, {1, -1, 4, 0}, {0, 1, 4, 0}});
   MeshAddFace(m, 0, 1, 2);
   MeshAddFace(m, 0, 1, 2);
@@ -261,7 +261,7 @@ TEST_F(Transform, AFaceTextureStaysCurrentForLaterFaces) {
 TEST_F(Transform, FacesNamingMissingVerticesAreNotDrawn) {
   UseIdentityView();
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeFlat, 1);
+  MeshInit(m, kShadeFlat, kFillDepthTested);
   AddVertices(m, {{-1, -1, 4, 0}, {1, -1, 4, 0}, {0, 1, 4, 0}, {0, 0, 90, 0}});
   MeshAddFace(m, 0, 1, -1);
   MeshAddFace(m, 0, 4, 2);  // one past VertexCount
@@ -290,7 +290,7 @@ TEST_F(Transform, FacesNamingMissingVerticesAreNotDrawn) {
 TEST_F(Transform, NonFiniteInputStaysDefined) {
   UseIdentityView();
   MeshObject& m = TestMesh();
-  MeshInit(m, kShadeFlat, 1);
+  MeshInit(m, kShadeFlat, kFillDepthTested);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   AddVertices(m, {{-1, -1, 4, 0}, {1, -1, 4, 0}, {0, 1, nan, 0}, {0, 1, inf, 0},

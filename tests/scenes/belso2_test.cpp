@@ -27,7 +27,7 @@ TEST_F(Belso2Test, FirstPartWearsVenusTheRestTheTunnel) {
 // The eye circles at the distance of (-40, -40, -40) from the origin and is
 // back at its start after 1440 degrees (tick 14400).
 TEST_F(Belso2Test, CameraCirclesTheOrigin) {
-  MeshInit(Belso2Scene.Belso2Mesh, kShadeSmooth, 1);
+  MeshInit(Belso2Scene.Belso2Mesh, kShadeSmooth, kFillDepthTested);
   for (int32_t tick : {11400, 12345, 14400}) {
     Show.Tick = tick;
     DrawBelso2();

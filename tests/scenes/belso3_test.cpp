@@ -25,7 +25,7 @@ TEST_F(Belso3Test, FivePartsShareTheFirstPartsMapping) {
 }
 
 TEST_F(Belso3Test, EyeAndTargetStayOnTheSameSphere) {
-  MeshInit(Belso3Scene.Belso3Mesh, kShadeSmooth, 1);
+  MeshInit(Belso3Scene.Belso3Mesh, kShadeSmooth, kFillDepthTested);
   for (int32_t tick : {19100, 20000, 23100}) {
     Show.Tick = tick;
     DrawBelso3();

@@ -35,7 +35,7 @@ TEST_F(CreditsTest, SecondSkyDrawsRightAfterTheFirst) {
 }
 
 struct ClusterCase {
-  LoadStatus (*Prepare)();
+  Status (*Prepare)();
   const char* File;
   int BlendCubes;
   uint32_t Choices;
@@ -121,8 +121,8 @@ struct CreditCase {
 };
 
 TEST_F(CreditsTest, CreditPictureFollowsTheTickAndStandsUpright) {
-  MeshInit(Shared.StarSphere2, kShadeSmooth, 1);
-  MeshInit(CreditsScene.CubeCluster, kShadeSmooth, 1);
+  MeshInit(Shared.StarSphere2, kShadeSmooth, kFillDepthTested);
+  MeshInit(CreditsScene.CubeCluster, kShadeSmooth, kFillDepthTested);
   for (int k = 0; k < kCreditPictureCount; ++k) {
     std::memset(Assets.CreditPictures[k], 10 * (k + 1), kWorkPixels);
     Assets.CreditPictures[k][(kWorkHeight - 1) * kWorkWidth + 5] = 99;  // file's last row: the top
@@ -155,10 +155,10 @@ TEST_F(CreditsTest, StarsCarryNoParallax) {
   const MeshVector eye = Pipeline.ViewPoint;
   const MeshVector dir = NormalizeVector(SubtractVectors(Pipeline.ViewTarget, eye));
   MeshObject& sky = Shared.StarSphere2;
-  MeshInit(sky, kShadeSmooth, 1);
+  MeshInit(sky, kShadeSmooth, kFillDepthTested);
   MeshAddVertex(sky, eye.X + 200 * dir.X, eye.Y + 200 * dir.Y, eye.Z + 200 * dir.Z);
   sky.Normals[0].X = 55;
-  MeshInit(CreditsScene.CubeCluster, kShadeSmooth, 1);
+  MeshInit(CreditsScene.CubeCluster, kShadeSmooth, kFillDepthTested);
 
   DrawCredits();
   int stars = 0;

@@ -13,7 +13,7 @@ class FighterTest : public SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     MeshObject& m = Assets.FighterObject;
-    MeshInit(m, kShadeSmooth, 1);
+    MeshInit(m, kShadeSmooth, kFillDepthTested);
     MeshAddVertex(m, 0, 0, 0);
     MeshAddVertex(m, 3, 0, 0);
     MeshAddVertex(m, 0, 3, 0);

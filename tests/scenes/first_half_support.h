@@ -1,6 +1,5 @@
-// Shared set-up of the first-half scene tests: the start-up order of the
-// show (tables, frames, render target, pipeline, assets) with the show state
-// zeroed, plus small helpers to look at the WorkBuffer.
+// Shared set-up of the first-half scene tests: the show's own start
+// (StartScenes), plus small helpers to look at the WorkBuffer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,14 +17,11 @@ namespace qb::test {
 class SceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RasterInit();
-    CreateWorkBuffers();
-    SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);
+    StartScenes();
+    // Empty pixels where the show starts from zeroed frames, so that what a
+    // scene draws stands out from what it leaves.
     FillBuffer(Raster.WorkBuffer, kBlackFar);
     FillBuffer(Raster.ScratchBuffer, kBlackFar);
-    PipelineInit();
-    AssetsInit();
-    Show = ShowState{};
   }
 };
 

@@ -86,7 +86,7 @@ TEST_F(IntroCrawlTest, MeshHoldsFourOffsetPagesAndAnOpaqueFloor) {
 
 TEST_F(IntroCrawlTest, MissingPageFileIsReported) {
   SetDataDir((dir_ / "nowhere").string());
-  const LoadStatus s = PrepareIntroCrawl();
+  const Status s = PrepareIntroCrawl();
   EXPECT_FALSE(s.ok());
   EXPECT_NE(s.Message.find("swscroll.raw"), std::string::npos) << s.Message;
 }

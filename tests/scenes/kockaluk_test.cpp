@@ -12,9 +12,9 @@ class KockalukTest : public SecondHalfTest {
  protected:
   // Overlays alone: the three meshes empty, so the stereo part leaves black.
   void EmptyMeshes() {
-    MeshInit(KockalukScene.KockalukMesh, kShadeSmooth, 1);
-    MeshInit(KockalukScene.FloorGridA, kShadeUnlit, 1);
-    MeshInit(KockalukScene.FloorGridB, kShadeUnlit, 1);
+    MeshInit(KockalukScene.KockalukMesh, kShadeSmooth, kFillDepthTested);
+    MeshInit(KockalukScene.FloorGridA, kShadeUnlit, kFillDepthTested);
+    MeshInit(KockalukScene.FloorGridB, kShadeUnlit, kFillDepthTested);
   }
   void Draw(int32_t tick) {
     FillBuffer(Raster.WorkBuffer, kBlackFar);

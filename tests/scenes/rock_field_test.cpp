@@ -12,7 +12,7 @@ class RockFieldTest : public SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     MeshObject& m = Assets.RockObject;
-    MeshInit(m, kShadeSmooth, 1);
+    MeshInit(m, kShadeSmooth, kFillDepthTested);
     MeshAddVertex(m, 1, 0, 0);
     MeshAddVertex(m, -1, 1, 0);
     MeshAddVertex(m, -1, -1, 0);

@@ -68,7 +68,7 @@ class SecondHalfFramesTest : public SecondHalfTest {
 
     PrepareStarSphere();
     PrepareStarSphere2();
-    LoadStatus (*const prepare[])() = {PrepareThreeD,      PrepareTerrainStones, PrepareStarModel,
+    Status (*const prepare[])() = {PrepareThreeD,      PrepareTerrainStones, PrepareStarModel,
                                        PrepareKockaluk,    PrepareCubeCluster,   PrepareLogo,
                                        PrepareBelso2,      PrepareBelso3,        PrepareCubeCluster2};
     PrepareStreaks();  // between the terrain and the star model in the show; its draws do not matter here
@@ -108,7 +108,7 @@ TEST_F(SecondHalfFramesTest, FramesDependOnlyOnTheTickAndAllocateNothing) {
 // Failed model reads come back as the preparation's status.
 TEST_F(SecondHalfTest, MissingModelIsReported) {
   struct Case {
-    LoadStatus (*Prepare)();
+    Status (*Prepare)();
     const char* File;
   };
   const Case cases[] = {{PrepareThreeD, "3d.ase"},       {PrepareTerrainStones, "naptar.3sb"},
@@ -117,14 +117,14 @@ TEST_F(SecondHalfTest, MissingModelIsReported) {
                         {PrepareBelso2, "belso2.ase"},     {PrepareBelso3, "belso3.ase"},
                         {PrepareCubeCluster2, "kocak2.ase"}};
   for (const Case& c : cases) {
-    const LoadStatus status = c.Prepare();
+    const Status status = c.Prepare();
     EXPECT_EQ(status.Code, kErrFileNotFound) << c.File;
     EXPECT_NE(status.Message.find(c.File), std::string::npos) << status.Message;
   }
   // The stones are read after the terrain.
   const std::vector<std::array<float, 3>> ground = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
   Write("3d/naptar.3sb", Make3sb(ground, {}));
-  const LoadStatus stones = PrepareTerrainStones();
+  const Status stones = PrepareTerrainStones();
   EXPECT_EQ(stones.Code, kErrFileNotFound);
   EXPECT_NE(stones.Message.find("stonhen.ase"), std::string::npos) << stones.Message;
 }

@@ -24,9 +24,9 @@ TEST_F(SkyWipeTest, FieldTakesThreeDrawsPerPointInOrder) {
 
 // The cross writes only green: exactly one column and one row of 255.
 TEST_F(SkyWipeTest, CrossSweepsFromTopLeftToBottomRight) {
-  MeshInit(Shared.StarSphere, kShadeSmooth, 1);
-  MeshInit(Shared.StarField, kShadeSmooth, 1);
-  MeshInit(Shared.PlanetSphere, kShadeSmooth, 1);
+  MeshInit(Shared.StarSphere, kShadeSmooth, kFillDepthTested);
+  MeshInit(Shared.StarField, kShadeSmooth, kFillDepthTested);
+  MeshInit(Shared.PlanetSphere, kShadeSmooth, kFillDepthTested);
   struct Case {
     int tick, column, row;
   };
@@ -78,8 +78,8 @@ TEST_F(SkyWipeTest, PlanetTakesTheVenusPicture) {
   FillTexture(AllocateTexture(kSlotEarth), MakePixel(0, 0, 100, 0));
   AllocateTexture(kSlotVenus);
   PreparePlanetSphere();
-  MeshInit(Shared.StarSphere, kShadeSmooth, 1);
-  MeshInit(Shared.StarField, kShadeSmooth, 1);
+  MeshInit(Shared.StarSphere, kShadeSmooth, kFillDepthTested);
+  MeshInit(Shared.StarField, kShadeSmooth, kFillDepthTested);
   Show.Tick = 4501;
   DrawSkyWipe();
   for (int f = 0; f < Shared.PlanetSphere.FaceCount; ++f)

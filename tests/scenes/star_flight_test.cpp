@@ -11,8 +11,8 @@ class StarFlightTest : public SceneTest {
   // Stars on the view axis at the given home depths; the callout normally
   // copies the homes into StarSphere.
   void MakeField(std::initializer_list<float> homes) {
-    MeshInit(Shared.StarField, kShadeSmooth, 1);
-    MeshInit(Shared.StarSphere, kShadeSmooth, 1);
+    MeshInit(Shared.StarField, kShadeSmooth, kFillDepthTested);
+    MeshInit(Shared.StarSphere, kShadeSmooth, kFillDepthTested);
     for (float h : homes) {
       MeshAddVertex(Shared.StarField, 0, 0, h);
       MeshAddVertex(Shared.StarSphere, 0, 0, h);

@@ -66,7 +66,7 @@ TEST_F(StarSkyTest, SkyTakesFourDrawsPerStarInOrder) {
 // world z = -17 is camera-space z = 30 exactly, the near limit.
 TEST_F(StarSkyTest, SkyStarsAtOrInsideDepth30AreNotDrawn) {
   MeshObject& sky = Shared.StarSphere;
-  MeshInit(sky, kShadeSmooth, 1);
+  MeshInit(sky, kShadeSmooth, kFillDepthTested);
   MeshAddVertex(sky, 0, 0, -17.5);
   sky.Normals[0].X = 55;
   MeshAddVertex(sky, 10, 0, -17);

@@ -76,7 +76,7 @@ TEST_F(ThreeDTest, SmallModelKeepsItsVertices) {
 // bytes 255: the merge keeps the first image's blue and green where the
 // second eye drew nothing.
 TEST_F(ThreeDTest, PictureShowsWhereTheModelIsNot) {
-  MeshInit(ThreeDScene.ThreeDMesh, kShadeUnlit, 1);
+  MeshInit(ThreeDScene.ThreeDMesh, kShadeUnlit, kFillDepthTested);
   FillBuffer(Assets.AlakulPicture, MakePixel(10, 20, 30, 7));
   Show.Tick = 7400;
   DrawThreeD();

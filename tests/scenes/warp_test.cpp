@@ -38,7 +38,7 @@ TEST_F(WarpTest, StreaksTakeFiveDrawsEachAndRunAlongOneAxis) {
 // One streak of length 5 along x at (0, 0, z).
 void OneStreak(float z) {
   MeshObject& m = WarpScene.Streaks;
-  MeshInit(m, kShadeUnlit, 1);
+  MeshInit(m, kShadeUnlit, kFillDepthTested);
   MeshAddVertex(m, 0, 0, z);
   MeshAddVertex(m, 5, 0, z);
 }

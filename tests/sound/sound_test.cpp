@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/console.h"
+#include "base/base.h"
 #include "mp3_fixture.h"
 #include "sound/sound.h"
 
@@ -139,7 +139,7 @@ class SoundLayer : public ::testing::Test {
 
 TEST_F(SoundLayer, DecodesAnyRateAndLayoutToTheShowsFormat) {
   AudioSelectOutput(AudioOutput::Schedule);
-  ASSERT_TRUE(AudioInit(-1, kMusicRate, 0));
+  ASSERT_TRUE(AudioInit());
   for (auto [rate, channels] : {std::pair{44100, 2}, std::pair{48000, 1}, std::pair{22050, 2}}) {
     const std::string path = test::WriteToneMp3(Temp("tone.mp3"), rate, channels, 0.5);
     EXPECT_NE(AudioStreamCreateFile(path), 0u) << rate << " Hz, " << channels << " channels";
@@ -151,8 +151,8 @@ TEST_F(SoundLayer, ErrorCodesOfTheLayer) {
   AudioSelectOutput(AudioOutput::Schedule);
   EXPECT_FALSE(AudioStart());
   EXPECT_EQ(AudioErrorGetCode(), kAudioErrorInit);
-  ASSERT_TRUE(AudioInit(-1, kMusicRate, 0));
-  EXPECT_FALSE(AudioInit(-1, kMusicRate, 0));
+  ASSERT_TRUE(AudioInit());
+  EXPECT_FALSE(AudioInit());
   EXPECT_EQ(AudioErrorGetCode(), kAudioErrorAlready);
 
   EXPECT_EQ(AudioStreamCreateFile(Temp("absent.mp3")), 0u);

@@ -35,11 +35,6 @@ std::vector<uint8_t> TgaHeader(int width, int height, uint8_t type, uint8_t bits
   return h;
 }
 
-bool Fail(std::string* error, const std::string& text) {
-  if (error) *error = text;
-  return false;
-}
-
 struct PngWriteState {
   std::string Message;
 };
@@ -53,22 +48,22 @@ void PngError(png_structp png, png_const_charp message) {
 void PngWarning(png_structp, png_const_charp) {}
 
 // rows: top row first, stride bytes each.
-bool WritePng(const std::string& path, int width, int height, int colorType, int stride,
-              const uint8_t* data, std::string* error) {
+Status WritePng(const std::string& path, int width, int height, int colorType, int stride,
+                const uint8_t* data) {
   FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return Fail(error, path + ": cannot create: " + std::strerror(errno));
+  if (!f) return PackFailure(path + ": cannot create: " + std::strerror(errno));
   PngWriteState state;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, nullptr);
     std::fclose(f);
-    return Fail(error, path + ": out of memory for the PNG encoder");
+    return PackFailure(path + ": out of memory for the PNG encoder");
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
-    return Fail(error, path + ": PNG encoder: " + state.Message);
+    return PackFailure(path + ": PNG encoder: " + state.Message);
   }
   png_init_io(png, f);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), kBitsPerByte, colorType,
@@ -79,8 +74,8 @@ bool WritePng(const std::string& path, int width, int height, int colorType, int
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(f) != 0) return Fail(error, path + ": write failed: " + std::strerror(errno));
-  return true;
+  if (std::fclose(f) != 0) return PackFailure(path + ": write failed: " + std::strerror(errno));
+  return Status{};
 }
 
 }  // namespace
@@ -126,12 +121,11 @@ std::vector<uint8_t> EncodePpm(const ColorImage& image) {
   return out;
 }
 
-bool WritePngGrey(const std::string& path, const GreyImage& image, std::string* error) {
-  return WritePng(path, image.Width, image.Height, PNG_COLOR_TYPE_GRAY, image.Width,
-                  image.Pixels.data(), error);
+Status WritePngGrey(const std::string& path, const GreyImage& image) {
+  return WritePng(path, image.Width, image.Height, PNG_COLOR_TYPE_GRAY, image.Width, image.Pixels.data());
 }
 
-bool WritePngColor(const std::string& path, const ColorImage& image, std::string* error) {
+Status WritePngColor(const std::string& path, const ColorImage& image) {
   std::vector<uint8_t> rgb;
   rgb.reserve(image.Pixels.size() * 3);
   for (const Pixel p : image.Pixels) {
@@ -139,8 +133,7 @@ bool WritePngColor(const std::string& path, const ColorImage& image, std::string
     rgb.push_back(PixelGreen(p));
     rgb.push_back(PixelBlue(p));
   }
-  return WritePng(path, image.Width, image.Height, PNG_COLOR_TYPE_RGB, image.Width * 3, rgb.data(),
-                  error);
+  return WritePng(path, image.Width, image.Height, PNG_COLOR_TYPE_RGB, image.Width * 3, rgb.data());
 }
 
 }  // namespace qb::mkdata

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pack_files.h"
 #include "raster/raster.h"
 
 namespace qb::mkdata {
@@ -41,7 +42,7 @@ std::vector<uint8_t> EncodeRaw(const GreyImage& image);
 std::vector<uint8_t> EncodePpm(const ColorImage& image);
 
 // 8-bit grey or RGB PNG, top row first (previews only; not part of the pack).
-bool WritePngGrey(const std::string& path, const GreyImage& image, std::string* error);
-bool WritePngColor(const std::string& path, const ColorImage& image, std::string* error);
+Status WritePngGrey(const std::string& path, const GreyImage& image);
+Status WritePngColor(const std::string& path, const ColorImage& image);
 
 }  // namespace qb::mkdata

@@ -14,23 +14,18 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
 
 struct Part {
   const char* Name;
   const char* Folder;  // under OUTDIR
-  bool (*Write)(const std::string& outDir, const std::string& previewDir, std::string* error);
+  qb::Status (*Write)(const std::string& outDir, const std::string& previewDir);
 };
 
-bool Pictures(const std::string& out, const std::string& previews, std::string* error) {
-  return qb::mkdata::WritePictures(out, previews, error);
+qb::Status Pictures(const std::string& out, const std::string& previews) {
+  return qb::mkdata::WritePictures(out, previews);
 }
-bool Models(const std::string& out, const std::string&, std::string* error) {
-  return qb::mkdata::WriteModels(out, error);
-}
-bool Soundtrack(const std::string& out, const std::string&, std::string* error) {
-  return qb::mkdata::WriteSoundtrack(out, error);
-}
+qb::Status Models(const std::string& out, const std::string&) { return qb::mkdata::WriteModels(out); }
+qb::Status Soundtrack(const std::string& out, const std::string&) { return qb::mkdata::WriteSoundtrack(out); }
 
 constexpr Part kParts[] = {
     {"pictures", "images", Pictures},
@@ -58,7 +53,7 @@ void CountFolder(const std::filesystem::path& dir, int* files, uintmax_t* bytes)
 
 int Usage() {
   std::fprintf(stderr, "usage: quellbrand-mkdata OUTDIR [--previews DIR]\n");
-  return 2;
+  return qb::kExitUsage;
 }
 
 }  // namespace
@@ -84,7 +79,7 @@ int main(int argc, char** argv) {
   if (ec) {
     std::fprintf(stderr, "quellbrand-mkdata: %s: cannot create the folder: %s\n", out.c_str(),
                  ec.message().c_str());
-    return 1;
+    return qb::kExitOutput;
   }
 
   std::printf("quellbrand-mkdata: writing the data pack into %s\n", out.c_str());
@@ -93,17 +88,17 @@ int main(int argc, char** argv) {
     std::printf("  %-10s ", part.Name);
     std::fflush(stdout);
     const Clock::time_point start = Clock::now();
-    std::string error;
-    if (!part.Write(out, previews, &error)) {
+    if (const qb::Status s = part.Write(out, previews); !s.ok()) {
       std::printf("failed\n");
-      std::fprintf(stderr, "quellbrand-mkdata: %s\n", error.c_str());
-      return 1;
+      std::fflush(stdout);
+      std::fprintf(stderr, "quellbrand-mkdata: %s\n", s.Message.c_str());
+      return s.Code;
     }
     int files = 0;
     uintmax_t bytes = 0;
     CountFolder(std::filesystem::path(out) / part.Folder, &files, &bytes);
-    std::printf("%6.2f s  %s/  %d files  %.2f MB\n", SecondsSince(start), part.Folder, files,
-                double(bytes) / kBytesPerMegabyte);
+    std::printf("%6.2f s  %s/  %d files  %.2f MiB\n", SecondsSince(start), part.Folder, files,
+                double(bytes) / qb::kBytesPerMiB);
   }
   std::printf("  total      %6.2f s\n", SecondsSince(total));
   if (!previews.empty()) std::printf("  previews in %s\n", previews.c_str());

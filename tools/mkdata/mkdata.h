@@ -4,16 +4,18 @@
 
 #include <string>
 
+#include "base/base.h"
+
 namespace qb::mkdata {
 
 // Each writer creates its folder under outDir (images/, 3d/, Sound/) and
-// returns false with a one-line message naming the file on failure.
-bool WritePictures(const std::string& outDir, std::string* error);
-bool WriteModels(const std::string& outDir, std::string* error);
-bool WriteSoundtrack(const std::string& outDir, std::string* error);
+// fails with a one-line message naming the file.
+Status WritePictures(const std::string& outDir);
+Status WriteModels(const std::string& outDir);
+Status WriteSoundtrack(const std::string& outDir);
 
 // WritePictures, and a PNG of every picture, as a viewer would show the
 // file, into previewDir (left out when previewDir is empty).
-bool WritePictures(const std::string& outDir, const std::string& previewDir, std::string* error);
+Status WritePictures(const std::string& outDir, const std::string& previewDir);
 
 }  // namespace qb::mkdata

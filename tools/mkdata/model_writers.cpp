@@ -199,23 +199,20 @@ bool PdoSlotFilledAtLoad(int slot) {
   return false;
 }
 
-bool EncodePdo(const ModelMesh& mesh, Bytes* out, std::string* error) {
+Status EncodePdo(const ModelMesh& mesh, Bytes* out) {
   const int vertices = static_cast<int>(mesh.Vertices.size());
   const int faces = static_cast<int>(mesh.Faces.size());
   if (vertices > kPdoMaxRecords || faces > kPdoMaxRecords) {
-    *error = "PDO model has " + std::to_string(vertices) + " vertices and " + std::to_string(faces) +
-             " faces, at most " + std::to_string(kPdoMaxRecords) + " of each fit";
-    return false;
+    return PackFailure("PDO model has " + std::to_string(vertices) + " vertices and " + std::to_string(faces) +
+                       " faces, at most " + std::to_string(kPdoMaxRecords) + " of each fit");
   }
   for (const ModelFace& f : mesh.Faces) {
     if (!PdoSlotFilledAtLoad(f.Texture)) {
-      *error = "PDO face names texture slot " + std::to_string(f.Texture) + ", empty when the model loads";
-      return false;
+      return PackFailure("PDO face names texture slot " + std::to_string(f.Texture) + ", empty when the model loads");
     }
     for (int v : {f.A, f.B, f.C}) {
       if (v < 0 || v >= vertices) {
-        *error = "PDO face names vertex " + std::to_string(v) + " of " + std::to_string(vertices);
-        return false;
+        return PackFailure("PDO face names vertex " + std::to_string(v) + " of " + std::to_string(vertices));
       }
     }
   }
@@ -256,24 +253,22 @@ bool EncodePdo(const ModelMesh& mesh, Bytes* out, std::string* error) {
     PutI32(b, at + kPdoFaceCorners + 4, f.B);
     PutI32(b, at + kPdoFaceCorners + 8, f.C);
   }
-  return true;
+  return Status{};
 }
 
 // ---------------------------------------------------------------------------
 // ASE
 // ---------------------------------------------------------------------------
 
-bool EncodeAse(const std::vector<AseObject>& objects, bool withNormals, std::string* out,
-               std::string* error) {
+Status EncodeAse(const std::vector<AseObject>& objects, bool withNormals, std::string* out) {
   int vertices = 0, faces = 0;
   for (const AseObject& o : objects) {
     const int n = static_cast<int>(o.Mesh->Vertices.size());
     for (const ModelFace& f : o.Mesh->Faces) {
       for (int v : {f.A, f.B, f.C}) {
         if (v < 0 || v >= n) {
-          *error = "ASE object \"" + o.Name + "\" names vertex " + std::to_string(v) + " of " +
-                   std::to_string(n);
-          return false;
+          return PackFailure("ASE object \"" + o.Name + "\" names vertex " + std::to_string(v) + " of " +
+                             std::to_string(n));
         }
       }
     }
@@ -281,9 +276,8 @@ bool EncodeAse(const std::vector<AseObject>& objects, bool withNormals, std::str
     faces += static_cast<int>(o.Mesh->Faces.size());
   }
   if (vertices > kAseMaxCount || faces > kAseMaxCount) {
-    *error = "ASE scene has " + std::to_string(vertices) + " vertices and " + std::to_string(faces) +
-             " faces, at most " + std::to_string(kAseMaxCount) + " of each fit";
-    return false;
+    return PackFailure("ASE scene has " + std::to_string(vertices) + " vertices and " + std::to_string(faces) +
+                       " faces, at most " + std::to_string(kAseMaxCount) + " of each fit");
   }
   out->clear();
   AseText t{out};
@@ -297,30 +291,27 @@ bool EncodeAse(const std::vector<AseObject>& objects, bool withNormals, std::str
     t.Line("\t*PROP_RECVSHADOW 1");
     t.Line("}");
   }
-  return true;
+  return Status{};
 }
 
 // ---------------------------------------------------------------------------
 // 3SB
 // ---------------------------------------------------------------------------
 
-bool EncodeTerrain3sb(const TerrainModel& terrain, Bytes* out, std::string* error) {
+Status EncodeTerrain3sb(const TerrainModel& terrain, Bytes* out) {
   const int vertices = static_cast<int>(terrain.Vertices.size());
   const int quads = static_cast<int>(terrain.Quads.size());
   if (vertices > kTerrainRecords || quads > kTerrainRecords) {
-    *error = "3SB terrain has " + std::to_string(vertices) + " vertices and " + std::to_string(quads) +
-             " quads, at most " + std::to_string(kTerrainRecords) + " of each fit";
-    return false;
+    return PackFailure("3SB terrain has " + std::to_string(vertices) + " vertices and " + std::to_string(quads) +
+                       " quads, at most " + std::to_string(kTerrainRecords) + " of each fit");
   }
   for (const TerrainQuad& q : terrain.Quads) {
     if (q.Texture < 0 || q.Texture >= kTerrainTextureCount) {
-      *error = "3SB quad has texture number " + std::to_string(q.Texture);
-      return false;
+      return PackFailure("3SB quad has texture number " + std::to_string(q.Texture));
     }
     for (int v : {q.A, q.B, q.C, q.D}) {
       if (v < 0 || v >= vertices) {
-        *error = "3SB quad names vertex " + std::to_string(v) + " of " + std::to_string(vertices);
-        return false;
+        return PackFailure("3SB quad names vertex " + std::to_string(v) + " of " + std::to_string(vertices));
       }
     }
   }
@@ -345,7 +336,7 @@ bool EncodeTerrain3sb(const TerrainModel& terrain, Bytes* out, std::string* erro
     PutU16(b, at + 6, static_cast<uint16_t>(q.D));
     PutU8(b, at + 8, static_cast<uint8_t>(q.Texture));
   }
-  return true;
+  return Status{};
 }
 
 }  // namespace qb::mkdata

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model_geometry.h"
+#include "pack_files.h"
 
 namespace qb::mkdata {
 
@@ -36,7 +37,7 @@ constexpr int kPdoMaxRecords = 5000;   // the mesh capacity
 bool PdoSlotFilledAtLoad(int slot);
 
 // Vertex positions, normals and Uv (in texels) as given; face slot = Texture.
-bool EncodePdo(const ModelMesh& mesh, Bytes* out, std::string* error);
+Status EncodePdo(const ModelMesh& mesh, Bytes* out);
 
 // ---------------------------------------------------------------------------
 // ASE
@@ -53,8 +54,7 @@ constexpr int kAseMaxCount = 5000;  // vertices or faces of one file, the mesh c
 // mirrored on reading, so the file gets -x for every vertex while normals
 // are written unchanged. withNormals adds the MESH_NORMALS block that the
 // full reader expects after every face list. Lines end in CR LF.
-bool EncodeAse(const std::vector<AseObject>& objects, bool withNormals, std::string* out,
-               std::string* error);
+Status EncodeAse(const std::vector<AseObject>& objects, bool withNormals, std::string* out);
 
 // ---------------------------------------------------------------------------
 // 3SB
@@ -77,6 +77,6 @@ struct TerrainModel {
   std::vector<TerrainQuad> Quads;
 };
 
-bool EncodeTerrain3sb(const TerrainModel& terrain, Bytes* out, std::string* error);
+Status EncodeTerrain3sb(const TerrainModel& terrain, Bytes* out);
 
 }  // namespace qb::mkdata

@@ -10,31 +10,28 @@ namespace qb::mkdata {
 
 namespace {
 
-bool Fail(const std::string& name, std::string* error) {
-  *error = name + ": " + *error;
-  return false;
+// A failed encoding names the file it was for.
+Status Named(const std::string& name, Status s) {
+  if (!s.ok()) s.Message = name + ": " + s.Message;
+  return s;
 }
 
-bool SaveBytes(const std::string& dir, const std::string& name, const Bytes& bytes, std::string* error) {
-  return WriteFileBytes(dir + name, bytes, error);
-}
-
-bool SavePdo(const std::string& dir, const std::string& name, const ModelMesh& mesh, std::string* error) {
+Status SavePdo(const std::string& dir, const std::string& name, const ModelMesh& mesh) {
   Bytes bytes;
-  return EncodePdo(mesh, &bytes, error) ? SaveBytes(dir, name, bytes, error) : Fail(name, error);
+  if (Status s = Named(name, EncodePdo(mesh, &bytes)); !s.ok()) return s;
+  return WriteFileBytes(dir + name, bytes);
 }
 
-bool SaveAse(const std::string& dir, const std::string& name, const std::vector<AseObject>& objects,
-             bool withNormals, std::string* error) {
+Status SaveAse(const std::string& dir, const std::string& name, const std::vector<AseObject>& objects,
+               bool withNormals) {
   std::string text;
-  return EncodeAse(objects, withNormals, &text, error) ? WriteFileBytes(dir + name, text, error)
-                                                       : Fail(name, error);
+  if (Status s = Named(name, EncodeAse(objects, withNormals, &text)); !s.ok()) return s;
+  return WriteFileBytes(dir + name, text);
 }
 
-bool SaveAse(const std::string& dir, const std::string& name, const ModelMesh& mesh, bool withNormals,
-             std::string* error) {
+Status SaveAse(const std::string& dir, const std::string& name, const ModelMesh& mesh, bool withNormals) {
   const std::string object = name.substr(0, name.find('.'));
-  return SaveAse(dir, name, {{object, &mesh}}, withNormals, error);
+  return SaveAse(dir, name, std::vector<AseObject>{{object, &mesh}}, withNormals);
 }
 
 // The two files the show reads with the plain reader carry no normals.
@@ -43,24 +40,25 @@ constexpr bool kNoNormals = false;
 
 }  // namespace
 
-bool WriteModels(const std::string& outDir, std::string* error) {
+Status WriteModels(const std::string& outDir) {
   const std::string dir = outDir + "/3d/";
-  if (!MakeFolder(dir, error)) return false;
+  if (Status made = MakeFolder(dir); !made.ok()) return made;
   const ThreeDSign sign = BuildThreeDSign();
   Bytes terrain;
-  if (!EncodeTerrain3sb(BuildTerrain(), &terrain, error)) return Fail("naptar.3sb", error);
-  return SavePdo(dir, "fighter.pdo", BuildFighter(), error) &&
-         SavePdo(dir, "rock.pdo", BuildRock(), error) &&
-         SaveAse(dir, "3d.ase", {{"three", &sign.Three}, {"d", &sign.D}}, kNoNormals, error) &&
-         SaveAse(dir, "csillag.ase", BuildStar(), kNoNormals, error) &&
-         SaveAse(dir, "kockaluk.ase", BuildHoledCube(), kNormals, error) &&
-         SaveAse(dir, "kocak.ase", BuildCubeCluster(), kNormals, error) &&
-         SaveAse(dir, "kocak2.ase", BuildCubeCluster2(), kNormals, error) &&
-         SaveAse(dir, "belso2.ase", BuildBelso2(), kNormals, error) &&
-         SaveAse(dir, "belso3.ase", BuildBelso3(), kNormals, error) &&
-         SaveAse(dir, "zv.ase", BuildLogo(), kNormals, error) &&
-         SaveAse(dir, "stonhen.ase", StoneCircleForFile(BuildStoneCircle()), kNormals, error) &&
-         SaveBytes(dir, "naptar.3sb", terrain, error);
+  if (Status encoded = Named("naptar.3sb", EncodeTerrain3sb(BuildTerrain(), &terrain)); !encoded.ok()) return encoded;
+  Status s = SavePdo(dir, "fighter.pdo", BuildFighter());
+  if (s.ok()) s = SavePdo(dir, "rock.pdo", BuildRock());
+  if (s.ok()) s = SaveAse(dir, "3d.ase", std::vector<AseObject>{{"three", &sign.Three}, {"d", &sign.D}}, kNoNormals);
+  if (s.ok()) s = SaveAse(dir, "csillag.ase", BuildStar(), kNoNormals);
+  if (s.ok()) s = SaveAse(dir, "kockaluk.ase", BuildHoledCube(), kNormals);
+  if (s.ok()) s = SaveAse(dir, "kocak.ase", BuildCubeCluster(), kNormals);
+  if (s.ok()) s = SaveAse(dir, "kocak2.ase", BuildCubeCluster2(), kNormals);
+  if (s.ok()) s = SaveAse(dir, "belso2.ase", BuildBelso2(), kNormals);
+  if (s.ok()) s = SaveAse(dir, "belso3.ase", BuildBelso3(), kNormals);
+  if (s.ok()) s = SaveAse(dir, "zv.ase", BuildLogo(), kNormals);
+  if (s.ok()) s = SaveAse(dir, "stonhen.ase", StoneCircleForFile(BuildStoneCircle()), kNormals);
+  if (s.ok()) s = WriteFileBytes(dir + "naptar.3sb", terrain);
+  return s;
 }
 
 }  // namespace qb::mkdata

@@ -9,37 +9,27 @@
 
 namespace qb::mkdata {
 
-bool MakeFolder(const std::string& dir, std::string* error) {
+Status MakeFolder(const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec) {
-    *error = dir + ": cannot create the folder: " + ec.message();
-    return false;
-  }
-  return true;
+  if (ec) return PackFailure(dir + ": cannot create the folder: " + ec.message());
+  return Status{};
 }
 
-bool WriteFileBytes(const std::string& path, std::string_view bytes, std::string* error) {
+Status WriteFileBytes(const std::string& path, std::string_view bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    if (error) *error = path + ": cannot create: " + std::strerror(errno);
-    return false;
-  }
+  if (!f) return PackFailure(path + ": cannot create: " + std::strerror(errno));
   const size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
   const bool closed = std::fclose(f) == 0;
   if (written != bytes.size() || !closed) {
-    if (error) {
-      *error = path + ": write failed after " + std::to_string(written) + " of " +
-               std::to_string(bytes.size()) + " bytes: " + std::strerror(errno);
-    }
-    return false;
+    return PackFailure(path + ": write failed after " + std::to_string(written) + " of " +
+                       std::to_string(bytes.size()) + " bytes: " + std::strerror(errno));
   }
-  return true;
+  return Status{};
 }
 
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  return WriteFileBytes(
-      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+Status WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  return WriteFileBytes(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace qb::mkdata

@@ -73,25 +73,20 @@ std::vector<PlacedGlyph> LayOut(FT_Face face, std::string_view text, int* advanc
 
 }  // namespace
 
-bool OpenFont(const std::string& fileName, Font* font, std::string* error) {
+Status OpenFont(const std::string& fileName, Font* font) {
   const std::string path = FindFontFile(fileName);
   if (path.empty()) {
-    *error = fileName +
-             ": font not found (install fonts-dejavu-core and fonts-dejavu-extra, or set "
-             "QB_FONT_DIR to the folder holding it)";
-    return false;
+    return PackFailure(fileName +
+                       ": font not found (install fonts-dejavu-core and fonts-dejavu-extra, or set "
+                       "QB_FONT_DIR to the folder holding it)");
   }
   auto impl = std::make_shared<FontImpl>();
-  if (FT_Init_FreeType(&impl->Library) != 0) {
-    *error = path + ": FreeType could not start";
-    return false;
-  }
+  if (FT_Init_FreeType(&impl->Library) != 0) return PackFailure(path + ": FreeType could not start");
   if (FT_New_Face(impl->Library, path.c_str(), 0, &impl->Face) != 0) {
-    *error = path + ": FreeType cannot read this font";
-    return false;
+    return PackFailure(path + ": FreeType cannot read this font");
   }
   font->Impl = std::move(impl);
-  return true;
+  return Status{};
 }
 
 TextMask RenderText(const Font& font, std::string_view text, int pixelSize) {

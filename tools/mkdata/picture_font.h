@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pack_files.h"
 #include "picture_canvas.h"
 
 namespace qb::mkdata {
@@ -29,7 +30,7 @@ inline constexpr const char* kFontMonoBold = "DejaVuSansMono-Bold.ttf";
 
 // Opens a face from the DejaVu folder (QB_FONT_DIR when set, else the usual
 // system folders). On failure the message names the file and the package.
-bool OpenFont(const std::string& fileName, Font* font, std::string* error);
+Status OpenFont(const std::string& fileName, Font* font);
 
 // A rendered line of text: coverage 0..1 in a tight box. Mask pixel (mx, my)
 // belongs at (penX + Left + mx, baseline + Top + my).

@@ -8,12 +8,13 @@
 
 namespace qb::mkdata {
 
-bool OpenPictureFonts(PictureFonts* fonts, std::string* error) {
-  return OpenFont(kFontSansBold, &fonts->SansBold, error) &&
-         OpenFont(kFontSans, &fonts->Sans, error) &&
-         OpenFont(kFontCondensedBold, &fonts->CondensedBold, error) &&
-         OpenFont(kFontSerifBold, &fonts->SerifBold, error) &&
-         OpenFont(kFontMonoBold, &fonts->MonoBold, error);
+Status OpenPictureFonts(PictureFonts* fonts) {
+  Status s = OpenFont(kFontSansBold, &fonts->SansBold);
+  if (s.ok()) s = OpenFont(kFontSans, &fonts->Sans);
+  if (s.ok()) s = OpenFont(kFontCondensedBold, &fonts->CondensedBold);
+  if (s.ok()) s = OpenFont(kFontSerifBold, &fonts->SerifBold);
+  if (s.ok()) s = OpenFont(kFontMonoBold, &fonts->MonoBold);
+  return s;
 }
 
 std::vector<uint8_t> EncodeEarthTga(const GreyImage& map) {
@@ -131,58 +132,51 @@ std::vector<std::string> PictureFileNames() {
   return names;
 }
 
-bool BuildPictureFiles(const std::vector<std::string>& names, std::vector<PictureFile>* files,
-                       std::string* error) {
+Status BuildPictureFiles(const std::vector<std::string>& names, std::vector<PictureFile>* files) {
   PictureFonts fonts;
-  if (!OpenPictureFonts(&fonts, error)) return false;
+  if (Status s = OpenPictureFonts(&fonts); !s.ok()) return s;
   files->clear();
   for (const std::string& name : names) {
     const PictureEntry* entry = nullptr;
     for (const PictureEntry& e : kPictures) {
       if (name == e.Name) entry = &e;
     }
-    if (!entry) {
-      *error = name + ": not a picture of the pack";
-      return false;
-    }
+    if (!entry) return PackFailure(name + ": not a picture of the pack");
     files->push_back(entry->Build(name, fonts));
   }
-  return true;
+  return Status{};
 }
 
-bool BuildPictureFiles(std::vector<PictureFile>* files, std::string* error) {
-  return BuildPictureFiles(PictureFileNames(), files, error);
-}
+Status BuildPictureFiles(std::vector<PictureFile>* files) { return BuildPictureFiles(PictureFileNames(), files); }
 
-bool WritePictureFiles(const std::string& outDir, const std::vector<PictureFile>& files,
-                       std::string* error) {
+Status WritePictureFiles(const std::string& outDir, const std::vector<PictureFile>& files) {
   const std::string imageDir = outDir + "/images";
-  if (!MakeFolder(imageDir, error)) return false;
+  if (Status s = MakeFolder(imageDir); !s.ok()) return s;
   for (const PictureFile& file : files) {
-    if (!WriteFileBytes(imageDir + "/" + file.Name, file.Bytes, error)) return false;
+    if (Status s = WriteFileBytes(imageDir + "/" + file.Name, file.Bytes); !s.ok()) return s;
   }
-  return true;
+  return Status{};
 }
 
-bool WritePictures(const std::string& outDir, const std::string& previewDir, std::string* error) {
+Status WritePictures(const std::string& outDir, const std::string& previewDir) {
   // Folders first: a pack that cannot be written fails before the work.
-  if (!MakeFolder(outDir + "/images", error)) return false;
-  if (!previewDir.empty() && !MakeFolder(previewDir, error)) return false;
+  if (Status s = MakeFolder(outDir + "/images"); !s.ok()) return s;
+  if (!previewDir.empty()) {
+    if (Status s = MakeFolder(previewDir); !s.ok()) return s;
+  }
   std::vector<PictureFile> files;
-  if (!BuildPictureFiles(&files, error)) return false;
-  if (!WritePictureFiles(outDir, files, error)) return false;
-  if (previewDir.empty()) return true;
+  if (Status s = BuildPictureFiles(&files); !s.ok()) return s;
+  if (Status s = WritePictureFiles(outDir, files); !s.ok()) return s;
+  if (previewDir.empty()) return Status{};
   for (const PictureFile& file : files) {
     const std::string path = previewDir + "/" + PreviewName(file.Name);
-    const bool ok = file.PreviewGrey.Width > 0 ? WritePngGrey(path, file.PreviewGrey, error)
-                                               : WritePngColor(path, file.PreviewColor, error);
-    if (!ok) return false;
+    const Status s = file.PreviewGrey.Width > 0 ? WritePngGrey(path, file.PreviewGrey)
+                                                : WritePngColor(path, file.PreviewColor);
+    if (!s.ok()) return s;
   }
-  return true;
+  return Status{};
 }
 
-bool WritePictures(const std::string& outDir, std::string* error) {
-  return WritePictures(outDir, std::string(), error);
-}
+Status WritePictures(const std::string& outDir) { return WritePictures(outDir, std::string()); }
 
 }  // namespace qb::mkdata

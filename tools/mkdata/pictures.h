@@ -49,7 +49,7 @@ struct PictureFonts {
   Font SerifBold;
   Font MonoBold;
 };
-bool OpenPictureFonts(PictureFonts* fonts, std::string* error);
+Status OpenPictureFonts(PictureFonts* fonts);
 
 // ---------------------------------------------------------------------------
 // Builders
@@ -110,13 +110,11 @@ struct PictureFile {
 
 // The names of every picture file of the pack, in the show's reading order.
 std::vector<std::string> PictureFileNames();
-// Builds the named files (all of them without names); false with a message
-// when a font is missing or a name is not one of the pack's.
-bool BuildPictureFiles(const std::vector<std::string>& names, std::vector<PictureFile>* files,
-                       std::string* error);
-bool BuildPictureFiles(std::vector<PictureFile>* files, std::string* error);
+// Builds the named files (all of them without names); fails when a font is
+// missing or a name is not one of the pack's.
+Status BuildPictureFiles(const std::vector<std::string>& names, std::vector<PictureFile>* files);
+Status BuildPictureFiles(std::vector<PictureFile>* files);
 // Writes the files into outDir/images/, creating the folders.
-bool WritePictureFiles(const std::string& outDir, const std::vector<PictureFile>& files,
-                       std::string* error);
+Status WritePictureFiles(const std::string& outDir, const std::vector<PictureFile>& files);
 
 }  // namespace qb::mkdata

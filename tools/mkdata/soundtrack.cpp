@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mkdata.h"
+#include "pack_files.h"
 #include "synth_dsp.h"
 #include "synth_render.h"
 #include "synth_score.h"
@@ -32,14 +33,9 @@ struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
 };
 
-bool Fail(std::string* error, const std::string& message) {
-  if (error) *error = message;
-  return false;
-}
-
 }  // namespace
 
-bool WriteSoundtrack(const std::string& outDir, std::string* error) {
+Status WriteSoundtrack(const std::string& outDir) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::path(outDir) / kSoundFolder;
   const fs::path path = folder / kSoundtrackFile;
@@ -47,12 +43,12 @@ bool WriteSoundtrack(const std::string& outDir, std::string* error) {
 
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return Fail(error, name + ": cannot create folder: " + ec.message());
+  if (ec) return PackFailure(name + ": cannot create folder: " + ec.message());
   std::unique_ptr<FILE, FileCloser> file(std::fopen(name.c_str(), "wb"));
-  if (!file) return Fail(error, name + ": cannot open for writing");
+  if (!file) return PackFailure(name + ": cannot open for writing");
 
   std::unique_ptr<lame_global_flags, LameDeleter> lame(lame_init());
-  if (!lame) return Fail(error, name + ": cannot start the MP3 encoder");
+  if (!lame) return PackFailure(name + ": cannot start the MP3 encoder");
   lame_set_in_samplerate(lame.get(), synth::kSampleRate);
   lame_set_out_samplerate(lame.get(), synth::kSampleRate);
   lame_set_num_channels(lame.get(), 2);
@@ -64,7 +60,7 @@ bool WriteSoundtrack(const std::string& outDir, std::string* error) {
   // at the first sample; no ID3 tags.
   lame_set_bWriteVbrTag(lame.get(), 1);
   lame_set_write_id3tag_automatic(lame.get(), 0);
-  if (lame_init_params(lame.get()) < 0) return Fail(error, name + ": bad MP3 encoder settings");
+  if (lame_init_params(lame.get()) < 0) return PackFailure(name + ": bad MP3 encoder settings");
 
   std::vector<unsigned char> mp3;
   bool writeFailed = false;
@@ -80,23 +76,23 @@ bool WriteSoundtrack(const std::string& outDir, std::string* error) {
         }
         return true;
       });
-  if (!rendered || writeFailed) return Fail(error, name + ": write failed");
+  if (!rendered || writeFailed) return PackFailure(name + ": write failed");
 
   mp3.resize(kMp3BufferSlack);
   const int tail = lame_encode_flush(lame.get(), mp3.data(), static_cast<int>(mp3.size()));
   if (tail < 0 || std::fwrite(mp3.data(), 1, tail, file.get()) != static_cast<size_t>(tail)) {
-    return Fail(error, name + ": write failed");
+    return PackFailure(name + ": write failed");
   }
   unsigned char tag[kLameTagCapacity];
   const size_t tagSize = lame_get_lametag_frame(lame.get(), tag, sizeof tag);
   if (tagSize > 0 && tagSize <= sizeof tag) {
     if (std::fseek(file.get(), 0, SEEK_SET) != 0 ||
         std::fwrite(tag, 1, tagSize, file.get()) != tagSize) {
-      return Fail(error, name + ": write failed");
+      return PackFailure(name + ": write failed");
     }
   }
-  if (std::fclose(file.release()) != 0) return Fail(error, name + ": write failed");
-  return true;
+  if (std::fclose(file.release()) != 0) return PackFailure(name + ": write failed");
+  return Status{};
 }
 
 }  // namespace qb::mkdata

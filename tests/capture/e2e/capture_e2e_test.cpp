@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/console.h"
+#include "base/base.h"
 #include "sound/sound.h"
 
 namespace fs = std::filesystem;
@@ -137,7 +137,7 @@ std::vector<int16_t> OurSamples(size_t frames) {
   qb::ConsoleInit(log, false);
   qb::AudioSelectOutput(qb::AudioOutput::Schedule);
   std::vector<int16_t> pcm(frames * 2);
-  if (qb::AudioInit(-1, qb::kMusicRate, 0)) {
+  if (qb::AudioInit()) {
     const uint32_t stream = qb::AudioStreamCreateFile(kSoundtrack);
     if (qb::PcmReader* reader = qb::AudioStreamOpenReader(stream)) {
       qb::PcmReaderRead(reader, reinterpret_cast<uint8_t*>(pcm.data()), pcm.size() * 2);
@@ -285,7 +285,7 @@ TEST(CaptureReader, ReadsWhatThePlayerPlays) {
   std::FILE* log = std::tmpfile();
   qb::ConsoleInit(log, false);
   qb::AudioSelectOutput(qb::AudioOutput::Device);
-  if (!qb::AudioInit(-1, qb::kMusicRate, 0)) GTEST_SKIP() << "no SDL disk audio: " << qb::AudioSilenceReason();
+  if (!qb::AudioInit()) GTEST_SKIP() << "no SDL disk audio: " << qb::AudioSilenceReason();
   ASSERT_TRUE(qb::AudioStart());
   const uint32_t stream = qb::AudioStreamCreateFile(kSoundtrack);
   ASSERT_NE(stream, 0u);

@@ -1,10 +1,11 @@
-// The loading log. Everything the program writes to stdout goes through here
-// so that a row held back in plain mode is never overtaken.
-#include "driver/console.h"
+// The loading log. Everything the program writes to the log's stream goes
+// through here so that a row held back in plain mode is never overtaken.
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
+
+#include "base/base.h"
 
 namespace qb {
 

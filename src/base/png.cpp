@@ -1,20 +1,20 @@
 // PNG writer: signature, IHDR, one IDAT, IEND.
-#include "driver/png.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+
+#include "base/base.h"
 
 namespace qb {
 
 namespace {
 
 constexpr int kBytesPerRgb = 3;
-constexpr size_t kRowBytes = 1 + kScreenWidth * kBytesPerRgb;  // filter byte + RGB
-constexpr size_t kRawBytes = kRowBytes * kScreenHeight;
+constexpr size_t kRawBytes = (1 + size_t(kPngMaxWidth) * kBytesPerRgb) * kPngMaxHeight;  // filter byte + RGB per row
 constexpr uint8_t kFilterSub = 1;
 constexpr uint8_t kColourTypeRgb = 2;
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -58,65 +58,60 @@ bool WriteChunk(int fd, const char type[4], const uint8_t* data, uint32_t length
 }
 
 // Rows with the Sub filter: each byte minus the same channel one pixel left.
-void FilterRows(const Pixel* picture) {
-  for (int y = 0; y < kScreenHeight; ++y) {
-    uint8_t* out = Raw + size_t(y) * kRowBytes;
+// Returns the bytes written.
+size_t FilterRows(const uint32_t* picture, int width, int height) {
+  uint8_t* out = Raw;
+  for (int y = 0; y < height; ++y) {
     *out++ = kFilterSub;
     uint8_t left[3] = {0, 0, 0};
-    const Pixel* row = picture + y * kScreenWidth;
-    for (int x = 0; x < kScreenWidth; ++x) {
-      const uint8_t rgb[3] = {PixelRed(row[x]), PixelGreen(row[x]), PixelBlue(row[x])};
+    const uint32_t* row = picture + size_t(y) * size_t(width);
+    for (int x = 0; x < width; ++x) {
+      const uint8_t rgb[3] = {uint8_t(row[x] >> 16), uint8_t(row[x] >> 8), uint8_t(row[x])};
       for (int c = 0; c < kBytesPerRgb; ++c) {
         *out++ = uint8_t(rgb[c] - left[c]);
         left[c] = rgb[c];
       }
     }
   }
+  return size_t(out - Raw);
 }
+
+Status Failed(const char* path, const std::string& what) { return Status{kExitOutput, std::string(path) + ": " + what}; }
 
 }  // namespace
 
-bool WritePng(const Pixel* picture, const char* path, std::string& error) {
+Status WritePng(const uint32_t* picture, int width, int height, const char* path) {
+  if (width < 1 || height < 1 || width > kPngMaxWidth || height > kPngMaxHeight) {
+    return Failed(path, "a picture of " + std::to_string(width) + "x" + std::to_string(height) +
+                            " pixels; the writer takes 1x1 to 640x480");
+  }
   if (!StreamReady) {
-    if (deflateInit(&Stream, Z_BEST_SPEED) != Z_OK) {
-      error = "cannot start zlib";
-      return false;
-    }
+    if (deflateInit(&Stream, Z_BEST_SPEED) != Z_OK) return Failed(path, "cannot start zlib");
     StreamReady = true;
   } else {
     deflateReset(&Stream);
   }
-  FilterRows(picture);
   Stream.next_in = Raw;
-  Stream.avail_in = uInt(kRawBytes);
+  Stream.avail_in = uInt(FilterRows(picture, width, height));
   Stream.next_out = Compressed;
   Stream.avail_out = uInt(kCompressedCapacity);
-  if (deflate(&Stream, Z_FINISH) != Z_STREAM_END) {
-    error = std::string(path) + ": compression failed";
-    return false;
-  }
+  if (deflate(&Stream, Z_FINISH) != Z_STREAM_END) return Failed(path, "compression failed");
   const uint32_t compressedBytes = uint32_t(kCompressedCapacity - Stream.avail_out);
 
   uint8_t header[13];
-  PutBig32(header, kScreenWidth);
-  PutBig32(header + 4, kScreenHeight);
+  PutBig32(header, uint32_t(width));
+  PutBig32(header + 4, uint32_t(height));
   header[8] = 8;  // bits per channel
   header[9] = kColourTypeRgb;
   header[10] = header[11] = header[12] = 0;  // deflate, adaptive filters, no interlace
 
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = std::string(path) + ": cannot create: " + std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return Failed(path, std::string("cannot create: ") + std::strerror(errno));
   const bool ok = WriteAll(fd, kSignature, sizeof kSignature) && WriteChunk(fd, "IHDR", header, sizeof header) &&
                   WriteChunk(fd, "IDAT", Compressed, compressedBytes) && WriteChunk(fd, "IEND", nullptr, 0);
   const int saved = errno;
-  if (::close(fd) != 0 || !ok) {
-    error = std::string(path) + ": cannot write: " + std::strerror(ok ? errno : saved);
-    return false;
-  }
-  return true;
+  if (::close(fd) != 0 || !ok) return Failed(path, std::string("cannot write: ") + std::strerror(ok ? errno : saved));
+  return Status{};
 }
 
 }  // namespace qb
