@@ -47,10 +47,11 @@ struct AudioState {
   uint32_t Stream = 0;
   mpg123_handle* Decoder = nullptr;
   MemoryFile File;
-  bool Playing = false;  // written with the device locked
+  bool Playing = false;  // feeding music; written with the device locked
+  bool Started = false;  // played since created: the position counts
   bool Ended = false;    // audio thread only, after Playing
 
-  int64_t SilentStartNs = 0;
+  RealTimeClock Silent{};  // the position without a device
   uint64_t ScheduledBytes = 0;
 
   std::mutex ClockLock;
@@ -198,6 +199,7 @@ uint32_t AudioStreamCreateFile(const std::string& path) {
   if (!A.Initialised) return Fail(kAudioErrorInit), 0;
   if (A.Device) SDL_LockAudioDevice(A.Device);
   A.Playing = false;
+  A.Started = false;
   CloseDecoder();
   if (A.Device) SDL_UnlockAudioDevice(A.Device);
 
@@ -237,11 +239,17 @@ bool AudioStreamPlay(uint32_t stream, bool flush) {
     mpg123_seek(A.Decoder, 0, SEEK_SET);
     A.Ended = false;
   }
-  {
+  const int64_t now = MonotonicNs();
+  if (flush || !A.Started) {
     std::lock_guard<std::mutex> lock(A.ClockLock);
     PlaybackClockReset(A.Clock, kLatencyBuffers * A.DeviceBufferBytes, kMaxLeadBuffers * A.DeviceBufferBytes);
+    RealTimeClockStart(A.Silent, 0, now);
+  } else if (!A.Playing) {
+    // Resumed: the device clock goes on by itself (it stopped where the
+    // music handed over ended); the silent one from where it stopped.
+    RealTimeClockStart(A.Silent, RealTimeClockPosition(A.Silent, now), now);
   }
-  A.SilentStartNs = MonotonicNs();
+  A.Started = true;
   A.Playing = true;
   if (A.Device) SDL_UnlockAudioDevice(A.Device);
   A.LastError = kAudioOk;
@@ -253,10 +261,42 @@ uint64_t AudioChannelGetPosition(uint32_t stream) {
   if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle), UINT64_MAX;
   A.LastError = kAudioOk;
   if (A.Output == AudioOutput::Schedule) return A.ScheduledBytes;
-  if (!A.Playing) return 0;
-  if (!A.Device) return RealTimePosition(A.SilentStartNs);
+  if (!A.Started) return 0;
+  if (!A.Device) return RealTimeClockPosition(A.Silent, MonotonicNs());
   std::lock_guard<std::mutex> lock(A.ClockLock);
   return PlaybackClockPosition(A.Clock, MonotonicNs());
+}
+
+bool AudioChannelPause(uint32_t stream) {
+  if (!A.Initialised) return Fail(kAudioErrorInit);
+  if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle);
+  if (A.Device) SDL_LockAudioDevice(A.Device);
+  if (A.Playing) RealTimeClockPause(A.Silent, MonotonicNs());
+  A.Playing = false;
+  if (A.Device) SDL_UnlockAudioDevice(A.Device);
+  A.LastError = kAudioOk;
+  return true;
+}
+
+bool AudioChannelSetPosition(uint32_t stream, uint64_t bytes) {
+  if (!A.Initialised) return Fail(kAudioErrorInit);
+  if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle);
+  bytes -= bytes % kMusicBytesPerFrame;
+  if (A.Device) SDL_LockAudioDevice(A.Device);
+  // Past the end the decoder has nothing to give: silence, while the position counts on.
+  A.Ended = mpg123_seek(A.Decoder, off_t(bytes / kMusicBytesPerFrame), SEEK_SET) < 0;
+  const int64_t now = MonotonicNs();
+  {
+    std::lock_guard<std::mutex> lock(A.ClockLock);
+    PlaybackClockRestartAt(A.Clock, bytes);
+  }
+  RealTimeClockStart(A.Silent, bytes, now);
+  if (!A.Playing) RealTimeClockPause(A.Silent, now);
+  A.ScheduledBytes = bytes;
+  A.Started = true;
+  if (A.Device) SDL_UnlockAudioDevice(A.Device);
+  A.LastError = kAudioOk;
+  return true;
 }
 
 int32_t AudioErrorGetCode() { return A.LastError; }
@@ -275,6 +315,7 @@ void AudioFree() {
   }
   A.Device = 0;
   A.Playing = false;
+  A.Started = false;
   CloseDecoder();
   A.Initialised = false;
   A.DeviceBufferBytes = 0;

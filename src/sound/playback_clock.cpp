@@ -25,12 +25,38 @@ uint64_t RealTimePosition(int64_t startNs) {
   return uint64_t(BytesAfter(kMusicBytesPerSecond, elapsed)) & kFrameMask;
 }
 
+void RealTimeClockStart(RealTimeClock& c, uint64_t bytes, int64_t nowNs) {
+  c.StartNs = nowNs;
+  c.StartBytes = bytes & kFrameMask;
+  c.Paused = false;
+}
+
+void RealTimeClockPause(RealTimeClock& c, int64_t nowNs) {
+  if (c.Paused) return;
+  c.StartBytes = RealTimeClockPosition(c, nowNs);
+  c.Paused = true;
+}
+
+uint64_t RealTimeClockPosition(const RealTimeClock& c, int64_t nowNs) {
+  if (c.Paused) return c.StartBytes;
+  const int64_t elapsed = std::max<int64_t>(0, nowNs - c.StartNs);
+  return c.StartBytes + (uint64_t(BytesAfter(kMusicBytesPerSecond, elapsed)) & kFrameMask);
+}
+
 void PlaybackClockReset(PlaybackClock& c, uint64_t latencyBytes, uint64_t maxLeadBytes) {
   c = PlaybackClock{};
   c.BytesPerSecond = kMusicBytesPerSecond;
   c.LatencyBytes = latencyBytes;
   c.MaxLeadBytes = maxLeadBytes;
   c.AnchorNs = -1;
+}
+
+void PlaybackClockRestartAt(PlaybackClock& c, uint64_t bytes) {
+  c.StartBytes = bytes & kFrameMask;
+  c.BytesQueued = 0;
+  c.AnchorNs = -1;
+  c.AnchorBytes = 0;
+  c.LastReported = c.StartBytes;
 }
 
 void PlaybackClockOnCallback(PlaybackClock& c, uint64_t bytes, int64_t nowNs) {
@@ -49,7 +75,7 @@ uint64_t PlaybackClockPosition(PlaybackClock& c, int64_t nowNs) {
   // waits for it rather than running ahead of the sound.
   const int64_t lead = std::min<int64_t>(BytesAfter(c.BytesPerSecond, elapsed), int64_t(c.MaxLeadBytes));
   const int64_t heard = std::max<int64_t>(0, heardAtAnchor + lead);
-  c.LastReported = std::max(c.LastReported, uint64_t(heard) & kFrameMask);
+  c.LastReported = std::max(c.LastReported, (c.StartBytes + uint64_t(heard)) & kFrameMask);
   return c.LastReported;
 }
 

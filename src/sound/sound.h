@@ -58,7 +58,16 @@ bool AudioInit();
 bool AudioStart();
 // Reads and checks the whole file; 0 on failure. One stream at a time.
 uint32_t AudioStreamCreateFile(const std::string& path);
+// flush: from the start. Otherwise a paused stream goes on where it was
+// paused (a stream that plays already just keeps playing).
 bool AudioStreamPlay(uint32_t stream, bool flush);
+// Stops feeding the music: what was handed to the device plays out and the
+// position stops there, where AudioStreamPlay(stream, false) goes on.
+bool AudioChannelPause(uint32_t stream);
+// Moves the stream to a position (bytes of 44100 Hz 16-bit stereo, rounded
+// down to the sample), playing or paused. The position reads `bytes` until
+// the music from there reaches the listener, then counts on from it.
+bool AudioChannelSetPosition(uint32_t stream, uint64_t bytes);
 // Bytes of 44100 Hz 16-bit stereo heard since the stream started playing;
 // UINT64_MAX (with kAudioErrorHandle) for a handle that is not ours. Keeps
 // counting in silence past the end of the music.
@@ -95,13 +104,19 @@ struct PlaybackClock {
   uint64_t BytesPerSecond;  // 176400
   uint64_t LatencyBytes;    // queued between the callback and the listener
   uint64_t MaxLeadBytes;    // how far interpolation may run past the last callback
-  uint64_t BytesQueued;     // handed to the device since the stream started
+  uint64_t StartBytes;      // the music position the stream (re)started at
+  uint64_t BytesQueued;     // handed to the device since then
   int64_t AnchorNs;         // monotonic time of the last callback; -1: none yet
   uint64_t AnchorBytes;     // heard at AnchorNs
   uint64_t LastReported;    // the position never steps backwards
 };
 
 void PlaybackClockReset(PlaybackClock& c, uint64_t latencyBytes, uint64_t maxLeadBytes);
+// The stream goes on from music position `bytes` (a seek): the position reads
+// `bytes` until more than the queue has been handed over from there. A clock
+// that gets no callbacks (a paused stream) runs out its lead and stops where
+// the music handed over ends.
+void PlaybackClockRestartAt(PlaybackClock& c, uint64_t bytes);
 // The device asked for `bytes` more at monotonic time nowNs.
 void PlaybackClockOnCallback(PlaybackClock& c, uint64_t bytes, int64_t nowNs);
 // Heard position at nowNs, a multiple of 4 bytes.
@@ -110,6 +125,16 @@ uint64_t PlaybackClockPosition(PlaybackClock& c, int64_t nowNs);
 // Bytes of music in the real time since startNs (0 before it), a multiple of
 // 4 bytes: the position of a silent clock started then.
 uint64_t RealTimePosition(int64_t startNs);
+
+// A silent clock: real time from a position, stopped while paused.
+struct RealTimeClock {
+  int64_t StartNs;
+  uint64_t StartBytes;
+  bool Paused;
+};
+void RealTimeClockStart(RealTimeClock& c, uint64_t bytes, int64_t nowNs);
+void RealTimeClockPause(RealTimeClock& c, int64_t nowNs);
+uint64_t RealTimeClockPosition(const RealTimeClock& c, int64_t nowNs);
 
 // ---------------------------------------------------------------------------
 // Soundtrack
@@ -121,7 +146,7 @@ struct SoundState {
   // a silent real-time clock instead of freezing (the original kept reading
   // the position of stream 0, which never moves).
   bool SilentClock;
-  int64_t SilentStartNs;
+  RealTimeClock Silent;
 };
 extern SoundState Sound;
 
@@ -130,6 +155,11 @@ void SoundReset();
 void InitSound(const std::string& path);
 void StartMusic();
 void StopSound();
+// The viewer's controls: the soundtrack, or the silent clock, stops and goes
+// on, or moves (bytes of music); the music clock reads the new position.
+void PauseMusic();
+void ResumeMusic();
+void SeekMusic(uint64_t bytes);
 void ReportBassError();
 // Low 32 bits of the heard position, the value the clock divides.
 uint32_t MusicPosition();
