@@ -37,7 +37,7 @@ namespace {
 constexpr size_t kAudioChunkBytes = 64 * 1024;     // the writer's one buffer
 constexpr int32_t kAudioLeadDivisor = 2;           // samples lead the frames by fps / 2 frames
 constexpr int kPipeBytes = 1 << 20;                // a frame or two in flight (Linux; best effort)
-constexpr int kFirstSafeFd = 10;                   // above the child's 0..4
+constexpr int kFirstSafeFd = 10;                   // above the child's 0..5
 constexpr int64_t kProgressPeriodNs = 250000000;   // bar redrawn four times a second
 constexpr long kLogTailBytes = 1500;               // of ffmpeg's messages, shown on failure
 
@@ -224,7 +224,8 @@ bool StartFfmpeg() {
     std::fprintf(stderr, "quellbrand: the soundtrack could not be read (see \"Loading Music\" in the log); "
                          "the video will be silent\n");
 
-  const FfmpegJob job{C.Width, C.Height, C.Settings.Fps, C.Settings.Crf, C.Audio, C.Muxer, C.Matrix, C.PartPath};
+  const FfmpegJob job{C.Width, C.Height, C.Settings.Fps, C.Settings.Crf, C.Audio, C.Muxer, C.Matrix, C.PartPath,
+                      !C.Settings.Chapters.empty()};
   const std::vector<std::string> args = FfmpegArguments(job);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -239,6 +240,25 @@ bool StartFfmpeg() {
   }
   video[0] = MoveHigh(video[0]);
   if (C.Audio) audio[0] = MoveHigh(audio[0]);
+  // The chapters are a few hundred bytes: written whole into the pipe before
+  // ffmpeg starts, so that it reads them and the end at once.
+  int chapters[2] = {-1, -1};
+  if (job.Chapters) {
+    const std::string text = ChapterMetadata(C.Settings.Chapters);
+    const bool written = ::pipe2(chapters, O_CLOEXEC) == 0 &&
+                         ::write(chapters[1], text.data(), text.size()) == ssize_t(text.size());
+    if (chapters[1] >= 0) ::close(chapters[1]);
+    if (!written) {
+      Fail(std::string("cannot hand the chapters to ffmpeg: ") + std::strerror(errno));
+      if (chapters[0] >= 0) ::close(chapters[0]);
+      ::close(video[0]);
+      ::close(video[1]);
+      if (C.Audio) ::close(audio[0]), ::close(audio[1]);
+      PcmReaderClose(reader);
+      return false;
+    }
+    chapters[0] = MoveHigh(chapters[0]);
+  }
 
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
@@ -247,9 +267,10 @@ bool StartFfmpeg() {
   posix_spawn_file_actions_adddup2(&files, fileno(C.Log), 2);
   posix_spawn_file_actions_adddup2(&files, video[0], kVideoPipeFd);
   if (C.Audio) posix_spawn_file_actions_adddup2(&files, audio[0], kAudioPipeFd);
+  if (job.Chapters) posix_spawn_file_actions_adddup2(&files, chapters[0], kChaptersPipeFd);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
   // Nothing else we inherited (another program's pipe end) is held open by ffmpeg.
-  posix_spawn_file_actions_addclosefrom_np(&files, kAudioPipeFd + 1);
+  posix_spawn_file_actions_addclosefrom_np(&files, kChaptersPipeFd + 1);
 #endif
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -265,6 +286,7 @@ bool StartFfmpeg() {
   posix_spawnattr_destroy(&attr);
   ::close(video[0]);
   if (C.Audio) ::close(audio[0]);
+  if (job.Chapters) ::close(chapters[0]);
   if (spawned != 0) {
     C.Child = -1;
     ::close(video[1]);
@@ -454,8 +476,9 @@ void CaptureUseSoundtrack(PcmReader* reader) {
 bool CaptureShowFrame(const Pixel* picture, double progress) { return WriteFrames(picture, 1, progress); }
 
 bool CaptureClosingPicture(const Pixel* picture) {
-  C.LastFrame = C.Frames + uint64_t(C.Settings.Fps);
-  if (!WriteFrames(picture, uint64_t(C.Settings.Fps), 1.0)) return false;
+  const uint64_t held = uint64_t(C.Settings.Fps) * kClosingSeconds;
+  C.LastFrame = C.Frames + held;
+  if (!WriteFrames(picture, held, 1.0)) return false;
   C.ClosingWritten = true;
   ShowProgress(1.0, true);
   return true;

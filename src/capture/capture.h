@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/base.h"
 #include "raster/raster.h"
@@ -27,6 +28,13 @@ struct PcmReader;
 constexpr int32_t kDefaultCrf = 18;      // x264's "visually lossless" end of the usual range
 constexpr int32_t kMaxCrf = 51;
 constexpr int32_t kMaxCaptureScale = 4;  // 2560x1920, the 4K tier of the video sites
+constexpr int32_t kClosingSeconds = 1;   // the closing picture is held this long
+
+// A chapter of the video: seconds from its start.
+struct CaptureChapter {
+  double Start, End;
+  std::string Title;
+};
 
 struct CaptureSettings {
   std::string File;  // empty: no capture
@@ -34,6 +42,7 @@ struct CaptureSettings {
   int32_t Scale = 1;  // whole-number nearest-neighbour factor of the 640x480 picture
   int32_t Crf = kDefaultCrf;
   bool Force = false;  // overwrite File, and a FILE.part an earlier run left behind
+  std::vector<CaptureChapter> Chapters;  // written into the file for players to jump between
 };
 
 // The ffmpeg muxer for a file name's extension (.mp4, .mkv, .mov, any case);

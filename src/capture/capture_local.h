@@ -38,16 +38,22 @@ void PictureToYuv420(const Pixel* picture, int32_t scale, YuvMatrix matrix, uint
 // ffmpeg
 // ---------------------------------------------------------------------------
 
-constexpr int kVideoPipeFd = 3;  // the child's descriptor for the frames
-constexpr int kAudioPipeFd = 4;  // and for the samples
+constexpr int kVideoPipeFd = 3;     // the child's descriptor for the frames
+constexpr int kAudioPipeFd = 4;     // and for the samples
+constexpr int kChaptersPipeFd = 5;  // and for the chapters
 
 struct FfmpegJob {
   int32_t Width, Height, Fps, Crf;
   bool Audio;  // false: no soundtrack, a video without a sound track
   const char* Muxer;
   YuvMatrix Matrix;
-  std::string Output;  // the .part file, any characters
+  std::string Output;     // the .part file, any characters
+  bool Chapters = false;  // chapters as ffmetadata on their own pipe
 };
+
+// The chapters in ffmpeg's metadata format, times in milliseconds, the
+// characters the format reserves escaped.
+std::string ChapterMetadata(const std::vector<CaptureChapter>& chapters);
 
 // ffmpeg's argument vector, program name first.
 std::vector<std::string> FfmpegArguments(const FfmpegJob& job);

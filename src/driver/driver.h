@@ -37,6 +37,7 @@ struct RunOptions {
   std::string FramesDir;
   bool Bench = false;
   CaptureSettings Capture;  // --capture, --scale, --crf, --force; Fps copied from --fps
+  uint64_t StartPosition = 0;  // --start: the music position the show begins at (bytes)
   bool Help = false;
   bool Version = false;
   // Whether the show runs on the frame schedule (no sound device, no key wait).

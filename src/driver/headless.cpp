@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/base.h"
+#include "driver/seek.h"
 #include "driver/timeline.h"
 #include "scenes/scenes.h"
 #include "sound/sound.h"
@@ -205,6 +206,26 @@ void PrintBench() {
 
 }  // namespace
 
+std::vector<CaptureChapter> ShowChapters(uint64_t startPosition, int32_t fps) {
+  // Video time 0 is the first frame's music position. The show's frames end
+  // with the first one past the script; the closing picture follows.
+  const uint64_t first = FirstFrameAtOrAfter(startPosition, fps);
+  const double zero = double(SchedulePosition(first, fps));
+  auto seconds = [zero](int32_t tick) { return std::max(0.0, (double(TickPosition(tick)) - zero) / kMusicBytesPerSecond); };
+  const uint64_t past = FirstFrameAtOrAfter(TickPosition(kScriptTicks), fps);
+  const double end = double(past + 1 - std::min(first, past)) / fps + kClosingSeconds;
+  const SceneMark* marks = nullptr;
+  const int count = TimelineSceneMarks(&marks);
+  std::vector<CaptureChapter> chapters;
+  for (int m = 0; m < count; ++m) {
+    const double from = seconds(marks[m].Tick);
+    const double to = m + 1 < count ? seconds(marks[m + 1].Tick) : end;
+    if (to <= 0) continue;  // over before the video starts
+    chapters.push_back({from, to, marks[m].Title});
+  }
+  return chapters;
+}
+
 uint64_t SchedulePosition(uint64_t frame, int32_t fps) { return frame * kMusicBytesPerSecond / uint64_t(fps); }
 
 uint64_t TickPosition(int32_t tick) { return uint64_t(uint32_t(tick)) * kBytesPerTick; }
@@ -241,7 +262,9 @@ Status BeginScheduledRun(const RunOptions& options, DisplayOptions& display) {
   }
   R.Capture = !options.Capture.File.empty();
   if (R.Capture) {
-    if (Status s = CaptureBegin(options.Capture); !s.ok()) return s;
+    CaptureSettings capture = options.Capture;
+    capture.Chapters = ShowChapters(options.StartPosition, options.Fps);
+    if (Status s = CaptureBegin(capture); !s.ok()) return s;
   }
   display.FrameSink = Sink;
   display.SinkContext = nullptr;

@@ -226,6 +226,37 @@ TEST(FfmpegArguments, InputsMatchWhatIsWrittenAndTheOutputIsOneFileArgument) {
   }
 }
 
+// Chapters come as a third (or second, without sound) input of their own,
+// and the output takes its chapters from it.
+TEST(FfmpegArguments, ChaptersAreAMetadataInputOnTheirOwnPipe) {
+  for (const bool audio : {true, false}) {
+    FfmpegJob job{640, 480, 60, 18, audio, "mkv", YuvMatrix::Bt601, "show.mkv.part"};
+    job.Chapters = true;
+    const std::vector<std::string> a = FfmpegArguments(job);
+    SCOPED_TRACE(audio ? "with sound" : "silent");
+    const Strings inputs = Values(a, "-i");
+    ASSERT_FALSE(inputs.empty());
+    EXPECT_EQ(inputs.back(), "pipe:5");
+    EXPECT_EQ(After(a, "-map_chapters"), std::to_string(inputs.size() - 1));
+    EXPECT_EQ(Values(a, "-f")[inputs.size() - 1], "ffmetadata");
+    EXPECT_EQ(Values(a, "-map"), audio ? Strings({"0:v", "1:a"}) : Strings({"0:v"}));
+  }
+}
+
+TEST(ChapterMetadata, MillisecondsAndEscapedTitles) {
+  const std::vector<CaptureChapter> chapters = {
+      {0, 30.6, "intro crawl, star sky + planet"},
+      {30.6, 45.0104, "a=b;c#d\\e"},
+      {45.0104, 268.92, "two\nlines"},
+  };
+  EXPECT_EQ(ChapterMetadata(chapters),
+            ";FFMETADATA1\n"
+            "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=30600\ntitle=intro crawl, star sky + planet\n"
+            "[CHAPTER]\nTIMEBASE=1/1000\nSTART=30600\nEND=45010\ntitle=a\\=b\\;c\\#d\\\\e\n"
+            "[CHAPTER]\nTIMEBASE=1/1000\nSTART=45010\nEND=268920\ntitle=two\\\nlines\n");
+  EXPECT_EQ(ChapterMetadata({}), ";FFMETADATA1\n");
+}
+
 TEST(FfmpegArguments, MuxerFollowsTheExtension) {
   const std::pair<const char*, const char*> cases[] = {
       {"show.mp4", "mp4"}, {"a/b.MKV", "matroska"}, {"x.Mov", "mov"}, {"show.avi", nullptr},

@@ -157,6 +157,39 @@ TEST(Schedule, FramePositionsAndExactTicks) {
   EXPECT_EQ(TickPosition(26791), 26791u * 1764);
 }
 
+// The video's chapters follow the scenes from where it starts: the scene in
+// progress begins at 0, the last ends a second after the script.
+TEST(Schedule, ChaptersOfAShowStartedAnywhere) {
+  struct Case {
+    int32_t StartTick;
+    int32_t Fps;
+    size_t Count;
+    const char* FirstTitle;
+    double SecondStart;
+  };
+  const Case cases[] = {
+      {0, 60, 16, "intro crawl, star sky + planet", 30.60},
+      {15000, 60, 5, "credits", 5.01},
+      {15001, 60, 5, "credits", 5.00},   // not on the 60 Hz schedule: the video starts at its next frame
+      {25501, 100, 1, "logo", 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<CaptureChapter> chapters = ShowChapters(TickPosition(c.StartTick), c.Fps);
+    ASSERT_EQ(chapters.size(), c.Count) << c.StartTick;
+    EXPECT_EQ(chapters.front().Title, c.FirstTitle) << c.StartTick;
+    EXPECT_EQ(chapters.front().Start, 0) << c.StartTick;
+    if (c.Count > 1) {
+      EXPECT_NEAR(chapters[1].Start, c.SecondStart, 0.02) << c.StartTick;
+    }
+    for (size_t i = 1; i < chapters.size(); ++i) EXPECT_EQ(chapters[i].Start, chapters[i - 1].End) << c.StartTick;
+    // The video's end: the frame past the script (within two frames of
+    // tick 26792), then the closing picture's second.
+    const double past = (26792 - c.StartTick) / 100.0 + 1;
+    EXPECT_GE(chapters.back().End, past - 0.01) << c.StartTick;
+    EXPECT_LE(chapters.back().End, past + 2.0 / c.Fps) << c.StartTick;
+  }
+}
+
 TEST(PngWriter, RoundTripsThroughLibpng) {
   std::vector<Pixel> picture(kScreenPixels);
   for (int i = 0; i < kScreenPixels; ++i) picture[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
