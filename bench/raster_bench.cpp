@@ -41,7 +41,7 @@ Scene& GetScene() {
         opening(40 * kPi / 180, 100 * kPi / 180), px(60, 260), py(60, 140);
     RasterInit();
     CreateWorkBuffers();
-    SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);
+    SetRenderTarget(kWorkWidth, kWorkHeight, Raster.WorkBuffer);
     Raster.CurrentTexture = s.texture.data();
     SelectSpanMode(0, 0, 0, 0);
     for (int t = 0; t < kBatchTriangles; ++t) {

@@ -64,8 +64,8 @@ void BM_TransformDrawSmoothTextured(benchmark::State& state) {
     for (int u = 0; u < 256; ++u) Checker[v * 256 + u] = ((u ^ v) & 32) ? 0xFFC08040u : 0xFF4080C0u;
   }
   BuildSphere(BenchMesh, 20, 25, 4.0, -19.0);
-  MeshPlanarMap(BenchMesh, Checker, 0, 1.0, 1.0);
-  MeshAddLight(BenchMesh, -1, -1, 2, 255, 230, 200, kLightDirectional, 1);
+  MeshPlanarMap(BenchMesh, Checker, {.AssignToFaces = false});
+  MeshAddLight(BenchMesh, -1, -1, 2, 255, 230, 200, kLightDirectional, kLightOn);
   MeshComputeNormals(BenchMesh);
   LightMesh(BenchMesh);
   // No clear between frames: equal depths pass the test, so every frame

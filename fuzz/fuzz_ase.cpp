@@ -8,11 +8,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static qb::MeshObject m{};
-  qb::ParseAse(data, size, "fuzz.ase", m, true, true, false);
+  qb::ParseAse(data, size, "fuzz.ase", m);
   qb::fuzz::CheckMesh(m, false);
-  qb::ParseAse(data, size, "fuzz.ase", m, false, false, false);  // appended
+  qb::ParseAse(data, size, "fuzz.ase", m, {.Append = true, .Centre = false});
   qb::fuzz::CheckMesh(m, false);
-  qb::ParseAse(data, size, "fuzz.ase", m, true, true, true);
+  qb::ParseAse(data, size, "fuzz.ase", m, {.Plain = true});
   qb::fuzz::CheckMesh(m, false);
   return 0;
 }

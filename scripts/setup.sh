@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the player need,
+# Installs the Debian packages the build, the player and the tests need,
 # only those that are missing. Sourced by ./run and ./test.
-qb_packages=(
+
+# Building and playing: the compiler, SDL2, the MP3 decoder, and what the
+# data pack generator renders and encodes with.
+qb_play_packages=(
   cmake ninja-build g++ pkg-config
-  clang libclang-rt-14-dev
-  libgtest-dev libbenchmark-dev
   libsdl2-dev libmpg123-dev libmp3lame-dev
-  libfreetype-dev fonts-dejavu-core fonts-dejavu-extra libpng-dev
+  libfreetype-dev fonts-dejavu-core fonts-dejavu-extra libpng-dev zlib1g-dev
+)
+# --capture: the encoder the video goes through.
+qb_capture_packages=(ffmpeg)
+# Testing: GoogleTest and Google Benchmark, clang with libFuzzer for the fuzz
+# targets, ffmpeg for the capture tests, a bare X server and a key presser for
+# the window tests.
+qb_test_packages=(
+  libgtest-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   ffmpeg xvfb xauth xdotool
 )
 
+# qb_install_missing PACKAGE...
 qb_install_missing() {
   local missing=()
   local p
-  for p in "${qb_packages[@]}"; do
+  for p in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$p")
     fi
@@ -34,6 +45,18 @@ qb_install_missing() {
   export DEBIAN_FRONTEND=noninteractive
   "${sudo[@]}" apt-get update -qq &&
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Whether clang++ links a libFuzzer target: what the fuzz replay needs.
+qb_can_fuzz() {
+  local dir
+  dir=$(mktemp -d) || return 1
+  printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' \
+    >"$dir/probe.cpp"
+  clang++ -fsanitize=fuzzer "$dir/probe.cpp" -o "$dir/probe" >/dev/null 2>&1
+  local ok=$?
+  rm -rf "$dir"
+  return $ok
 }
 
 # Configure and build one tree: qb_build DIR [cmake options...]

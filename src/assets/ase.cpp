@@ -156,10 +156,11 @@ bool InCapacity(int32_t index) { return index >= 0 && index < kMeshCapacity; }
 
 }  // namespace
 
-Status ParseAse(const uint8_t* data, size_t size, std::string_view displayName,
-                    MeshObject& m, bool initFirst, bool center, bool plain) {
+Status ParseAse(const uint8_t* data, size_t size, std::string_view displayName, MeshObject& m,
+                AseReading reading) {
+  const bool plain = reading.Plain;
   // An object without arrays has nothing to append to.
-  if (initFirst || plain || m.BaseVertices == nullptr) {
+  if (!reading.Append || plain || m.BaseVertices == nullptr) {
     if (Status s = InitMesh(m, kShadeUnlit, displayName); !s.ok()) return s;
   }
   LineReader in{data, size, 0};
@@ -229,22 +230,16 @@ Status ParseAse(const uint8_t* data, size_t size, std::string_view displayName,
   }
 
   for (int i = 0; i < m.VertexCount; ++i) m.BaseNormals[i] = m.Normals[i];
-  if (center || plain) MeshCenter(m);
+  if (reading.Centre || plain) MeshCenter(m);
   for (int i = 0; i < m.VertexCount; ++i) m.BaseVertices[i].Z -= kShiftZ;
   MeshResetVertices(m);
   return StatusOk();
 }
 
-Status LoadAse(std::string_view showName, MeshObject& m, bool initFirst, bool center) {
+Status LoadAse(std::string_view showName, MeshObject& m, AseReading reading) {
   FileBytes file;
   if (Status s = ReadWholeFile(showName, file); !s.ok()) return s;
-  return ParseAse(file.Data.get(), file.Size, file.Path, m, initFirst, center, false);
-}
-
-Status LoadAsePlain(std::string_view showName, MeshObject& m) {
-  FileBytes file;
-  if (Status s = ReadWholeFile(showName, file); !s.ok()) return s;
-  return ParseAse(file.Data.get(), file.Size, file.Path, m, true, true, true);
+  return ParseAse(file.Data.get(), file.Size, file.Path, m, reading);
 }
 
 }  // namespace qb

@@ -105,11 +105,16 @@ Status ParsePpm(const uint8_t* data, size_t size, std::string_view displayName, 
 Status LoadPdo(std::string_view showName, uint32_t headerOffset, MeshObject& m);
 Status ParsePdo(const uint8_t* data, size_t size, std::string_view displayName,
                     uint32_t headerOffset, MeshObject& m);
-// ASE scene reader: full form (normals) and plain form (always initialises and centres).
-Status LoadAse(std::string_view showName, MeshObject& m, bool initFirst, bool center);
-Status LoadAsePlain(std::string_view showName, MeshObject& m);
+// ASE scene reader. How a file is read into an object; the default is how
+// the show reads most of its models.
+struct AseReading {
+  bool Append = false;  // onto what the object holds; else it is emptied first (one without arrays always is)
+  bool Centre = true;   // the vertices' mean moved to the origin (before the shift along -Z)
+  bool Plain = false;   // the plain form: no normals; the object is emptied first and centred
+};
+Status LoadAse(std::string_view showName, MeshObject& m, AseReading reading = {});
 Status ParseAse(const uint8_t* data, size_t size, std::string_view displayName, MeshObject& m,
-                    bool initFirst, bool center, bool plain);
+                AseReading reading = {});
 // 3SB terrain file.
 Status LoadTerrain3sb(MeshObject& m, std::string_view showName);
 Status ParseTerrain3sb(const uint8_t* data, size_t size, std::string_view displayName,

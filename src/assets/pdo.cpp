@@ -70,12 +70,12 @@ Status ParsePdo(const uint8_t* data, size_t size, std::string_view displayName,
   const int32_t vertexOffset = ReadInt32(rec + kVertexOffsetAt);
   const int32_t faceOffset = ReadInt32(rec + kFaceOffsetAt);
   if (vertexTotal < 0 || vertexTotal > kMeshCapacity) {
-    return StatusBadData(displayName, "VertexTotal is " + std::to_string(vertexTotal) +
-                                          "; a mesh holds 0 to 5000 vertices");
+    return StatusBadData(displayName, "VertexTotal is " + std::to_string(vertexTotal) + "; a mesh holds 0 to " +
+                                          std::to_string(kMeshCapacity) + " vertices");
   }
   if (faceTotal < 0 || faceTotal > kMeshCapacity) {
-    return StatusBadData(displayName, "FaceTotal is " + std::to_string(faceTotal) +
-                                          "; a mesh holds 0 to 5000 faces");
+    return StatusBadData(displayName, "FaceTotal is " + std::to_string(faceTotal) + "; a mesh holds 0 to " +
+                                          std::to_string(kMeshCapacity) + " faces");
   }
 
   if (Status s = CursorSeek(c, vertexOffset, "VertexOffset"); !s.ok()) return s;

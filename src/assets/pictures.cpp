@@ -111,34 +111,17 @@ Status ConvertPpmSize(ByteCursor& c, std::string_view text, std::string_view wha
   return StatusOk();
 }
 
-// Simulates the glyph cut on the strip's empty columns: the strip must give
-// 42 glyphs, each ending in its first empty column and at most 51 wide.
+// The strip must give every glyph whole (the font's own cut decides).
 Status CheckGlyphStrip(const Pixel* strip, std::string_view file) {
-  auto columnEmpty = [strip](int c) {
-    for (int r = 0; r < kGlyphStripHeight; ++r) {
-      if (strip[r * kGlyphStripWidth + c] != 0) return false;
-    }
-    return true;
-  };
-  int c = 0;
-  for (int g = 0; g < kGlyphCount; ++g) {
-    int w = 0;
-    bool empty = false;
-    do {
-      if (c >= kGlyphStripWidth) {
-        return StatusBadData(file, "the strip holds " + std::to_string(g) +
-                                       " whole glyphs where 42 are needed (glyph " +
-                                       std::to_string(g) + " runs into the right edge)");
-      }
-      empty = columnEmpty(c);
-      ++c;
-      ++w;
-      if (w > kGlyphMaxWidth) {
-        return StatusBadData(file, "glyph " + std::to_string(g) + " is wider than " +
-                                       std::to_string(kGlyphMaxWidth) + " columns");
-      }
-    } while (!empty);
-    while (c < kGlyphStripWidth && columnEmpty(c)) ++c;
+  const GlyphStripFault f = FindGlyphStripFault(strip);
+  const std::string g = std::to_string(f.Glyph);
+  switch (f.Fault) {
+    case GlyphStripFault::kNone: return StatusOk();
+    case GlyphStripFault::kRunsOffTheEdge:
+      return StatusBadData(file, "the strip holds " + g + " whole glyphs where " + std::to_string(kGlyphCount) +
+                                     " are needed (glyph " + g + " runs into the right edge)");
+    case GlyphStripFault::kTooWide:
+      return StatusBadData(file, "glyph " + g + " is wider than " + std::to_string(kGlyphMaxWidth) + " columns");
   }
   return StatusOk();
 }
@@ -203,7 +186,7 @@ Status LoadPdoObject(std::string_view showName, MeshObject& m, double lx, double
                          double lz) {
   if (Status s = LoadPdo(showName, kPdoHeaderOffset, m); !s.ok()) return s;
   constexpr uint8_t kWhite = 255;
-  MeshAddLight(m, lx, ly, lz, kWhite, kWhite, kWhite, kLightDirectional, 1);
+  MeshAddLight(m, lx, ly, lz, kWhite, kWhite, kWhite, kLightDirectional, kLightOn);
   std::copy(m.Normals, m.Normals + m.VertexCount, m.BaseNormals);
   return StatusOk();
 }

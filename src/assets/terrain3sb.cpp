@@ -47,8 +47,8 @@ void SetFaceTexture(MeshFace& f, const Pixel* texture, const uint8_t uv[3][2]) {
 
 Status CheckLast(std::string_view file, const char* name, int16_t last) {
   if (last < -1 || last >= kRecordsMax) {
-    return StatusBadData(file, std::string(name) + " is " + std::to_string(last) +
-                                   "; the file has room for -1 to 1000");
+    return StatusBadData(file, std::string(name) + " is " + std::to_string(last) + "; the file has room for -1 to " +
+                                   std::to_string(kRecordsMax - 1));
   }
   return StatusOk();
 }
@@ -90,8 +90,8 @@ Status ParseTerrain3sb(const uint8_t* data, size_t size, std::string_view displa
     }
     if (textureNumber >= kTerrainTextureCount) {
       return StatusBadData(displayName, "quad " + std::to_string(j) + " has texture number " +
-                                            std::to_string(textureNumber) +
-                                            "; the terrain textures are 0 to 6");
+                                            std::to_string(textureNumber) + "; the terrain textures are 0 to " +
+                                            std::to_string(kTerrainTextureCount - 1));
     }
     const TerrainTexture& t = kTerrainTextures[textureNumber];
     const Pixel* texture = Assets.TextureTable[t.Slot];

@@ -21,7 +21,10 @@ int main(int argc, char** argv) {
   }
   qb::Status result;
   try {
-    qb::ConsoleInit(stdout, qb::ConsoleIsTerminal(stdout));
+    // Rendering headless, stdout holds only what was asked for (hashes, the
+    // bench's report), so that a script can read it; the log goes to stderr.
+    std::FILE* log = options.Scheduled() ? stderr : stdout;
+    qb::ConsoleInit(log, qb::ConsoleIsTerminal(log));
     result = qb::RunDemo(options);
   } catch (const std::bad_alloc&) {
     // Storage the show reserves at start-up is static; this is a string or a

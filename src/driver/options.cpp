@@ -54,6 +54,9 @@ const char* UsageText() {
            "  --help              this text\n"
            "  --version           the version\n"
            "\n"
+           "Rendering, the loading log goes to stderr; stdout holds only the hashes and the\n"
+           "bench's report.\n"
+           "\n"
            "Exit codes: 0 done (also when the display cannot be opened: \"error\" is written),\n" +
            n(kErrFileNotFound) + " a data file is missing, " + n(kErrShortRead) + " a data file is too short, " +
            n(kErrSeekFailed) + " a seek failed,\n" + n(kErrOutOfMemory) + " out of memory, " + n(kErrBadData) +

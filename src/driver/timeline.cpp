@@ -23,13 +23,16 @@ namespace {
 
 constexpr Pixel kDarkenFactor = 0x00CACACA;  // 202/256 per colour byte, depth to 0
 constexpr uint32_t kFadeProductScale = 255;
-constexpr int16_t kTextCentreX = 320;
-constexpr int16_t kTextRow = 435;
 constexpr int16_t kLyricSpacing = 1;
 constexpr int16_t kTextSpacing = 5;
 constexpr double kWordListTicksPerLine = 75.025;
-constexpr int32_t kWordListStart = 19440;
+constexpr uint32_t kWordListFirst = 19441;  // the word list's text row begins here
+constexpr int32_t kWordListStart = int32_t(kWordListFirst) - 1;  // its lines count from here
 constexpr int kWordCount = 6;
+constexpr double kStarSkySpeed = 0.07;        // degrees per tick about X and Y
+constexpr double kStarFlightTicksPerSpeed = 800;
+constexpr double kStarFlightEyeRampTicks = 3000;  // EyeShift grows by kStarFlightEyeRamp over these
+constexpr double kStarFlightEyeRamp = 200;
 
 // ---------------------------------------------------------------------------
 // Row actions
@@ -37,14 +40,21 @@ constexpr int kWordCount = 6;
 
 enum FadeKind : uint8_t { kNoFade, kFadeIn, kFadeOut };
 
+// A row acts at every tick from First to Last. What moves over a row counts
+// from the tick before its first: a fade in starts at level 0 there and ends
+// at 255 on its last tick, a fade out the other way round. A crossfade counts
+// from the row's first tick (factor 0) to its last (255).
 struct LayerRow {
   int32_t First, Last;
   void (*Act)(int32_t t, const LayerRow& row);
   SceneId Scene;
   FadeKind Fade;
-  int32_t FadeStart, FadeLength;
   const char* Name;
 };
+
+int32_t RowStart(const LayerRow& row) { return row.First - 1; }
+int32_t RowLength(const LayerRow& row) { return row.Last - RowStart(row); }
+uint8_t RowCrossfade(int32_t t, const LayerRow& row) { return CrossfadeFactor(t, row.First, row.Last - row.First); }
 
 void Draw(SceneId s) { Timeline.Scenes[s](); }
 Pixel* Work() { return Raster.WorkBuffer; }
@@ -55,15 +65,14 @@ void DarkenWork(int32_t, const LayerRow&) { Timeline.FadeBuffer(Work(), kDarkenF
 // A scene, then its fade (if the row has one).
 void SceneRow(int32_t t, const LayerRow& row) {
   Draw(row.Scene);
-  if (row.Fade == kFadeOut) Timeline.FadeBuffer(Work(), FadeFactor(FadeOutLevel(t, row.FadeStart, row.FadeLength)));
-  if (row.Fade == kFadeIn) Timeline.FadeBuffer(Work(), FadeFactor(FadeInLevel(t, row.FadeStart, row.FadeLength)));
+  if (row.Fade == kFadeOut) Timeline.FadeBuffer(Work(), FadeFactor(FadeOutLevel(t, RowStart(row), RowLength(row))));
+  if (row.Fade == kFadeIn) Timeline.FadeBuffer(Work(), FadeFactor(FadeInLevel(t, RowStart(row), RowLength(row))));
 }
 
-void StarSkyAngles(int32_t t, const LayerRow&) {
-  constexpr double kStarSkySpeed = 0.07;
+void StarSkyAngles(int32_t t, const LayerRow& row) {
   Show.SceneSpeed = kStarSkySpeed;
-  Show.SceneAngles[0] = float(-Show.SceneSpeed * (t - 2810));
-  Show.SceneAngles[1] = float(Show.SceneSpeed * (t - 2810));
+  Show.SceneAngles[0] = float(-Show.SceneSpeed * (t - RowStart(row)));
+  Show.SceneAngles[1] = float(Show.SceneSpeed * (t - RowStart(row)));
 }
 
 void TargetCallout(int32_t, const LayerRow&) {
@@ -71,9 +80,10 @@ void TargetCallout(int32_t, const LayerRow&) {
   Show.SceneSpeed = 0;
 }
 
-void StarFlightRamp(int32_t t, const LayerRow&) {
-  Show.SceneSpeed = (t - 5500) / 800.0;
-  Pipeline.EyeShift = (t - 5500) / 3000.0 * 200;
+void StarFlightRamp(int32_t t, const LayerRow& row) {
+  const int32_t since = t - RowStart(row);
+  Show.SceneSpeed = since / kStarFlightTicksPerSpeed;
+  Pipeline.EyeShift = since / kStarFlightEyeRampTicks * kStarFlightEyeRamp;
   Draw(kSceneStarFlight);
 }
 
@@ -83,25 +93,26 @@ void Warp(int32_t, const LayerRow&) {
   Draw(kSceneStarModel);
 }
 
-void IntroFadeOut(int32_t t, const LayerRow&) { Timeline.FadeBuffer(Work(), FadeFactor(int16_t(2811 - t))); }
+// One level a tick, down to 0 on the row's last tick.
+void IntroFadeOut(int32_t t, const LayerRow& row) { Timeline.FadeBuffer(Work(), FadeFactor(int16_t(row.Last - t))); }
 
 // Hold the finished first layer, draw the second into the WorkBuffer, blend.
-void TunnelCrossfade(int32_t t, const LayerRow&) {
+void TunnelCrossfade(int32_t t, const LayerRow& row) {
   Timeline.CopyBuffer(Raster.BlendBuffer, Work());
   Timeline.FillBuffer(Work(), kBlackFar);
   Draw(kSceneTunnels);
-  Timeline.CrossfadeBuffers(Raster.BlendBuffer, Work(), Work(), CrossfadeFactor(t, 6000, 1000));
+  Timeline.CrossfadeBuffers(Raster.BlendBuffer, Work(), Work(), RowCrossfade(t, row));
 }
 
 // The second layer is drawn over the first without a clear.
-void KockalukCrossfade(int32_t t, const LayerRow&) {
+void KockalukCrossfade(int32_t t, const LayerRow& row) {
   Timeline.CopyBuffer(Raster.BlendBuffer, Work());
   Draw(kSceneKockaluk);
-  Timeline.CrossfadeBuffers(Raster.BlendBuffer, Work(), Work(), CrossfadeFactor(t, 9000, 300));
+  Timeline.CrossfadeBuffers(Raster.BlendBuffer, Work(), Work(), RowCrossfade(t, row));
 }
 
 void TerrainFadeIn(int32_t t, const LayerRow& row) {
-  Timeline.WriteText("", kTextCentreX, kTextRow, kTextSpacing);  // only clears the bar
+  Timeline.WriteText("", kTextLineCentreX, kTextLineTop, kTextSpacing);  // only clears the bar
   SceneRow(t, row);
 }
 
@@ -120,57 +131,57 @@ void RocksAndCapture(int32_t, const LayerRow&) {
 // ---------------------------------------------------------------------------
 
 constexpr LayerRow kLayer1[] = {
-    {0, 6000, ClearWork, kSceneCount, kNoFade, 0, 0, "clear"},
-    {6001, 7000, DarkenWork, kSceneCount, kNoFade, 0, 0, "darken"},
-    {7001, 70000, ClearWork, kSceneCount, kNoFade, 0, 0, "clear"},
+    {0, 6000, ClearWork, kSceneCount, kNoFade, "clear"},
+    {6001, 7000, DarkenWork, kSceneCount, kNoFade, "darken"},
+    {7001, 70000, ClearWork, kSceneCount, kNoFade, "clear"},
 };
 
 constexpr LayerRow kLayer2[] = {
-    {0, 2810, SceneRow, kSceneIntroCrawl, kNoFade, 0, 0, "intro crawl"},
-    {2811, 4500, StarSkyAngles, kSceneCount, kNoFade, 0, 0, "star sky angles"},
-    {4501, 4700, SceneRow, kSceneSkyWipe, kNoFade, 0, 0, "sky wipe"},
-    {4701, 5500, TargetCallout, kSceneTargetCallout, kNoFade, 0, 0, "target callout"},
-    {5501, 6000, StarFlightRamp, kSceneStarFlight, kNoFade, 0, 0, "star flight ramp"},
-    {6001, 7000, SceneRow, kSceneStarFlight, kNoFade, 0, 0, "star flight"},
-    {7001, 7310, SceneRow, kSceneTunnels, kNoFade, 0, 0, "tunnels"},
-    {7311, 8340, SceneRow, kSceneThreeD, kNoFade, 0, 0, "threed model"},
-    {8341, 9300, Warp, kSceneStreaks, kNoFade, 0, 0, "warp"},
+    {0, 2810, SceneRow, kSceneIntroCrawl, kNoFade, "intro crawl"},
+    {2811, 4500, StarSkyAngles, kSceneCount, kNoFade, "star sky angles"},
+    {4501, 4700, SceneRow, kSceneSkyWipe, kNoFade, "sky wipe"},
+    {4701, 5500, TargetCallout, kSceneTargetCallout, kNoFade, "target callout"},
+    {5501, 6000, StarFlightRamp, kSceneStarFlight, kNoFade, "star flight ramp"},
+    {6001, 7000, SceneRow, kSceneStarFlight, kNoFade, "star flight"},
+    {7001, 7310, SceneRow, kSceneTunnels, kNoFade, "tunnels"},
+    {7311, 8340, SceneRow, kSceneThreeD, kNoFade, "threed model"},
+    {8341, 9300, Warp, kSceneStreaks, kNoFade, "warp"},
 };
 
 constexpr LayerRow kLayer3[] = {
-    {2556, 2811, IntroFadeOut, kSceneCount, kNoFade, 0, 0, "fade"},
-    {6000, 7000, TunnelCrossfade, kSceneTunnels, kNoFade, 0, 0, "tunnels crossfade"},
-    {9000, 9300, KockalukCrossfade, kSceneKockaluk, kNoFade, 0, 0, "kockaluk crossfade"},
-    {9301, 11300, SceneRow, kSceneKockaluk, kNoFade, 0, 0, "kockaluk"},
-    {11301, 11400, SceneRow, kSceneKockaluk, kFadeOut, 11300, 100, "kockaluk fade out"},
-    {11401, 11500, SceneRow, kSceneBelso2, kFadeIn, 11400, 100, "belso2 fade in"},
-    {11501, 14400, SceneRow, kSceneBelso2, kNoFade, 0, 0, "belso2"},
-    {14401, 14500, SceneRow, kSceneBelso2, kFadeOut, 14400, 100, "belso2 fade out"},
-    {14501, 14600, SceneRow, kSceneCredits, kFadeIn, 14500, 100, "credits fade in"},
-    {14601, 15400, SceneRow, kSceneCredits, kNoFade, 0, 0, "credits"},
-    {15401, 15500, SceneRow, kSceneCredits, kFadeOut, 15400, 100, "credits fade out"},
-    {15501, 15600, TerrainFadeIn, kSceneTerrainStones, kFadeIn, 15500, 100, "terrain fade in"},
-    {15601, 19000, SceneRow, kSceneTerrainStones, kNoFade, 0, 0, "terrain"},
-    {19001, 19100, SceneRow, kSceneTerrainStones, kFadeOut, 19000, 100, "terrain fade out"},
-    {19101, 19200, SceneRow, kSceneBelso3, kFadeIn, 19100, 100, "belso3 fade in"},
-    {19201, 23000, SceneRow, kSceneBelso3, kNoFade, 0, 0, "belso3"},
-    {23001, 23100, SceneRow, kSceneBelso3, kFadeOut, 23000, 100, "belso3 fade out"},
-    {23101, 23200, SceneRow, kSceneClosingCubes, kFadeIn, 23100, 100, "closing cubes fade in"},
-    {23201, 25400, SceneRow, kSceneClosingCubes, kNoFade, 0, 0, "closing cubes"},
-    {25401, 25500, SceneRow, kSceneClosingCubes, kFadeOut, 25400, 100, "closing cubes fade out"},
-    {25501, 25600, SceneRow, kSceneLogo, kFadeIn, 25500, 100, "logo fade in"},
-    {25601, 26310, SceneRow, kSceneLogo, kNoFade, 0, 0, "logo"},
-    {26311, 26791, SceneRow, kSceneLogo, kFadeOut, 26310, 481, "logo fade out"},
+    {2556, 2811, IntroFadeOut, kSceneCount, kNoFade, "fade"},
+    {6000, 7000, TunnelCrossfade, kSceneTunnels, kNoFade, "tunnels crossfade"},
+    {9000, 9300, KockalukCrossfade, kSceneKockaluk, kNoFade, "kockaluk crossfade"},
+    {9301, 11300, SceneRow, kSceneKockaluk, kNoFade, "kockaluk"},
+    {11301, 11400, SceneRow, kSceneKockaluk, kFadeOut, "kockaluk fade out"},
+    {11401, 11500, SceneRow, kSceneBelso2, kFadeIn, "belso2 fade in"},
+    {11501, 14400, SceneRow, kSceneBelso2, kNoFade, "belso2"},
+    {14401, 14500, SceneRow, kSceneBelso2, kFadeOut, "belso2 fade out"},
+    {14501, 14600, SceneRow, kSceneCredits, kFadeIn, "credits fade in"},
+    {14601, 15400, SceneRow, kSceneCredits, kNoFade, "credits"},
+    {15401, 15500, SceneRow, kSceneCredits, kFadeOut, "credits fade out"},
+    {15501, 15600, TerrainFadeIn, kSceneTerrainStones, kFadeIn, "terrain fade in"},
+    {15601, 19000, SceneRow, kSceneTerrainStones, kNoFade, "terrain"},
+    {19001, 19100, SceneRow, kSceneTerrainStones, kFadeOut, "terrain fade out"},
+    {19101, 19200, SceneRow, kSceneBelso3, kFadeIn, "belso3 fade in"},
+    {19201, 23000, SceneRow, kSceneBelso3, kNoFade, "belso3"},
+    {23001, 23100, SceneRow, kSceneBelso3, kFadeOut, "belso3 fade out"},
+    {23101, 23200, SceneRow, kSceneClosingCubes, kFadeIn, "closing cubes fade in"},
+    {23201, 25400, SceneRow, kSceneClosingCubes, kNoFade, "closing cubes"},
+    {25401, 25500, SceneRow, kSceneClosingCubes, kFadeOut, "closing cubes fade out"},
+    {25501, 25600, SceneRow, kSceneLogo, kFadeIn, "logo fade in"},
+    {25601, 26310, SceneRow, kSceneLogo, kNoFade, "logo"},
+    {26311, kLastScriptTick, SceneRow, kSceneLogo, kFadeOut, "logo fade out"},
 };
 
 constexpr LayerRow kLayer4[] = {
-    {0, 4500, StarSkyAndPlanet, kSceneStarSky, kNoFade, 0, 0, "star sky + planet"},
-    {6000, 7310, RocksAndCapture, kSceneRockField, kNoFade, 0, 0, "rock field"},
-    {7311, 7928, SceneRow, kSceneTiles, kNoFade, 0, 0, "tiles"},
+    {0, 4500, StarSkyAndPlanet, kSceneStarSky, kNoFade, "star sky + planet"},
+    {6000, 7310, RocksAndCapture, kSceneRockField, kNoFade, "rock field"},
+    {7311, 7928, SceneRow, kSceneTiles, kNoFade, "tiles"},
 };
 
 constexpr LayerRow kLayer5[] = {
-    {3060, 3700, SceneRow, kSceneFighter, kNoFade, 0, 0, "fighter"},
+    {3060, 3700, SceneRow, kSceneFighter, kNoFade, "fighter"},
 };
 
 struct Layer {
@@ -205,7 +216,7 @@ constexpr TextRow kTextRows[] = {
     {17800, 18300, kFixedText, kLyricSpacing, "this   is   a   different..."},
     {18300, 18800, kFixedText, kLyricSpacing, "dimension"},
     {18800, 19440, kFixedText, kLyricSpacing, ""},
-    {19441, 25199, kWordListText, kTextSpacing, nullptr},
+    {kWordListFirst, 25199, kWordListText, kTextSpacing, nullptr},
     {25201, kForever, kClearBar, 0, nullptr},
     {25958, 25984, kFixedText, kTextSpacing, "zentrik"},
     {25984, 26010, kFixedText, kTextSpacing, "zentrik  volkaroo"},
@@ -217,8 +228,8 @@ void RunTextRows(int32_t t) {
   for (const TextRow& row : kTextRows) {
     if (u < row.First || u > row.Last) continue;
     switch (row.Kind) {
-      case kFixedText: Timeline.WriteText(row.Text, kTextCentreX, kTextRow, row.Spacing); break;
-      case kWordListText: Timeline.WriteText(kWordList[WordListLine(t)], kTextCentreX, kTextRow, row.Spacing); break;
+      case kFixedText: Timeline.WriteText(row.Text, kTextLineCentreX, kTextLineTop, row.Spacing); break;
+      case kWordListText: Timeline.WriteText(kWordList[WordListLine(t)], kTextLineCentreX, kTextLineTop, row.Spacing); break;
       case kClearBar: Timeline.ClearScreenBuffer(); break;
     }
   }

@@ -36,29 +36,62 @@ void ResetGlyphTable() {
   Raster.GlyphTable = GlyphStorage;
 }
 
-// Each glyph is a run of non-empty columns plus the first empty column after
-// it; further empty columns separate glyphs. A malformed strip cannot
-// overrun: a run wider than a glyph cell is cut at kGlyphMaxWidth columns and
-// the rest of it skipped, so the following glyphs keep their characters, and
-// glyphs that find the strip used up stay empty (Width 0).
+namespace {
+
+// The glyph cut, the one walk over the strip that both the cut and the check
+// of a strip make. A glyph is a run of non-empty columns plus the first empty
+// column after it; further empty columns separate glyphs. The walk never
+// takes more than a cell: a run wider than kGlyphMaxWidth columns is cut
+// there (the glyph is not whole) and the rest of the run skipped, so the
+// following glyphs keep their characters; so is a run the strip's edge ends.
+struct GlyphColumns {
+  int First;   // strip column of the glyph's first column
+  int Width;   // columns taken, the ending empty one included when whole
+  bool Whole;  // ended by an empty column inside the cell
+};
+
+// The glyph from `column` on; `column` moves past it and the empty columns after it.
+GlyphColumns NextGlyph(const Pixel* strip, int& column) {
+  GlyphColumns g{column, 0, false};
+  while (column < kGlyphStripWidth && g.Width < kGlyphMaxWidth) {
+    const bool empty = StripColumnEmpty(strip, column);
+    ++column, ++g.Width;
+    if (empty) {
+      g.Whole = true;
+      break;
+    }
+  }
+  if (!g.Whole) {
+    while (column < kGlyphStripWidth && !StripColumnEmpty(strip, column)) ++column;
+  }
+  while (column < kGlyphStripWidth && StripColumnEmpty(strip, column)) ++column;
+  return g;
+}
+
+}  // namespace
+
+// Glyphs that find the strip used up stay empty (Width 0).
 void CutGlyphs(const Pixel* strip) {
   ResetGlyphTable();
-  int c = 0;
-  for (int g = 0; g < kGlyphCount && c < kGlyphStripWidth; ++g) {
+  int column = 0;
+  for (int g = 0; g < kGlyphCount && column < kGlyphStripWidth; ++g) {
     Glyph& glyph = GlyphStorage[g];
-    int w = 0;
-    bool empty = false;
-    while (!empty && c < kGlyphStripWidth && w < kGlyphMaxWidth) {
-      empty = StripColumnEmpty(strip, c);
-      CopyStripColumn(strip, c, glyph, w);
-      ++c, ++w;
-    }
-    glyph.Width = uint8_t(w);
-    if (!empty) {  // cut at the cell width: skip the rest of the run
-      while (c < kGlyphStripWidth && !StripColumnEmpty(strip, c)) ++c;
-    }
-    while (c < kGlyphStripWidth && StripColumnEmpty(strip, c)) ++c;
+    const GlyphColumns cut = NextGlyph(strip, column);
+    for (int w = 0; w < cut.Width; ++w) CopyStripColumn(strip, cut.First + w, glyph, w);
+    glyph.Width = uint8_t(cut.Width);
   }
+}
+
+GlyphStripFault FindGlyphStripFault(const Pixel* strip) {
+  int column = 0;
+  for (int g = 0; g < kGlyphCount; ++g) {
+    if (column >= kGlyphStripWidth) return {GlyphStripFault::kRunsOffTheEdge, g};
+    const GlyphColumns cut = NextGlyph(strip, column);
+    if (cut.Whole) continue;
+    const bool edge = cut.First + cut.Width >= kGlyphStripWidth;
+    return {edge ? GlyphStripFault::kRunsOffTheEdge : GlyphStripFault::kTooWide, g};
+  }
+  return {GlyphStripFault::kNone, 0};
 }
 
 int GlyphNumber(char c) {

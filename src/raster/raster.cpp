@@ -22,8 +22,6 @@ namespace {
 
 constexpr int kByteValues = 256;
 constexpr int kByteMax = 255;
-constexpr int kStartupBitsPerPixel = 8;    // the viewport before the frames exist
-constexpr int kWorkBytesPerPixel = 4;      // set when the 320x200 frames are created
 constexpr uint32_t kRandomMultiplier = 134775813u;  // linear congruential step, mod 2^32
 constexpr int kRandomProductShift = 32;   // Random(n) is the high word of seed * n
 constexpr int kFactorShift = 8;           // fade and crossfade factors are fractions of 256
@@ -48,7 +46,7 @@ void BuildTables() {
 void RasterInit() {
   BuildTables();
   std::memset(ScreenStorage, 0, sizeof ScreenStorage);
-  Raster.Viewport = ViewportDesc{kWorkWidth, kWorkHeight, kWorkPixels, kStartupBitsPerPixel, 1};
+  Raster.Viewport = ViewportDesc{kWorkWidth, kWorkHeight};
   Raster.RandomSeed = 0;
   Raster.ScreenBuffer = ScreenStorage;
   Raster.WorkBuffer = WorkStorage;
@@ -63,10 +61,6 @@ void CreateWorkBuffers() {
   std::memset(WorkStorage, 0, sizeof WorkStorage);
   std::memset(ScratchStorage, 0, sizeof ScratchStorage);
   std::memset(BlendStorage, 0, sizeof BlendStorage);
-  Raster.Viewport.Width = kWorkWidth;
-  Raster.Viewport.Height = kWorkHeight;
-  Raster.Viewport.BytesPerPixel = kWorkBytesPerPixel;
-  Raster.Viewport.Size = kWorkPixels * kWorkBytesPerPixel;
 }
 
 uint32_t Random(uint32_t n) {

@@ -43,12 +43,11 @@ constexpr Pixel MakePixel(uint8_t b, uint8_t g, uint8_t r, uint8_t d) {
 // Byte access in memory order (0 blue, 1 green, 2 red, 3 depth).
 inline uint8_t* PixelBytes(Pixel* p) { return reinterpret_cast<uint8_t*>(p); }
 
+// The picture the camera projects onto (read by SetCamera) and the lines
+// are clipped to: 320x200 from RasterInit on.
 struct ViewportDesc {
   int32_t Width;
   int32_t Height;
-  int32_t Size;  // Width * Height * BytesPerPixel
-  uint8_t BitsPerPixel;
-  uint8_t BytesPerPixel;  // (BitsPerPixel + 7) / 8
 };
 
 // ---------------------------------------------------------------------------
@@ -80,9 +79,6 @@ using SpanRoutine = void (*)(int32_t xa, int32_t xb);
 struct RenderTarget {
   int32_t Width;
   int32_t Height;
-  int32_t Size;
-  uint8_t BitsPerPixel;
-  uint8_t BytesPerPixel;
   Pixel* Buffer;
   SpanRoutine Span;
   int32_t Row;  // the row the next span call draws
@@ -123,11 +119,10 @@ struct RasterState {
 extern RasterState Raster;
 
 // Builds the tables, zeroes the ScreenBuffer, resets the generator, the
-// viewport (320x200, 8 bits) and the glyph table. Safe to call again (tests).
+// viewport (320x200) and the glyph table. Safe to call again (tests).
 void RasterInit();
 
-// Zeroes WorkBuffer, ScratchBuffer and BlendBuffer and sets the viewport to
-// 320x200 with 4 bytes per pixel, as creating the 320x200 frames does.
+// Zeroes WorkBuffer, ScratchBuffer and BlendBuffer.
 void CreateWorkBuffers();
 
 // Random(n): one generator step, then the high 32 bits of seed * n. n >= 1.
@@ -153,7 +148,7 @@ void SetDepthBytes(Pixel* buffer, uint8_t depth);    // byte 3 of all 64000 pixe
 
 // Also installs SpanTextureShadedDepth. The buffer holds width x height
 // pixels with rows of width pixels; negative sizes count as 0.
-void SetRenderTarget(int32_t width, int32_t height, uint8_t bitsPerPixel, Pixel* buffer);
+void SetRenderTarget(int32_t width, int32_t height, Pixel* buffer);
 // Installs the span routine of index 8*shadingMode + 4*texture + 2*depth + blend
 // (the last three as flags). Shading modes above 2 count as 2.
 void SelectSpanMode(uint8_t shadingMode, uint8_t faceTexture, uint8_t depthFlag, uint8_t blend);
@@ -177,6 +172,18 @@ void SpanTextureShadedAdd(int32_t xa, int32_t xb);    // shaded texel added wher
 // first). A malformed strip cannot overrun a cell: runs wider than
 // kGlyphMaxWidth are cut, glyphs past the strip's end stay empty.
 void CutGlyphs(const Pixel* strip);
+// Whether the same cut gives kGlyphCount whole glyphs, each ended by an empty
+// column within kGlyphMaxWidth columns; if not, the first glyph that is not.
+struct GlyphStripFault {
+  enum Kind : uint8_t { kNone, kRunsOffTheEdge, kTooWide } Fault;
+  int Glyph;
+};
+GlyphStripFault FindGlyphStripFault(const Pixel* strip);
+
+// Where the timeline's and the credits' text line stands in the 640x480
+// picture: centred on column 320, its top row 435.
+constexpr int16_t kTextLineCentreX = 320;
+constexpr int16_t kTextLineTop = 435;
 // 1-based position in GlyphOrder, 0 for characters that do not occur.
 int GlyphNumber(char c);
 // Clears the ScreenBuffer, then draws the line centred on the left edges of

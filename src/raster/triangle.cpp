@@ -242,13 +242,10 @@ void ResetTriangleState() {
   Raster.Target.Span = SpanTextureShadedDepth;
 }
 
-void SetRenderTarget(int32_t width, int32_t height, uint8_t bitsPerPixel, Pixel* buffer) {
+void SetRenderTarget(int32_t width, int32_t height, Pixel* buffer) {
   RenderTarget& t = Raster.Target;
   t.Width = std::max(width, 0);
   t.Height = std::max(height, 0);
-  t.BitsPerPixel = bitsPerPixel;
-  t.BytesPerPixel = uint8_t((bitsPerPixel + 7) / 8);
-  t.Size = int32_t(int64_t(t.Width) * t.Height * t.BytesPerPixel);
   t.Buffer = buffer;
   t.Span = SpanTextureShadedDepth;
   t.Row = 0;

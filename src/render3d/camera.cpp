@@ -201,7 +201,7 @@ void PipelineInit() {
 void StartEngine() {
   RasterInit();
   CreateWorkBuffers();
-  SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);
+  SetRenderTarget(kWorkWidth, kWorkHeight, Raster.WorkBuffer);
   PipelineInit();
 }
 

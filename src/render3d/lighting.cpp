@@ -146,7 +146,7 @@ void LightMesh(MeshObject& m) {
                                                              : m.LightCount;
   for (int i = 0; i < lightCount; ++i) {
     const MeshLight& light = m.Lights[i];
-    if (light.Enabled == 0) continue;
+    if (light.Enabled == kLightOff) continue;
     if (light.Kind != kLightPoint && light.Kind != kLightDirectional) continue;
     if (m.ShadingMode == kShadeFlat) {
       LightFacesFlat(m, vertexCount, faceCount, light);

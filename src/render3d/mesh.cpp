@@ -125,8 +125,7 @@ void MeshAddLight(MeshObject& m, double x, double y, double z, uint8_t red, uint
   ++m.LightCount;
 }
 
-void MeshPlanarMap(MeshObject& m, const Pixel* texture, uint8_t assignToFaces, double scaleU,
-                   double scaleV) {
+void MeshPlanarMap(MeshObject& m, const Pixel* texture, PlanarMapping mapping) {
   m.HasTexture = 1;
   m.Texture = texture;
   const int vertexCount = UsableCount(m, m.VertexCount);
@@ -148,10 +147,10 @@ void MeshPlanarMap(MeshObject& m, const Pixel* texture, uint8_t assignToFaces, d
     for (int k = 0; k < 3; ++k) {
       if (!VertexIndexValid(corners[k], vertexCount)) continue;
       const MeshVector& v = m.BaseVertices[corners[k]];
-      face.TexCoords[k][0] = PlanarCoordinate(v.X, minX, maxX, scaleU);
-      face.TexCoords[k][1] = PlanarCoordinate(v.Y, minY, maxY, scaleV);
+      face.TexCoords[k][0] = PlanarCoordinate(v.X, minX, maxX, mapping.ScaleU);
+      face.TexCoords[k][1] = PlanarCoordinate(v.Y, minY, maxY, mapping.ScaleV);
     }
-    if (assignToFaces != 0) {
+    if (mapping.AssignToFaces) {
       face.FaceTexture = texture;
       face.HasFaceTexture = 1;
     }

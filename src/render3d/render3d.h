@@ -43,12 +43,13 @@ struct MeshFace {
 };
 
 enum LightKind : uint8_t { kLightPoint = 1, kLightDirectional = 2 };
+enum LightSwitch : uint8_t { kLightOff = 0, kLightOn = 1 };
 
 struct MeshLight {
   MeshVector Position;  // point position, or unit direction
   uint8_t Color[3];     // red, green, blue
-  uint8_t Kind;
-  uint8_t Enabled;
+  uint8_t Kind;     // a LightKind
+  uint8_t Enabled;  // a LightSwitch
 };
 
 enum ShadingMode : uint8_t { kShadeUnlit = 0, kShadeFlat = 1, kShadeSmooth = 2 };
@@ -151,8 +152,13 @@ void MeshAddVertex(MeshObject& m, double x, double y, double z);
 void MeshAddFace(MeshObject& m, int16_t a, int16_t b, int16_t c);
 void MeshAddLight(MeshObject& m, double x, double y, double z, uint8_t red, uint8_t green,
                   uint8_t blue, uint8_t kind, uint8_t enabled);
-void MeshPlanarMap(MeshObject& m, const Pixel* texture, uint8_t assignToFaces, double scaleU,
-                   double scaleV);
+// How MeshPlanarMap lays a texture over an object: the object's X and Y
+// extent spans the texture Scale times (coordinates wrap above 1).
+struct PlanarMapping {
+  bool AssignToFaces = true;  // every face takes the texture as its own; else only the object's Texture is set
+  double ScaleU = 1, ScaleV = 1;
+};
+void MeshPlanarMap(MeshObject& m, const Pixel* texture, PlanarMapping mapping = {});
 void MeshCenter(MeshObject& m);
 void MeshResetVertices(MeshObject& m);
 

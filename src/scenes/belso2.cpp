@@ -21,14 +21,14 @@ constexpr double kTicksPerDegree = 10;
 
 Status PrepareBelso2() {
   MeshObject& m = Belso2Scene.Belso2Mesh;
-  Status status = LoadAse("data\\3d\\belso2.ase", m, true, true);
+  Status status = LoadAse("data\\3d\\belso2.ase", m);
   if (!status.ok()) return status;
   // The reader leaves the model centred on (0, 0, -300); the camera circles the origin.
   MeshCenter(m);
   MeshResetVertices(m);
   m.ShadingMode = kShadeSmooth;
   AddInteriorLights(m);
-  MeshPlanarMap(m, Texture(kSlotTunnel), 1, 1, 1);
+  MeshPlanarMap(m, Texture(kSlotTunnel));
   static_assert(kVenusFaces <= kMeshCapacity);
   for (int f = 0; f < kVenusFaces; ++f) m.Faces[f].FaceTexture = Texture(kSlotVenus);
   LightMesh(m);

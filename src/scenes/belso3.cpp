@@ -27,13 +27,13 @@ constexpr double kTargetDivisors[3] = {8, 9, 14};  // about Z, Y, X
 
 Status PrepareBelso3() {
   MeshObject& m = Belso3Scene.Belso3Mesh;
-  Status status = LoadAse("data\\3d\\belso3.ase", m, true, true);
+  Status status = LoadAse("data\\3d\\belso3.ase", m);
   if (!status.ok()) return status;
   MeshCenter(m);  // back from (0, 0, -300) to the origin
   MeshResetVertices(m);
   m.ShadingMode = kShadeSmooth;
   AddInteriorLights(m);
-  MeshPlanarMap(m, Texture(kSlotVenus), 1, 1, 1);
+  MeshPlanarMap(m, Texture(kSlotVenus));
   static_assert(kPartFaces * kParts <= kMeshCapacity);
   // Parts 1..4 change texture but wear part 0's mapping.
   for (int k = 1; k < kParts; ++k) {

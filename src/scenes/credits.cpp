@@ -40,8 +40,6 @@ constexpr Credit kCredits[] = {
     {1, "code"},
 };
 
-constexpr int16_t kTextCentreX = 320;
-constexpr int16_t kTextRow = 435;
 constexpr int16_t kTextSpacing = 5;
 
 }  // namespace
@@ -67,7 +65,7 @@ void DrawCredits() {
     Pixel* out = Raster.WorkBuffer + y * kWorkWidth;
     for (int x = 0; x < kWorkWidth; ++x) PixelBytes(&out[x])[1] = row[x];
   }
-  WriteText(credit.Text, kTextCentreX, kTextRow, kTextSpacing);
+  WriteText(credit.Text, kTextLineCentreX, kTextLineTop, kTextSpacing);
 }
 
 }  // namespace qb

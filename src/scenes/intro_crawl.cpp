@@ -70,7 +70,7 @@ Status PrepareIntroCrawl() {
   }
   // Mapped while every grid still lies in the square -4..4, so all pages share
   // page 0's coordinates.
-  MeshPlanarMap(m, IntroCrawl.Pages[0], 1, 1, 1);
+  MeshPlanarMap(m, IntroCrawl.Pages[0]);
   // The copies are written straight into the face array: their vertices keep
   // Flag 0, which nothing of an unlit mesh reads.
   for (int k = 1; k < kCrawlPageCount; ++k) {

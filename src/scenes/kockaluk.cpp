@@ -67,7 +67,7 @@ Status BuildFloor(MeshObject& m) {
 }
 
 void PrepareFloorLook(MeshObject& m) {
-  MeshPlanarMap(m, Texture(kSlotVenus), 1, 1, 1);
+  MeshPlanarMap(m, Texture(kSlotVenus));
   MeshComputeNormals(m);
   LightMesh(m);  // unlit: every corner colour 255
 }
@@ -162,16 +162,16 @@ void DrawWavyLines(int32_t tick) {
 
 Status PrepareKockaluk() {
   KockalukState& s = KockalukScene;
-  Status status = LoadAse("data\\3d\\kockaluk.ase", s.KockalukMesh, true, true);
+  Status status = LoadAse("data\\3d\\kockaluk.ase", s.KockalukMesh);
   if (!status.ok()) return status;
   if (status = BuildFloor(s.FloorGridA); !status.ok()) return status;
   if (status = BuildFloor(s.FloorGridB); !status.ok()) return status;
 
   MeshObject& m = s.KockalukMesh;
   m.ShadingMode = kShadeSmooth;
-  MeshPlanarMap(m, Texture(kSlotVolcrck), 1, kModelTextureScale, kModelTextureScale);
-  MeshAddLight(m, 0, 0, 1, 255, 255, 255, kLightDirectional, 1);
-  MeshAddLight(m, 0, 0, -1, 255, 255, 255, kLightDirectional, 1);
+  MeshPlanarMap(m, Texture(kSlotVolcrck), {.ScaleU = kModelTextureScale, .ScaleV = kModelTextureScale});
+  MeshAddLight(m, 0, 0, 1, 255, 255, 255, kLightDirectional, kLightOn);
+  MeshAddLight(m, 0, 0, -1, 255, 255, 255, kLightDirectional, kLightOn);
   LightMesh(m);  // with the normals read from the file
   PrepareFloorLook(s.FloorGridA);
   PrepareFloorLook(s.FloorGridB);

@@ -25,7 +25,7 @@ constexpr float kViewPointZ = 0.01;
 
 Status PrepareLogo() {
   MeshObject& m = LogoScene.LogoMesh;
-  Status status = LoadAse("data\\3d\\zv.ase", m, true, true);
+  Status status = LoadAse("data\\3d\\zv.ase", m);
   if (!status.ok()) return status;
   const MeshVector& o = Pipeline.Origin;
   const RotationAngle standUp = MakeRotationAngle(kStandUp), faceTurn = MakeRotationAngle(kFaceTurn);
@@ -37,8 +37,8 @@ Status PrepareLogo() {
     m.BaseVertices[i] = v;
   }
   m.ShadingMode = kShadeSmooth;
-  MeshPlanarMap(m, Texture(kSlotVenus), 1, 1, 1);  // on the turned positions
-  MeshAddLight(m, 10, 3, -1, 255, 255, 255, kLightDirectional, 1);
+  MeshPlanarMap(m, Texture(kSlotVenus));  // on the turned positions
+  MeshAddLight(m, 10, 3, -1, 255, 255, 255, kLightDirectional, kLightOn);
   LightMesh(m);
   return {};
 }

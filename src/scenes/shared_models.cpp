@@ -74,23 +74,23 @@ void DrawMeshStereoPair(MeshObject& m, double eyeOffset) {
 void AddGreyAxisLights(MeshObject& m) {
   const double axes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   for (const auto& a : axes)
-    MeshAddLight(m, a[0], a[1], a[2], kAxisGrey, kAxisGrey, kAxisGrey, kLightDirectional, 1);
+    MeshAddLight(m, a[0], a[1], a[2], kAxisGrey, kAxisGrey, kAxisGrey, kLightDirectional, kLightOn);
 }
 
 void AddInteriorLights(MeshObject& m) {
   AddGreyAxisLights(m);
-  MeshAddLight(m, 0, 0, 0, 255, 255, 255, kLightPoint, 1);
+  MeshAddLight(m, 0, 0, 0, 255, 255, 255, kLightPoint, kLightOn);
 }
 
 Status PrepareCubeClusterMesh(std::string_view showName, MeshObject& m, CubeBlendChoice blend) {
-  Status status = LoadAse(showName, m, true, true);
+  Status status = LoadAse(showName, m);
   if (!status.ok()) return status;
   // The reader centres on (0, 0, -300); centring again brings it to the origin.
   MeshCenter(m);
   MeshResetVertices(m);
   m.ShadingMode = kShadeSmooth;
   AddInteriorLights(m);
-  MeshPlanarMap(m, Texture(kSlotVolcrck), 1, kClusterTextureScale, kClusterTextureScale);
+  MeshPlanarMap(m, Texture(kSlotVolcrck), {.ScaleU = kClusterTextureScale, .ScaleV = kClusterTextureScale});
 
   static_assert(kCubesTextured * kCubeTriangles <= kMeshCapacity);
   SetTexCoords(m.Faces[0], kSquareFirst);

@@ -63,7 +63,7 @@ Status PreparePlanetSphere() {
       MeshAddFace(m, int16_t(v), int16_t(v + 1), int16_t(v + kPlanetSegments + 1));
     }
   }
-  MeshPlanarMap(m, Texture(kSlotEarth), 1, 1, 1);
+  MeshPlanarMap(m, Texture(kSlotEarth));
   for (int i = 0; i < kPlanetRings - 1; ++i) {
     for (int j = 0; j < kPlanetSegments - 1; ++j) {
       const uint8_t u0 = uint8_t(kPlanetTexelStep * j), u1 = uint8_t(kPlanetTexelStep * (j + 1));
@@ -80,12 +80,12 @@ Status PreparePlanetSphere() {
     }
   }
   // The first light is the callout's, switched on there.
-  MeshAddLight(m, -1, -1, 1, 255, 255, 255, kLightDirectional, 0);
-  MeshAddLight(m, 1, 1, 0, 255, 255, 255, kLightDirectional, 1);
-  MeshAddLight(m, 1, 0, 0, 64, 64, 64, kLightDirectional, 1);
-  MeshAddLight(m, -1, 0, 0, 64, 64, 64, kLightDirectional, 1);
-  MeshAddLight(m, 0, 1, 0, 64, 64, 64, kLightDirectional, 1);
-  MeshAddLight(m, 0, -1, 0, 64, 64, 64, kLightDirectional, 1);
+  MeshAddLight(m, -1, -1, 1, 255, 255, 255, kLightDirectional, kLightOff);
+  MeshAddLight(m, 1, 1, 0, 255, 255, 255, kLightDirectional, kLightOn);
+  MeshAddLight(m, 1, 0, 0, 64, 64, 64, kLightDirectional, kLightOn);
+  MeshAddLight(m, -1, 0, 0, 64, 64, 64, kLightDirectional, kLightOn);
+  MeshAddLight(m, 0, 1, 0, 64, 64, 64, kLightDirectional, kLightOn);
+  MeshAddLight(m, 0, -1, 0, 64, 64, 64, kLightDirectional, kLightOn);
   for (int v = 0; v < m.VertexCount; ++v) m.Normals[v] = NormalizeVector(m.BaseVertices[v]);
   LightMesh(m);
   return Status{};

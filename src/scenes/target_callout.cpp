@@ -97,7 +97,7 @@ void DrawPlanetPair(double s) {
 void AdvanceTargetCallout() {
   // The flying star field takes its home depths from here.
   for (int n = 0; n < kStarCount; ++n) Shared.StarSphere.BaseVertices[n] = Shared.StarField.BaseVertices[n];
-  Shared.PlanetSphere.Lights[0].Enabled = 1;
+  Shared.PlanetSphere.Lights[0].Enabled = kLightOn;
   // The star flight sets no window of its own: its first frames keep this one.
   Pipeline.EyeShift = kEyeShift;
   Pipeline.WindowScaleX = Pipeline.WindowScaleY = kWindowScale;

@@ -47,7 +47,7 @@ constexpr float kEyeZ = -0.2;
 // The grey axis lights and a white one from (1, 0, 1).
 void AddTerrainLights(MeshObject& m) {
   AddGreyAxisLights(m);
-  MeshAddLight(m, 1, 0, 1, 255, 255, 255, kLightDirectional, 1);
+  MeshAddLight(m, 1, 0, 1, 255, 255, 255, kLightDirectional, kLightOn);
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ Status PrepareTerrainStones() {
   }
   MeshComputeNormals(m);
 
-  status = LoadAse("data\\3d\\stonhen.ase", m, false, false);
+  status = LoadAse("data\\3d\\stonhen.ase", m, {.Append = true, .Centre = false});
   if (!status.ok()) return status;
   for (int i = 0; i < terrainVertices; ++i) m.BaseVertices[i].Z += kReaderDepth;
 

@@ -34,11 +34,11 @@ constexpr uint32_t kColourMask = 0x00FFFFFFu;
 
 Status PrepareThreeD() {
   MeshObject& m = ThreeDScene.ThreeDMesh;
-  Status status = LoadAsePlain("data\\3d\\3d.ase", m);
+  Status status = LoadAse("data\\3d\\3d.ase", m, {.Plain = true});
   if (!status.ok()) return status;
   m.ShadingMode = kShadeUnlit;
   // Mapped lying down, before the model is stood up.
-  MeshPlanarMap(m, Texture(kSlotLogo), 1, 1, 1);
+  MeshPlanarMap(m, Texture(kSlotLogo));
   const MeshVector& o = Pipeline.Origin;
   const RotationAngle standUp = MakeRotationAngle(kStandUp);
   for (int i = 0; i < m.VertexCount; ++i) {

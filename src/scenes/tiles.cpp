@@ -44,7 +44,7 @@ Status PrepareTileWall() {
       MeshAddFace(m, int16_t(q + 1), int16_t(q + 3), int16_t(q + 2));
     }
   }
-  MeshPlanarMap(m, Texture(kSlotScreen), 1, 1, 1);
+  MeshPlanarMap(m, Texture(kSlotScreen));
   LightMesh(m);
   return Status{};
 }

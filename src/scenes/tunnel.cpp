@@ -42,7 +42,7 @@ Status BuildTube(MeshObject& m) {
       MeshAddFace(m, int16_t(v), int16_t(v + 1), int16_t(v + kDepthSteps + 1));
     }
   }
-  MeshPlanarMap(m, Texture(kSlotTunnel), 1, 1, 1);
+  MeshPlanarMap(m, Texture(kSlotTunnel));
   // Red shade only, by depth: 255 sin^2(-z * 180 / 300 degrees).
   for (int f = 0; f < m.FaceCount; ++f) {
     MeshFace& face = m.Faces[f];

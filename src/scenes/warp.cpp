@@ -83,14 +83,14 @@ Status PrepareStreaks() {
 
 Status PrepareStarModel() {
   MeshObject& m = WarpScene.StarModel;
-  Status status = LoadAsePlain("data\\3d\\csillag.ase", m);
+  Status status = LoadAse("data\\3d\\csillag.ase", m, {.Plain = true});
   if (!status.ok()) return status;
   m.ShadingMode = kShadeSmooth;
-  MeshPlanarMap(m, Texture(kSlotLogo), 1, 1, 1);
+  MeshPlanarMap(m, Texture(kSlotLogo));
   MeshComputeNormals(m);
   // The unturned normals; every frame turns them into Normals.
   for (int i = 0; i < m.VertexCount; ++i) m.BaseNormals[i] = m.Normals[i];
-  MeshAddLight(m, 1, -1, -1, 255, 255, 255, kLightDirectional, 1);
+  MeshAddLight(m, 1, -1, -1, 255, 255, 255, kLightDirectional, kLightOn);
   LightMesh(m);
   return {};
 }

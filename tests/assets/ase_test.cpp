@@ -18,8 +18,8 @@ enum class Variant { Full, Plain };
 MeshObject& Parse(const std::string& text, Variant v = Variant::Full, bool initFirst = true,
                   bool center = false) {
   MeshObject& m = TestMesh();
-  const Status s = ParseAse(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
-                                "t.ase", m, initFirst, center, v == Variant::Plain);
+  const Status s = ParseAse(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "t.ase", m,
+                            {.Append = !initFirst, .Centre = center, .Plain = v == Variant::Plain});
   EXPECT_TRUE(s.ok()) << s.Message;
   return m;
 }
@@ -240,13 +240,13 @@ TEST(ParseAse, NothingIsStoredOutsideTheCapacity) {
 }
 
 TEST_F(AssetsTest, LoadAseReadsTheResolvedFile) {
-  EXPECT_EQ(LoadAse("data\\3d\\kocak.ase", TestMesh(), true, true).Code, kErrFileNotFound);
-  EXPECT_EQ(LoadAsePlain("data\\3d\\3d.ase", TestMesh()).Code, kErrFileNotFound);
+  EXPECT_EQ(LoadAse("data\\3d\\kocak.ase", TestMesh()).Code, kErrFileNotFound);
+  EXPECT_EQ(LoadAse("data\\3d\\3d.ase", TestMesh(), {.Plain = true}).Code, kErrFileNotFound);
   Write("3D/Kocak.ASE", AseMesh(CubeCorners(), CubeFaces()));
-  ASSERT_TRUE(LoadAse("data\\3d\\kocak.ase", TestMesh(), true, true).ok());
+  ASSERT_TRUE(LoadAse("data\\3d\\kocak.ase", TestMesh()).ok());
   EXPECT_EQ(TestMesh().FaceCount, 12);
   Write("3d/3d.ase", AseMesh(CubeCorners(), CubeFaces(), false));
-  ASSERT_TRUE(LoadAsePlain("data\\3d\\3d.ase", TestMesh()).ok());
+  ASSERT_TRUE(LoadAse("data\\3d\\3d.ase", TestMesh(), {.Plain = true}).ok());
   EXPECT_EQ(TestMesh().VertexCount, 8);
 }
 

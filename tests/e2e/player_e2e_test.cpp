@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -125,8 +126,10 @@ TEST(WholeShow, RunsHeadlessToTheClosingPictureWithItsGoldenFrames) {
   for (int t : golden.Ticks) ticks += (ticks.empty() ? "" : ",") + std::to_string(t);
   const Result r = RunPlayer("--data '" + kData + "' --fps 100 --shot 30000 '" + closing + "' --hash " + ticks);
   ASSERT_EQ(r.Code, 0) << r.Err;
-  EXPECT_EQ(r.Out.substr(0, kBanner.size() + kSoundRows.size()), kBanner + kSoundRows);
-  EXPECT_EQ(r.Err, "");
+  // Rendering headless, the log is all of stderr and stdout holds only the
+  // hashes asked for, one line each.
+  EXPECT_EQ(r.Err, kBanner + kSoundRows);
+  EXPECT_EQ(size_t(std::count(r.Out.begin(), r.Out.end(), '\n')), golden.Ticks.size()) << r.Out;
 
   // The closing picture: close.tga's pixels turned top-down.
   png_image image{};
@@ -206,8 +209,9 @@ TEST(Failures, EachConventionEndToEnd) {
     const Result r = RunPlayer("--data '" + pack + "' " + c.Args);
     EXPECT_EQ(r.Code, c.Code) << c.Name << "\n" << r.Err;
     EXPECT_NE(r.Err.find(c.Stderr), std::string::npos) << c.Name << ": " << r.Err;
-    EXPECT_EQ(r.Out.find("Finding Console Window Handle") != std::string::npos, c.SoundRows) << c.Name << "\n"
-                                                                                            << r.Out;
+    EXPECT_EQ(r.Err.find("Finding Console Window Handle") != std::string::npos, c.SoundRows) << c.Name << "\n"
+                                                                                            << r.Err;
+    EXPECT_EQ(r.Out, "") << c.Name;
   }
 }
 
@@ -223,8 +227,8 @@ TEST(Failures, AMissingOrBrokenSoundtrackIsReportedAndTheShowGoesOn) {
     else Replace(pack, "Sound/QLB2-1.mp3", c.Bytes);
     const Result r = RunPlayer("--data '" + pack + "' --hash 300");
     EXPECT_EQ(r.Code, 0) << r.Err;
-    EXPECT_NE(r.Out.find(Row("Loading Music", "[ ERROR ]") + Row(c.Error, "[ DONE ]")), std::string::npos) << r.Out;
-    EXPECT_NE(r.Out.find("\n300 "), std::string::npos) << "the show went on to tick 300\n" << r.Out;
+    EXPECT_NE(r.Err.find(Row("Loading Music", "[ ERROR ]") + Row(c.Error, "[ DONE ]")), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out.rfind("300 ", 0), 0u) << "the show went on to tick 300\n" << r.Out;
   }
 }
 

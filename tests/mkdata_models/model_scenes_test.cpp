@@ -174,7 +174,7 @@ TEST_F(PackModels, FighterFliesNoseFirstWithItsBackToTheLight) {
 
 TEST_F(PackModels, ThreeDSwingBlockIsOneWholeLetter) {
   MeshObject& m = ScratchMesh();
-  Load(LoadAsePlain("data\\3d\\3d.ase", m));
+  Load(LoadAse("data\\3d\\3d.ase", m, {.Plain = true}));
   ASSERT_GE(m.VertexCount, kThreeDSwingFirst + kThreeDSwingCount);
   int inside = 0;
   for (int f = 0; f < m.FaceCount; ++f) {
@@ -201,7 +201,7 @@ class CubeClusters : public PackModels, public ::testing::WithParamInterface<Clu
 // the first side faces z most, so its planar coordinates span an area.
 TEST_P(CubeClusters, HoldWholeCubesInTheLayoutTheScenesCopy) {
   MeshObject& m = ScratchMesh();
-  Load(LoadAse(GetParam().File, m, true, true));
+  Load(LoadAse(GetParam().File, m));
   ASSERT_GE(m.FaceCount, kCubeTriangles * GetParam().Cubes);
   for (int g = 0; g < GetParam().Cubes; ++g) {
     std::set<std::tuple<float, float, float>> corners;
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Files, CubeClusters,
 
 TEST_F(PackModels, Belso2KeepsItsFirstTexturePartApart) {
   MeshObject& m = ScratchMesh();
-  Load(LoadAse("data\\3d\\belso2.ase", m, true, true));
+  Load(LoadAse("data\\3d\\belso2.ase", m));
   ASSERT_GT(m.FaceCount, kBelsoPartFaces);
   std::set<int> firstPart;
   for (int f = 0; f < kBelsoPartFaces; ++f)
@@ -239,7 +239,7 @@ TEST_F(PackModels, Belso2KeepsItsFirstTexturePartApart) {
 
 TEST_F(PackModels, Belso3PartsShareTheFirstPartsLayout) {
   MeshObject& m = ScratchMesh();
-  Load(LoadAse("data\\3d\\belso3.ase", m, true, true));
+  Load(LoadAse("data\\3d\\belso3.ase", m));
   ASSERT_EQ(m.FaceCount, kBelso3Parts * kBelsoPartFaces);
   for (int k = 1; k < kBelso3Parts; ++k)
     for (int i = 0; i < kBelsoPartFaces; ++i) {
@@ -293,7 +293,7 @@ TerrainScene PrepareTerrainScene(MeshObject& m) {
   const int t = m.VertexCount, faces = m.FaceCount;
   ApplyOrientationFixes(m);
   MeshComputeNormals(m);
-  EXPECT_TRUE(LoadAse("data\\3d\\stonhen.ase", m, false, false).ok());
+  EXPECT_TRUE(LoadAse("data\\3d\\stonhen.ase", m, {.Append = true, .Centre = false}).ok());
   for (int i = 0; i < t; ++i) m.BaseVertices[i].Z += 300;
   double mean[3] = {0, 0, 0};
   for (int i = t; i < m.VertexCount; ++i) {
@@ -386,7 +386,7 @@ TEST_F(PackModels, StonesStandOnTheGroundClearOfTheCameraPath) {
 
 TEST_F(PackModels, ThreeDSignStandsInsideThePicture) {
   MeshObject& m = ScratchMesh();
-  Load(LoadAsePlain("data\\3d\\3d.ase", m));
+  Load(LoadAse("data\\3d\\3d.ase", m, {.Plain = true}));
   for (int i = 0; i < m.VertexCount; ++i) {
     MeshVector v = m.BaseVertices[i];
     v.Z += 300;
@@ -417,7 +417,7 @@ TEST_F(PackModels, SpinningModelsStayInsideThePicture) {
   const MeshVector& o = Pipeline.Origin;
   for (const Case& c : cases) {
     MeshObject& m = ScratchMesh();
-    Load(c.Plain ? LoadAsePlain(c.File, m) : LoadAse(c.File, m, true, true));
+    Load(c.Plain ? LoadAse(c.File, m, {.Plain = true}) : LoadAse(c.File, m));
     const std::string name = c.File;
     if (name.find("zv") != std::string::npos) {
       for (int i = 0; i < m.VertexCount; ++i) {

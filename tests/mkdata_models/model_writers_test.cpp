@@ -122,7 +122,7 @@ TEST_F(AseWriter, FullReaderGetsMirroredPositionsOwnNormalsAndPerObjectNumbering
   ASSERT_TRUE(test::Ok(EncodeAse({{"first", &first}, {"second", &second}}, true, &text)));
 
   MeshObject& m = ScratchMesh();
-  const Status s = ReadAseText(text, m, true, false, false);
+  const Status s = ReadAseText(text, m, {.Centre = false});
   ASSERT_TRUE(s.ok()) << s.Message;
   ASSERT_EQ(m.VertexCount, 7);
   ASSERT_EQ(m.FaceCount, 5);
@@ -147,7 +147,7 @@ TEST_F(AseWriter, PlainReaderReadsAFileWithoutNormals) {
   ASSERT_TRUE(test::Ok(EncodeAse({{"tetra", &model}}, false, &text)));
   EXPECT_EQ(text.find("MESH_NORMALS"), std::string::npos);
   MeshObject& m = ScratchMesh();
-  ASSERT_TRUE(ReadAseText(text, m, true, true, true).ok());
+  ASSERT_TRUE(ReadAseText(text, m, {.Plain = true}).ok());
   ASSERT_EQ(m.VertexCount, 4);
   ASSERT_EQ(m.FaceCount, 4);
   // Centred on its mean (1, 1.25, 1.5), then moved down -z by 300.

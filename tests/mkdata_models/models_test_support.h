@@ -43,9 +43,8 @@ inline Status ReadPdo(const Bytes& bytes, MeshObject& m) {
   return ParsePdo(bytes.data(), bytes.size(), "test.pdo", kPdoHeaderOffset, m);
 }
 
-inline Status ReadAseText(const std::string& text, MeshObject& m, bool initFirst, bool center, bool plain) {
-  return ParseAse(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "test.ase", m, initFirst, center,
-                  plain);
+inline Status ReadAseText(const std::string& text, MeshObject& m, AseReading reading) {
+  return ParseAse(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "test.ase", m, reading);
 }
 
 inline MeshVector V(double x, double y, double z) { return {float(x), float(y), float(z), 0}; }

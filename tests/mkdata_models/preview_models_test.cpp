@@ -155,7 +155,7 @@ void LoadPdoModel(const ModelMesh& model, MeshObject& m, MeshVector light) {
   ASSERT_TRUE(test::Ok(EncodePdo(model, &bytes)));
   const Status s = ParsePdo(bytes.data(), bytes.size(), "preview.pdo", kPdoHeaderOffset, m);
   ASSERT_TRUE(s.ok()) << s.Message;
-  MeshAddLight(m, light.X, light.Y, light.Z, 255, 255, 255, kLightDirectional, 1);
+  MeshAddLight(m, light.X, light.Y, light.Z, 255, 255, 255, kLightDirectional, kLightOn);
   for (int i = 0; i < m.VertexCount; ++i) m.BaseNormals[i] = m.Normals[i];
 }
 
@@ -226,12 +226,10 @@ TEST_F(ModelPreview, DISABLED_Rock) {
 // ASE scenes
 // ---------------------------------------------------------------------------
 
-void ReadAse(const std::vector<AseObject>& objects, bool normals, MeshObject& m, bool initFirst, bool center,
-             bool plain) {
+void ReadAse(const std::vector<AseObject>& objects, bool normals, MeshObject& m, AseReading reading) {
   std::string text;
   ASSERT_TRUE(test::Ok(EncodeAse(objects, normals, &text)));
-  const Status s = ParseAse(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "preview.ase", m,
-                                initFirst, center, plain);
+  const Status s = ParseAse(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "preview.ase", m, reading);
   ASSERT_TRUE(s.ok()) << s.Message;
 }
 
@@ -249,9 +247,9 @@ void TurnAbout300(MeshObject& m, F f) {
 
 void AddSevenLights(MeshObject& m, bool whitePoint) {
   const MeshVector axes[6] = {V(1, 0, 0), V(-1, 0, 0), V(0, 1, 0), V(0, -1, 0), V(0, 0, 1), V(0, 0, -1)};
-  for (const MeshVector& a : axes) MeshAddLight(m, a.X, a.Y, a.Z, 64, 64, 64, kLightDirectional, 1);
-  if (whitePoint) MeshAddLight(m, 0, 0, 0, 255, 255, 255, kLightPoint, 1);
-  else MeshAddLight(m, 1, 0, 1, 255, 255, 255, kLightDirectional, 1);
+  for (const MeshVector& a : axes) MeshAddLight(m, a.X, a.Y, a.Z, 64, 64, 64, kLightDirectional, kLightOn);
+  if (whitePoint) MeshAddLight(m, 0, 0, 0, 255, 255, 255, kLightPoint, kLightOn);
+  else MeshAddLight(m, 1, 0, 1, 255, 255, 255, kLightDirectional, kLightOn);
 }
 
 MeshObject gMesh;
@@ -259,9 +257,9 @@ MeshObject gMesh;
 TEST_F(ModelPreview, DISABLED_ThreeD) {
   MeshObject& m = gMesh;
   const ThreeDSign sign = BuildThreeDSign();
-  ReadAse({{"three", &sign.Three}, {"d", &sign.D}}, false, m, true, true, true);
+  ReadAse({{"three", &sign.Three}, {"d", &sign.D}}, false, m, {.Plain = true});
   m.ShadingMode = 0;
-  MeshPlanarMap(m, Texture(kSlotLogo), 1, 1, 1);
+  MeshPlanarMap(m, Texture(kSlotLogo));
   const MeshVector& o = Pipeline.Origin;
   for (int i = 0; i < m.VertexCount; ++i) {
     MeshVector v = m.BaseVertices[i];
@@ -289,12 +287,12 @@ TEST_F(ModelPreview, DISABLED_ThreeD) {
 TEST_F(ModelPreview, DISABLED_Star) {
   MeshObject& m = gMesh;
   const ModelMesh star = BuildStar();
-  ReadAse({{"star", &star}}, false, m, true, true, true);
+  ReadAse({{"star", &star}}, false, m, {.Plain = true});
   m.ShadingMode = 2;
-  MeshPlanarMap(m, Texture(kSlotLogo), 1, 1, 1);
+  MeshPlanarMap(m, Texture(kSlotLogo));
   MeshComputeNormals(m);
   for (int i = 0; i < m.VertexCount; ++i) m.BaseNormals[i] = m.Normals[i];
-  MeshAddLight(m, 1, -1, -1, 255, 255, 255, kLightDirectional, 1);
+  MeshAddLight(m, 1, -1, -1, 255, 255, 255, kLightDirectional, kLightOn);
   preview::Sheet sheet{3, {}};
   const MeshVector& o = Pipeline.Origin;
   for (int tick : {8341, 8371, 8401, 8431, 8461, 8491}) {
@@ -322,11 +320,11 @@ TEST_F(ModelPreview, DISABLED_Star) {
 TEST_F(ModelPreview, DISABLED_Kockaluk) {
   MeshObject& m = gMesh;
   const ModelMesh cube = BuildHoledCube();
-  ReadAse({{"kockaluk", &cube}}, true, m, true, true, false);
+  ReadAse({{"kockaluk", &cube}}, true, m, {});
   m.ShadingMode = 2;
-  MeshPlanarMap(m, Texture(kSlotVolcrck), 1, 0.25, 0.25);
-  MeshAddLight(m, 0, 0, 1, 255, 255, 255, kLightDirectional, 1);
-  MeshAddLight(m, 0, 0, -1, 255, 255, 255, kLightDirectional, 1);
+  MeshPlanarMap(m, Texture(kSlotVolcrck), {.ScaleU = 0.25, .ScaleV = 0.25});
+  MeshAddLight(m, 0, 0, 1, 255, 255, 255, kLightDirectional, kLightOn);
+  MeshAddLight(m, 0, 0, -1, 255, 255, 255, kLightDirectional, kLightOn);
   LightMesh(m);
   preview::Sheet sheet{3, {}};
   const MeshVector& o = Pipeline.Origin;
@@ -349,12 +347,12 @@ TEST_F(ModelPreview, DISABLED_Kockaluk) {
 TEST_F(ModelPreview, DISABLED_Belso2) {
   MeshObject& m = gMesh;
   const ModelMesh model = BuildBelso2();
-  ReadAse({{"belso2", &model}}, true, m, true, true, false);
+  ReadAse({{"belso2", &model}}, true, m, {});
   MeshCenter(m);
   MeshResetVertices(m);
   m.ShadingMode = 2;
   AddSevenLights(m, true);
-  MeshPlanarMap(m, Texture(kSlotTunnel), 1, 1, 1);
+  MeshPlanarMap(m, Texture(kSlotTunnel));
   for (int f = 0; f < 192; ++f) m.Faces[f].FaceTexture = Texture(kSlotVenus);
   LightMesh(m);
   preview::Sheet sheet{3, {}};
@@ -373,12 +371,12 @@ TEST_F(ModelPreview, DISABLED_Belso2) {
 TEST_F(ModelPreview, DISABLED_Belso3) {
   MeshObject& m = gMesh;
   const ModelMesh model = BuildBelso3();
-  ReadAse({{"belso3", &model}}, true, m, true, true, false);
+  ReadAse({{"belso3", &model}}, true, m, {});
   MeshCenter(m);
   MeshResetVertices(m);
   m.ShadingMode = 2;
   AddSevenLights(m, true);
-  MeshPlanarMap(m, Texture(kSlotVenus), 1, 1, 1);
+  MeshPlanarMap(m, Texture(kSlotVenus));
   const int partSlot[5] = {kSlotVenus, kSlotStone, kSlotNew1, kSlotNew2, kSlotNew3};
   for (int f = 192; f < 960; ++f) m.Faces[f].FaceTexture = Texture(partSlot[f / 192]);
   for (int k = 1; k < 5; ++k)
@@ -407,12 +405,12 @@ TEST_F(ModelPreview, DISABLED_Belso3) {
 }
 
 void PrepareCluster(MeshObject& m, const ModelMesh& model, int spreadCubes, int blendCubes, uint32_t blendOdds) {
-  ReadAse({{"kocak", &model}}, true, m, true, true, false);
+  ReadAse({{"kocak", &model}}, true, m, {});
   MeshCenter(m);
   MeshResetVertices(m);
   m.ShadingMode = 2;
   AddSevenLights(m, true);
-  MeshPlanarMap(m, Texture(kSlotVolcrck), 1, 0.25, 0.25);
+  MeshPlanarMap(m, Texture(kSlotVolcrck), {.ScaleU = 0.25, .ScaleV = 0.25});
   const uint8_t first[3][2] = {{0, 0}, {255, 0}, {255, 255}}, second[3][2] = {{0, 0}, {255, 255}, {0, 255}};
   std::memcpy(m.Faces[0].TexCoords, first, 6);
   std::memcpy(m.Faces[1].TexCoords, second, 6);
@@ -462,7 +460,7 @@ TEST_F(ModelPreview, DISABLED_CubeCluster2) {
 TEST_F(ModelPreview, DISABLED_Logo) {
   MeshObject& m = gMesh;
   const ModelMesh logo = BuildLogo();
-  ReadAse({{"zv", &logo}}, true, m, true, true, false);
+  ReadAse({{"zv", &logo}}, true, m, {});
   const MeshVector& o = Pipeline.Origin;
   for (int i = 0; i < m.VertexCount; ++i) {
     MeshVector v = m.BaseVertices[i];
@@ -472,8 +470,8 @@ TEST_F(ModelPreview, DISABLED_Logo) {
     m.BaseVertices[i] = v;
   }
   m.ShadingMode = 2;
-  MeshPlanarMap(m, Texture(kSlotVenus), 1, 1, 1);
-  MeshAddLight(m, 10, 3, -1, 255, 255, 255, kLightDirectional, 1);
+  MeshPlanarMap(m, Texture(kSlotVenus));
+  MeshAddLight(m, 10, 3, -1, 255, 255, 255, kLightDirectional, kLightOn);
   preview::Sheet sheet{3, {}};
   for (int tick : {25515, 25545, 25575, 25605, 25635, 25665}) {
     Clear();
@@ -498,7 +496,7 @@ TEST_F(ModelPreview, DISABLED_Terrain) {
     for (int f = r.First; f <= r.Last; ++f) std::swap(m.Faces[f].VertexA, m.Faces[f].VertexB);
   MeshComputeNormals(m);
   const ModelMesh stones = StoneCircleForFile(BuildStoneCircle());
-  ReadAse({{"stones", &stones}}, true, m, false, false, false);
+  ReadAse({{"stones", &stones}}, true, m, {.Append = true, .Centre = false});
   for (int i = 0; i < terrainVertices; ++i) m.BaseVertices[i].Z += 300;
   double mean[3] = {0, 0, 0};
   const int stoneCount = m.VertexCount - terrainVertices;

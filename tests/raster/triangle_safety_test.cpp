@@ -81,7 +81,7 @@ TEST_F(TriangleSafety, RandomAndExtremeTriplesStayInsideTheTarget) {
   const Size sizes[] = {{320, 200, 3000}, {61, 37, 30000}, {1, 1, 3000}, {7, 300, 5000}};
   for (const Size& s : sizes) {
     Target t = MakeTarget(s.width, s.height);
-    SetRenderTarget(s.width, s.height, 32, t.pixels());
+    SetRenderTarget(s.width, s.height, t.pixels());
     for (int i = 0; i < s.triangles; ++i) {
       RandomSpanMode();
       ScreenVertex p = RandomVertex(t), q = RandomVertex(t), r = RandomVertex(t);
@@ -120,7 +120,7 @@ TEST_F(TriangleSafety, ArithmeticCornerCasesStayInsideTheTarget) {
       {v(160, -1), v(0, 0), v(319, 0)},
   };
   Target t = MakeTarget(320, 200);
-  SetRenderTarget(320, 200, 32, t.pixels());
+  SetRenderTarget(320, 200, t.pixels());
   for (uint8_t mode = 0; mode < 24; ++mode) {
     SelectSpanMode(mode / 8, mode & 4, mode & 2, mode & 1);
     for (const Case& c : cases) {
@@ -138,7 +138,7 @@ TEST_F(TriangleSafety, NothingDrawnWithoutATargetOrTexture) {
   DrawTriangle(p, q, r);  // RasterInit leaves no target
   Target t = MakeTarget(320, 200);
   const std::vector<Pixel> before = t.storage;
-  SetRenderTarget(320, 200, 32, t.pixels());
+  SetRenderTarget(320, 200, t.pixels());
   Raster.CurrentTexture = nullptr;
   DrawTriangle(p, q, r);
   EXPECT_EQ(t.storage, before);

@@ -26,7 +26,7 @@ class Triangles : public ::testing::Test {
   void SetUp() override {
     RasterInit();
     CreateWorkBuffers();
-    SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);
+    SetRenderTarget(kWorkWidth, kWorkHeight, Raster.WorkBuffer);
     texture_.resize(kTexturePixels);
     for (int v = 0; v < kTextureSide; ++v) {
       for (int u = 0; u < kTextureSide; ++u) texture_[v * kTextureSide + u] = UvTexel(u, v);
@@ -129,10 +129,11 @@ TEST_F(Triangles, SelectSpanModeFollowsBlendThenDepthThenShading) {
       }
     }
   }
-  SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);
+  SetRenderTarget(kWorkWidth, kWorkHeight, Raster.WorkBuffer);
   EXPECT_EQ(Raster.Target.Span, SpanTextureShadedDepth);
-  EXPECT_EQ(Raster.Target.BytesPerPixel, 4);
-  EXPECT_EQ(Raster.Target.Size, 256000);
+  EXPECT_EQ(Raster.Target.Width, kWorkWidth);
+  EXPECT_EQ(Raster.Target.Height, kWorkHeight);
+  EXPECT_EQ(Raster.Target.Buffer, Raster.WorkBuffer);
 }
 
 // One full-shade-coloured pixel run of each rule over a prepared background.
@@ -177,7 +178,7 @@ TEST_F(Triangles, DegenerateHalfKeepsTheLastGradientsUntilInit) {
   EXPECT_EQ(PixelBlue(At(102, 0)), 20);
   RasterInit();
   CreateWorkBuffers();
-  SetRenderTarget(kWorkWidth, kWorkHeight, 32, Raster.WorkBuffer);
+  SetRenderTarget(kWorkWidth, kWorkHeight, Raster.WorkBuffer);
   Raster.CurrentTexture = texture_.data();
   SelectSpanMode(0, 0, 0, 0);
   DrawTriangle(a, b, c);
@@ -213,7 +214,7 @@ TEST_F(Triangles, ClippingMatchesDrawingIntoALargerTarget) {
   drawAll(0, 0);
   std::fill(big.begin(), big.end(), kBlackFar);
   RasterInit();  // the same gradient history for both passes
-  SetRenderTarget(kBigWidth, kBigHeight, 32, big.data());
+  SetRenderTarget(kBigWidth, kBigHeight, big.data());
   Raster.CurrentTexture = texture_.data();
   drawAll(kWorkWidth, kWorkHeight);
   for (int y = 0; y < kWorkHeight; ++y) {

@@ -31,7 +31,7 @@ MeshObject& FlatTriangle(uint8_t shading) {
 
 TEST_F(Lighting, UnlitMeshesShowFullIntensityWhateverTheirLights) {
   MeshObject& m = FlatTriangle(kShadeUnlit);
-  MeshAddLight(m, 0, 0, 1, 255, 0, 0, kLightDirectional, 1);
+  MeshAddLight(m, 0, 0, 1, 255, 0, 0, kLightDirectional, kLightOn);
   m.Faces[0].Normal = MeshVector{0, 0, -1, 0};
   MeshComputeNormals(m);
   EXPECT_EQ(m.Faces[0].Normal.Z, -1.0f) << "unlit meshes keep their normals";
@@ -84,7 +84,7 @@ TEST_F(Lighting, ComputedFaceNormalCarriesTheSineOfTheAngleAtC) {
   AddVertices(m, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, {0.8660254f, 0.5f, 0, 0}});
   MeshAddFace(m, 0, 1, 2);
   MeshAddFace(m, 0, 3, 2);
-  MeshAddLight(m, 0, 0, 1, 200, 200, 200, kLightDirectional, 1);
+  MeshAddLight(m, 0, 0, 1, 200, 200, 200, kLightDirectional, kLightOn);
   MeshComputeNormals(m);
   EXPECT_EQ(m.Faces[0].Normal.Z, 1.0f);
   EXPECT_NEAR(m.Faces[1].Normal.Z, 0.5f, 1e-6);
@@ -99,8 +99,8 @@ TEST_F(Lighting, PointLightsShineFromTheLightTowardsTheSurface) {
     MeshObject& m = FlatTriangle(shading);
     m.Faces[0].Normal = MeshVector{0, 0, 1, 0};
     for (int v = 0; v < 3; ++v) m.Normals[v] = MeshVector{0, 0, 2, 0};  // normalised when used
-    MeshAddLight(m, 0, 0, -1000, 100, 0, 0, kLightPoint, 1);  // behind the face: lights it
-    MeshAddLight(m, 0, 0, 1000, 0, 100, 0, kLightPoint, 1);   // in front: contributes nothing
+    MeshAddLight(m, 0, 0, -1000, 100, 0, 0, kLightPoint, kLightOn);  // behind the face: lights it
+    MeshAddLight(m, 0, 0, 1000, 0, 100, 0, kLightPoint, kLightOn);   // in front: contributes nothing
     LightMesh(m);
     for (int k = 0; k < 3; ++k) ExpectCorner(m.Faces[0], k, {100, 0, 0});
   }
@@ -111,7 +111,7 @@ TEST_F(Lighting, SmoothLightingGivesEachCornerItsVertexIntensity) {
   m.Normals[0] = MeshVector{0, 0, 1, 0};
   m.Normals[1] = MeshVector{0, 0, 0.5f, 0};
   m.Normals[2] = MeshVector{0, 0, -1, 0};
-  MeshAddLight(m, 0, 0, 3, 200, 100, 50, kLightDirectional, 1);
+  MeshAddLight(m, 0, 0, 3, 200, 100, 50, kLightDirectional, kLightOn);
   LightMesh(m);
   ExpectCorner(m.Faces[0], 0, {200, 100, 50});
   ExpectCorner(m.Faces[0], 1, {100, 50, 25});
@@ -198,7 +198,7 @@ TEST_F(Lighting, OpposedFacesGiveAZeroNormalNotNaN) {
   MeshComputeNormals(m);
   EXPECT_EQ(m.Normals[2].X, 0.0f);
   EXPECT_EQ(m.Normals[2].Z, 0.0f);
-  MeshAddLight(m, 0, 0, 1, 255, 255, 255, kLightPoint, 1);
+  MeshAddLight(m, 0, 0, 1, 255, 255, 255, kLightPoint, kLightOn);
   LightMesh(m);
   ExpectCorner(m.Faces[0], 2, {0, 0, 0});
 }

@@ -22,7 +22,7 @@ TEST_F(MeshBuild, InitClearsEverythingAndReusesArraysOnSecondCall) {
   ASSERT_TRUE(MeshInit(m, kShadeSmooth, kFillDepthTested).ok());
   AddVertices(m, {{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}});
   MeshAddFace(m, 0, 1, 2);
-  MeshAddLight(m, 0, 0, 1, 255, 255, 255, kLightDirectional, 1);
+  MeshAddLight(m, 0, 0, 1, 255, 255, 255, kLightDirectional, kLightOn);
   m.Intensities[7] = 3.0;
   m.ScreenPoints[9] = ScreenPoint{4, 5};
   m.HasTexture = 1;
@@ -61,8 +61,8 @@ TEST_F(MeshBuild, AdditionsBeyondCapacityAreIgnored) {
   EXPECT_EQ(m.FaceCount, kMeshCapacity);
   EXPECT_EQ(m.BaseVertices[3].Flag, 0);
 
-  for (int i = 0; i < kMeshLightCapacity; ++i) MeshAddLight(m, i, 0, 0, 1, 2, 3, kLightPoint, 1);
-  MeshAddLight(m, 99, 0, 0, 1, 2, 3, kLightPoint, 1);
+  for (int i = 0; i < kMeshLightCapacity; ++i) MeshAddLight(m, i, 0, 0, 1, 2, 3, kLightPoint, kLightOn);
+  MeshAddLight(m, 99, 0, 0, 1, 2, 3, kLightPoint, kLightOn);
   EXPECT_EQ(m.LightCount, kMeshLightCapacity);
   EXPECT_EQ(m.Lights[kMeshLightCapacity - 1].Position.X, float(kMeshLightCapacity - 1));
 }
@@ -95,9 +95,9 @@ TEST_F(MeshBuild, FaceAddedBeforeItsVertexKeepsTheMark) {
 TEST_F(MeshBuild, DirectionalLightIsNormalisedPointLightIsNot) {
   MeshObject& m = TestMesh();
   MeshInit(m, kShadeFlat, kFillDepthTested);
-  MeshAddLight(m, 0, 0, 10, 1, 2, 3, kLightDirectional, 1);
-  MeshAddLight(m, 0, 0, 10, 1, 2, 3, kLightPoint, 0);
-  MeshAddLight(m, 0, 0, 0, 1, 2, 3, kLightDirectional, 1);  // degenerate: stays zero, no NaN
+  MeshAddLight(m, 0, 0, 10, 1, 2, 3, kLightDirectional, kLightOn);
+  MeshAddLight(m, 0, 0, 10, 1, 2, 3, kLightPoint, kLightOff);
+  MeshAddLight(m, 0, 0, 0, 1, 2, 3, kLightDirectional, kLightOn);  // degenerate: stays zero, no NaN
   EXPECT_EQ(m.Lights[0].Position.Z, 1.0f);
   EXPECT_EQ(m.Lights[1].Position.Z, 10.0f);
   EXPECT_EQ(m.Lights[1].Enabled, 0);
@@ -130,7 +130,7 @@ TEST_F(MeshBuild, PlanarMapUsesTheExtentWidenedToTheOrigin) {
     MeshAddFace(m, 0, 1, 1);
     MeshAddFace(m, 1, 0, 40);  // third corner names no vertex: left alone
     m.Faces[1].TexCoords[2][0] = 77;
-    MeshPlanarMap(m, texture, 0, c.scale, c.scale);
+    MeshPlanarMap(m, texture, {.AssignToFaces = false, .ScaleU = c.scale, .ScaleV = c.scale});
     EXPECT_EQ(m.HasTexture, 1);
     EXPECT_EQ(m.Texture, texture);
     EXPECT_EQ(m.Faces[0].TexCoords[0][0], c.u0);
@@ -150,7 +150,7 @@ TEST_F(MeshBuild, PlanarMapCanAssignTheTextureToEveryFace) {
   MeshAddFace(m, 0, 1, 2);
   MeshAddFace(m, 2, 1, 0);
   const Pixel* texture = SolidTexture(kWhite);
-  MeshPlanarMap(m, texture, 1, 1.0, 1.0);
+  MeshPlanarMap(m, texture);
   for (int f = 0; f < 2; ++f) {
     EXPECT_EQ(m.Faces[f].HasFaceTexture, 1);
     EXPECT_EQ(m.Faces[f].FaceTexture, texture);
@@ -213,7 +213,7 @@ TEST(MeshAllocation, FailureReportsTheOutOfMemoryStatusAndLeavesAnEmptyObjectThe
   EXPECT_EQ(m.Faces, nullptr);
   MeshAddVertex(m, 1, 2, 3);
   MeshAddFace(m, 0, 0, 0);
-  MeshAddLight(m, 0, 0, 1, 1, 1, 1, kLightDirectional, 1);
+  MeshAddLight(m, 0, 0, 1, 1, 1, 1, kLightDirectional, kLightOn);
   TransformMesh(m);
   DrawMesh(m);
   MeshComputeNormals(m);

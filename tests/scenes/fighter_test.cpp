@@ -22,7 +22,7 @@ class FighterTest : public SceneTest {
     Pixel* t = AllocateTexture(kSlotTac01);
     FillTexture(t, MakePixel(255, 255, 255, 0));
     m.Faces[0].FaceTexture = t;
-    MeshAddLight(m, 0, 1, 0, 255, 255, 255, kLightDirectional, 1);
+    MeshAddLight(m, 0, 1, 0, 255, 255, 255, kLightDirectional, kLightOn);
     for (int v = 0; v < 3; ++v) m.BaseNormals[v] = MeshVector{1, 0, 0, 0};
   }
 };

@@ -20,7 +20,7 @@ class RockFieldTest : public SceneTest {
     m.Faces[0].HasFaceTexture = 1;
     m.Faces[0].FaceTexture = AllocateTexture(kSlotTac01);
     FillTexture(AllocateTexture(kSlotTac01), MakePixel(200, 200, 200, 0));
-    MeshAddLight(m, 0, 0, 1, 255, 255, 255, kLightDirectional, 1);
+    MeshAddLight(m, 0, 0, 1, 255, 255, 255, kLightDirectional, kLightOn);
     for (int v = 0; v < 3; ++v) m.BaseNormals[v] = MeshVector{0, 0, 1, 0};
     PrepareRockTable();
     PrepareRockDistances();

@@ -191,9 +191,14 @@ TEST(CaptureWholeShow, FramesOnTheScheduleAndTheSoundLinedUpToTheSample) {
       RunProgram({kPlayer, "--data", kData, "--fps", std::to_string(kFps), "--capture", video});
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(capture.Code, 0) << capture.Err;
-  // Not a terminal: no progress bar, one summary line.
-  EXPECT_EQ(std::count(capture.Err.begin(), capture.Err.end(), '\n'), 1) << capture.Err;
-  EXPECT_EQ(capture.Err.rfind("quellbrand: wrote " + video + ": ", 0), 0u) << capture.Err;
+  // Not a terminal: the loading log (stdout is left empty), no progress
+  // bar, then one summary line.
+  EXPECT_EQ(capture.Out, "");
+  const size_t logEnd = capture.Err.find("Loading Music");
+  ASSERT_NE(logEnd, std::string::npos) << capture.Err;
+  const std::string after = capture.Err.substr(capture.Err.find('\n', logEnd) + 1);
+  EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1) << capture.Err;
+  EXPECT_EQ(after.rfind("quellbrand: wrote " + video + ": ", 0), 0u) << capture.Err;
   EXPECT_EQ(capture.Err.find('\r'), std::string::npos);
   EXPECT_FALSE(fs::exists(video + ".part"));
 
