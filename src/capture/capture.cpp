@@ -329,7 +329,7 @@ bool WriteFrames(const Pixel* picture, uint64_t count, double progress) {
     C.FirstFrameNs = MonotonicNs();
     if (!StartFfmpeg()) return false;
   }
-  PictureToYuv420(picture, C.Settings.Scale, C.Matrix, C.Frame.data());
+  PictureToYuv420(picture, C.Settings.Scale, C.Matrix, C.Frame.data(), C.Settings.PictureWidth);
   for (uint64_t i = 0; i < count; ++i) {
     if (!WriteAll(C.VideoFd, C.Frame.data(), C.Frame.size())) {
       Fail(errno == EPIPE ? "ffmpeg stopped reading the frames" : std::string("writing to ffmpeg: ") + std::strerror(errno));
@@ -458,10 +458,10 @@ Status CaptureBegin(const CaptureSettings& settings) {
   }
   ::close(fd);
   C.Reserved = true;
-  C.Width = kScreenWidth * settings.Scale;
+  C.Width = settings.PictureWidth * settings.Scale;
   C.Height = kScreenHeight * settings.Scale;
   C.Matrix = MatrixForHeight(C.Height);
-  C.Frame.resize(Yuv420Bytes(settings.Scale));
+  C.Frame.resize(Yuv420Bytes(settings.Scale, settings.PictureWidth));
   C.Terminal = ::isatty(STDERR_FILENO) == 1;
   C.BeganNs = MonotonicNs();
   InstallHandlers();

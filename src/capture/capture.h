@@ -43,7 +43,9 @@ struct CaptureSettings {
   int32_t Crf = kDefaultCrf;
   bool Force = false;  // overwrite File, and a FILE.part an earlier run left behind
   std::vector<CaptureChapter> Chapters;  // written into the file for players to jump between
+  int32_t PictureWidth = kScreenWidth;   // 640, or 1280 with the eyes side by side
 };
+constexpr int32_t kMaxPictureWidth = 2 * kScreenWidth;
 
 // The ffmpeg muxer for a file name's extension (.mp4, .mkv, .mov, any case);
 // nullptr for any other name.
@@ -56,8 +58,8 @@ Status CaptureBegin(const CaptureSettings& settings);
 // (null: the video is silent, and stderr says so when it starts). The
 // capture owns the reader from here and closes it.
 void CaptureUseSoundtrack(PcmReader* reader);
-// Each picture the show presents, with how far through the show it is (0..1,
-// for the progress bar). The first call starts ffmpeg. False once the
+// Each picture the show presents (PictureWidth x 480), with how far through
+// the show it is (0..1, for the progress bar). The first call starts ffmpeg. False once the
 // capture has failed or been interrupted: the show should stop.
 bool CaptureShowFrame(const Pixel* picture, double progress);
 // The closing picture, held for one second.

@@ -10,6 +10,7 @@
 
 #include "assets/assets.h"
 #include "capture/capture.h"
+#include "display/display.h"
 
 namespace qb {
 
@@ -38,6 +39,8 @@ struct RunOptions {
   bool Bench = false;
   CaptureSettings Capture;  // --capture, --scale, --crf, --force; Fps copied from --fps
   uint64_t StartPosition = 0;  // --start: the music position the show begins at (bytes)
+  bool Loop = false;           // --loop: at the end, from the beginning again
+  Glasses View = Glasses::RedBlue;  // --glasses
   bool Help = false;
   bool Version = false;
   // Whether the show runs on the frame schedule (no sound device, no key wait).
@@ -72,6 +75,7 @@ struct DriverState {
   uint64_t StartPosition;  // music position the show starts at (bytes); 0: the beginning
   int32_t SeekFps;         // the frame schedule seeks are exact on (0: kPlayerSeekFps)
   bool StartRemembered;    // the state before frame 0 is kept (after the first loop entry)
+  bool Loop;               // the show starts again after its end
   uint64_t FramesShown;  // show frames presented, end phase included
   int64_t StartNs;       // monotonic: module start-up began
   int64_t LoadedNs;      // start-up assets, sound and the start-up picture read

@@ -39,6 +39,11 @@ struct Segment {
 struct ScheduledRun {
   int32_t Fps;
   uint64_t NextFrame;  // k of the schedule
+  uint64_t FirstPosition;  // of the first frame (--start)
+  int32_t StartTick;
+
+  Glasses View;
+  std::vector<Pixel> MappedPicture;  // the glasses' picture, sized once
 
   std::vector<Shot> Shots;  // sorted by tick
   std::vector<uint64_t> Hashes;
@@ -73,18 +78,37 @@ double ResidentMiB() {
   return n == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / kBytesPerMiB : 0;
 }
 
-void Output(const Pixel* picture, const std::string& path) {
+// The picture as the glasses show it, mapped once per frame.
+struct Presented {
+  const Pixel* Drawn;
+  const Pixel* Mapped = nullptr;
+  const Pixel* Get() {
+    if (!Mapped) {
+      if (R.View == Glasses::RedBlue) {
+        Mapped = Drawn;
+      } else {
+        ApplyGlasses(R.View, Drawn, R.MappedPicture.data());
+        Mapped = R.MappedPicture.data();
+      }
+    }
+    return Mapped;
+  }
+};
+
+void Output(Presented& picture, const std::string& path) {
   if (!R.Output.ok()) return;
-  R.Output = WritePng(picture, kScreenWidth, kScreenHeight, path.c_str());
+  R.Output = WritePng(picture.Get(), GlassesWidth(R.View), kScreenHeight, path.c_str());
   if (!R.Output.ok()) Display.QuitRequested = 1;  // no point rendering on
 }
 
-void Capture(size_t i, const Pixel* picture) {
-  if (R.Shots[i].File.empty()) R.Hashes[i] = PictureHash(picture);
+// Hashes are of the picture as drawn (the golden frames), files as the glasses show it.
+void Capture(size_t i, Presented& picture) {
+  if (R.Shots[i].File.empty()) R.Hashes[i] = PictureHash(picture.Drawn);
   else Output(picture, R.Shots[i].File);
 }
 
-void Sink(const Pixel* picture, void*) {
+void Sink(const Pixel* drawn, void*) {
+  Presented picture{drawn};
   if (Driver.Phase == ShowPhase::Loop && R.ShotFrame) {
     const int32_t tick = R.Shots[R.NextShot].Tick;
     while (R.NextShot < R.LoopShots && R.Shots[R.NextShot].Tick == tick) Capture(R.NextShot++, picture);
@@ -98,9 +122,9 @@ void Sink(const Pixel* picture, void*) {
     Output(picture, R.FramePath);
   }
   if (R.Capture) {
-    const bool ok = Driver.Phase == ShowPhase::EndPhase
-                        ? CaptureClosingPicture(picture)
-                        : CaptureShowFrame(picture, double(Show.Tick) / double(kScriptTicks));
+    const double progress = double(Show.Tick - R.StartTick) / double(kScriptTicks - R.StartTick);
+    const bool ok = Driver.Phase == ShowPhase::EndPhase ? CaptureClosingPicture(picture.Get())
+                                                        : CaptureShowFrame(picture.Get(), progress);
     if (!ok) Display.QuitRequested = 1;  // failed or interrupted: stop rendering
   }
 }
@@ -260,10 +284,16 @@ Status BeginScheduledRun(const RunOptions& options, DisplayOptions& display) {
     R.FrameMs.reserve(capacity);
     R.FrameTicks.reserve(capacity);
   }
+  R.NextFrame = FirstFrameAtOrAfter(options.StartPosition, R.Fps);
+  R.FirstPosition = SchedulePosition(R.NextFrame, R.Fps);
+  R.StartTick = int32_t(R.FirstPosition / kBytesPerTick);
+  R.View = options.View;
+  if (R.View != Glasses::RedBlue) R.MappedPicture.resize(kMaxGlassesPixels);
   R.Capture = !options.Capture.File.empty();
   if (R.Capture) {
     CaptureSettings capture = options.Capture;
     capture.Chapters = ShowChapters(options.StartPosition, options.Fps);
+    capture.PictureWidth = GlassesWidth(R.View);
     if (Status s = CaptureBegin(capture); !s.ok()) return s;
   }
   display.FrameSink = Sink;
@@ -273,7 +303,14 @@ Status BeginScheduledRun(const RunOptions& options, DisplayOptions& display) {
 }
 
 void ConnectCaptureSoundtrack() {
-  if (R.Capture) CaptureUseSoundtrack(Sound.SoundStream ? AudioStreamOpenReader(Sound.SoundStream) : nullptr);
+  if (!R.Capture) return;
+  PcmReader* reader = Sound.SoundStream ? AudioStreamOpenReader(Sound.SoundStream) : nullptr;
+  // The sound under the first frame is the music at its position.
+  if (reader && R.FirstPosition > 0 && !PcmReaderSeek(reader, R.FirstPosition)) {
+    PcmReaderClose(reader);
+    reader = nullptr;
+  }
+  CaptureUseSoundtrack(reader);
 }
 
 Status FinishScheduledRun() {

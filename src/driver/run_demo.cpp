@@ -72,6 +72,11 @@ Status RunPhases(const RunOptions& options) {
   if (!Driver.Scheduled) WaitForKeyChange();
   if (Display.CloseRequested) return Status{};
   RunShow();
+  // --loop: from the beginning again, without the key wait, until Escape.
+  while (Driver.Loop && !Display.QuitRequested && !Display.CloseRequested) {
+    Driver.StartPosition = 0;
+    RunShow();
+  }
   if (Display.CloseRequested) return Status{};
   Shutdown();
   return Driver.Scheduled ? FinishScheduledRun() : Status{};
@@ -100,6 +105,7 @@ void RunShow() {
   if (!Driver.StartRemembered) SeekRememberStart();
   Driver.StartRemembered = true;
   SeekShow(Driver.StartPosition, Driver.SeekFps > 0 ? Driver.SeekFps : kPlayerSeekFps);
+  if (Driver.StartPosition > 0) SeekMusic(Driver.StartPosition);
   Driver.Phase = ShowPhase::Loop;
   uint32_t t = 0;
   do {
@@ -152,6 +158,9 @@ Status StartModules(const RunOptions& options) {
   Driver = DriverState{};
   Driver.StartNs = start;
   Driver.Scheduled = options.Scheduled();
+  Driver.StartPosition = options.StartPosition;
+  Driver.SeekFps = Driver.Scheduled ? options.Fps : kPlayerSeekFps;
+  Driver.Loop = options.Loop;
 
   AudioSelectOutput(Driver.Scheduled ? AudioOutput::Schedule : AudioOutput::Device);
   DisplayOptions display = DefaultDisplayOptions();

@@ -356,6 +356,12 @@ size_t PcmReaderRead(PcmReader* reader, uint8_t* out, size_t bytes) {
   return Decode(reader->Decoder, reader->Ended, out, bytes);
 }
 
+bool PcmReaderSeek(PcmReader* reader, uint64_t bytes) {
+  if (!reader || mpg123_seek(reader->Decoder, off_t(bytes / kMusicBytesPerFrame), SEEK_SET) < 0) return false;
+  reader->Ended = false;
+  return true;
+}
+
 void PcmReaderClose(PcmReader* reader) {
   if (!reader) return;
   mpg123_close(reader->Decoder);

@@ -93,6 +93,9 @@ PcmReader* AudioStreamOpenReader(uint32_t stream);
 // Fills `bytes` of 44100 Hz 16-bit stereo from where the last read ended,
 // with zeros after the end of the music; returns the bytes of music.
 size_t PcmReaderRead(PcmReader* reader, uint8_t* out, size_t bytes);
+// The next read starts at `bytes` (rounded down to the sample); false when
+// the decoder cannot go there.
+bool PcmReaderSeek(PcmReader* reader, uint64_t bytes);
 void PcmReaderClose(PcmReader* reader);
 
 // ---------------------------------------------------------------------------

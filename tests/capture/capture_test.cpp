@@ -125,15 +125,19 @@ TEST(Yuv420, ReferenceColoursOfBothMatrices) {
 // doubles. Rounding may differ by one; a wrong index, plane or block does not.
 TEST(Yuv420, EveryScaleIsNearestNeighbourWithTwoByTwoChroma) {
   std::mt19937 random(8);
-  std::vector<Pixel> picture(kScreenPixels);
+  std::vector<Pixel> picture(size_t(kMaxPictureWidth) * kScreenHeight);
   for (Pixel& p : picture) p = random();
-  for (int scale = 1; scale <= kMaxCaptureScale; ++scale) {
-    const int w = kScreenWidth * scale, h = kScreenHeight * scale;
+  // Every scale of the 640x480 picture, then of the eyes side by side at 1280x480.
+  for (int i = 0; i < 2 * kMaxCaptureScale; ++i) {
+    const int width = i < kMaxCaptureScale ? kScreenWidth : kMaxPictureWidth;
+    const int scale = i % kMaxCaptureScale + 1;
+    SCOPED_TRACE(std::to_string(width) + " wide at scale " + std::to_string(scale));
+    const int w = width * scale, h = kScreenHeight * scale;
     const YuvMatrix matrix = MatrixForHeight(h);
     const double kr = matrix == YuvMatrix::Bt709 ? 0.2126 : 0.299, kb = matrix == YuvMatrix::Bt709 ? 0.0722 : 0.114;
-    std::vector<uint8_t> yuv(Yuv420Bytes(scale));
-    PictureToYuv420(picture.data(), scale, matrix, yuv.data());
-    auto at = [&](int x, int y) { return picture[size_t(y / scale) * kScreenWidth + size_t(x / scale)]; };
+    std::vector<uint8_t> yuv(Yuv420Bytes(scale, width));
+    PictureToYuv420(picture.data(), scale, matrix, yuv.data(), width);
+    auto at = [&](int x, int y) { return picture[size_t(y / scale) * width + size_t(x / scale)]; };
     auto luma = [&](double r, double g, double b) { return kr * r + (1 - kr - kb) * g + kb * b; };
     int worst = 0;
     for (int y = 0; y < h; y += 3) {

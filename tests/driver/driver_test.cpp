@@ -139,6 +139,61 @@ TEST(Options, ParseAndReject) {
   for (const auto& args : bad) EXPECT_FALSE(parse(args, o)) << args[0];
 }
 
+// --start as seconds, m:ss or a scene's name; --loop for playing; --glasses
+// for playing and the picture files, never for hashes or the bench.
+TEST(Options, ViewerOptions) {
+  auto parse = [](std::vector<const char*> args, RunOptions& o) {
+    args.insert(args.begin(), "quellbrand");
+    return ParseOptions(int(args.size()), args.data(), o).ok();
+  };
+  struct Start {
+    const char* When;
+    uint64_t Position;
+  };
+  const Start starts[] = {
+      {"0", 0},
+      {"61", 61 * 176400},
+      {"61.5", 2712150 * 4},
+      {"1:01.5", 2712150 * 4},
+      {"0:00.00001", 0},                 // below a sample: rounded down
+      {"4:27.91", 26791ull * 1764},      // the script's last tick
+      {"credits", 14501ull * 1764},      // a scene, from its fade-in
+      {"Rock Field", 6000ull * 1764},
+      {"belso2 fade out", 14401ull * 1764},  // a row of the bench's table
+  };
+  for (const Start& c : starts) {
+    RunOptions o;
+    ASSERT_TRUE(parse({"--start", c.When}, o)) << c.When;
+    EXPECT_EQ(o.StartPosition, c.Position) << c.When;
+    EXPECT_EQ(o.StartPosition % 4, 0u) << c.When;
+  }
+  RunOptions o;
+  ASSERT_TRUE(parse({"--loop", "--glasses", "side-by-side"}, o));
+  EXPECT_TRUE(o.Loop);
+  EXPECT_EQ(o.View, Glasses::SideBySide);
+  ASSERT_TRUE(parse({"--glasses", "none", "--start", "100", "--shot", "10000", "a.png", "--frames", "f"}, o));
+  ASSERT_TRUE(parse({"--glasses", "red-cyan", "--capture", "show.mkv", "--start", "credits"}, o));
+  ASSERT_TRUE(parse({"--glasses", "red-blue", "--hash", "5"}, o));  // red-blue is the picture as drawn
+
+  const std::vector<std::vector<const char*>> bad = {
+      {"--start", "4:27.92"},  // after the script
+      {"--start", "1:5"},      // m:ss
+      {"--start", "1:60"},
+      {"--start", "-1"},
+      {"--start", "1.2.3"},
+      {"--start", "1.1234567"},
+      {"--start", "credit"},
+      {"--start"},
+      {"--start", "61", "--hash", "6000"},  // before the start
+      {"--loop", "--bench"},
+      {"--loop", "--shot", "5", "a.png"},
+      {"--glasses", "anaglyph"},
+      {"--glasses", "none", "--hash", "5"},
+      {"--glasses", "none", "--bench"},
+  };
+  for (const auto& args : bad) EXPECT_FALSE(parse(args, o)) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+}
+
 TEST(ClosePicture, IsTurnedTopDownThroughTheOpenPictureStorage) {
   std::vector<Pixel> close(kScreenPixels), open(kScreenPixels, 0);
   for (int y = 0; y < kScreenHeight; ++y)
@@ -191,30 +246,42 @@ TEST(Schedule, ChaptersOfAShowStartedAnywhere) {
 }
 
 TEST(PngWriter, RoundTripsThroughLibpng) {
-  std::vector<Pixel> picture(kScreenPixels);
-  for (int i = 0; i < kScreenPixels; ++i) picture[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
-  const std::string path = std::string(::testing::TempDir()) + "roundtrip.png";
-  for (int pass = 0; pass < 2; ++pass) {  // the second write reuses the zlib stream
-    const Status written = WritePng(picture.data(), kScreenWidth, kScreenHeight, path.c_str());
-    ASSERT_TRUE(written.ok()) << written.Message;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
-    ASSERT_EQ(image.width, 640u);
-    ASSERT_EQ(image.height, 480u);
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
-    for (int i = 0; i < kScreenPixels; ++i) {
-      ASSERT_EQ(rgb[3 * i + 0], PixelRed(picture[i]));
-      ASSERT_EQ(rgb[3 * i + 1], PixelGreen(picture[i]));
-      ASSERT_EQ(rgb[3 * i + 2], PixelBlue(picture[i]));
+  // The presented picture, the eyes side by side, and the smallest.
+  const std::pair<int, int> sizes[] = {{kScreenWidth, kScreenHeight}, {2 * kScreenWidth, kScreenHeight}, {1, 1}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const int pixels = width * height;
+    std::vector<Pixel> picture(pixels);
+    for (int i = 0; i < pixels; ++i) picture[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    const std::string path = std::string(::testing::TempDir()) + "roundtrip.png";
+    for (int pass = 0; pass < 2; ++pass) {  // the second write reuses the zlib stream
+      const Status written = WritePng(picture.data(), width, height, path.c_str());
+      ASSERT_TRUE(written.ok()) << written.Message;
+      png_image image{};
+      image.version = PNG_IMAGE_VERSION;
+      ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+      ASSERT_EQ(image.width, uint32_t(width));
+      ASSERT_EQ(image.height, uint32_t(height));
+      image.format = PNG_FORMAT_RGB;
+      std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+      ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+      for (int i = 0; i < pixels; ++i) {
+        ASSERT_EQ(rgb[3 * i + 0], PixelRed(picture[i]));
+        ASSERT_EQ(rgb[3 * i + 1], PixelGreen(picture[i]));
+        ASSERT_EQ(rgb[3 * i + 2], PixelBlue(picture[i]));
+      }
+      picture[pixels / 2] ^= 0x00FFFFFF;
     }
-    picture[12345] ^= 0x00FFFFFF;
   }
+  std::vector<Pixel> picture(2 * kScreenPixels, 0);
   const Status failed = WritePng(picture.data(), kScreenWidth, kScreenHeight, "/nonexistent-dir/x.png");
   EXPECT_EQ(failed.Code, kExitOutput);
   EXPECT_NE(failed.Message.find("/nonexistent-dir/x.png"), std::string::npos);
+  for (const auto& [width, height] : {std::pair{2 * kScreenWidth + 1, kScreenHeight}, std::pair{kScreenWidth, 481},
+                                      std::pair{0, 1}}) {
+    const Status refused = WritePng(picture.data(), width, height, "refused.png");
+    EXPECT_EQ(refused.Code, kExitOutput) << width << "x" << height;
+  }
 }
 
 TEST(PictureHash, SeesColourButNotTheDepthByte) {
