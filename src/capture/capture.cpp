@@ -152,12 +152,12 @@ struct CaptureState {
   bool HandlersInstalled = false;
   struct sigaction OldInt, OldTerm, OldHup, OldPipe;
 };
-CaptureState C;
+CaptureState Session;
 
 void Fail(std::string message) {
-  if (C.Failed) return;
-  C.Failed = true;
-  C.Error = std::move(message);
+  if (Session.Failed) return;
+  Session.Failed = true;
+  Session.Error = std::move(message);
 }
 
 void InstallHandlers() {
@@ -167,22 +167,22 @@ void InstallHandlers() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &interrupt, &C.OldInt);
-  sigaction(SIGTERM, &interrupt, &C.OldTerm);
-  sigaction(SIGHUP, &interrupt, &C.OldHup);
+  sigaction(SIGINT, &interrupt, &Session.OldInt);
+  sigaction(SIGTERM, &interrupt, &Session.OldTerm);
+  sigaction(SIGHUP, &interrupt, &Session.OldHup);
   // A write to a pipe ffmpeg has closed then fails with EPIPE instead of
   // ending this process with the .part file left behind.
-  sigaction(SIGPIPE, &ignore, &C.OldPipe);
-  C.HandlersInstalled = true;
+  sigaction(SIGPIPE, &ignore, &Session.OldPipe);
+  Session.HandlersInstalled = true;
 }
 
 void RestoreHandlers() {
-  if (!C.HandlersInstalled) return;
-  sigaction(SIGINT, &C.OldInt, nullptr);
-  sigaction(SIGTERM, &C.OldTerm, nullptr);
-  sigaction(SIGHUP, &C.OldHup, nullptr);
-  sigaction(SIGPIPE, &C.OldPipe, nullptr);
-  C.HandlersInstalled = false;
+  if (!Session.HandlersInstalled) return;
+  sigaction(SIGINT, &Session.OldInt, nullptr);
+  sigaction(SIGTERM, &Session.OldTerm, nullptr);
+  sigaction(SIGHUP, &Session.OldHup, nullptr);
+  sigaction(SIGPIPE, &Session.OldPipe, nullptr);
+  Session.HandlersInstalled = false;
 }
 
 std::string FolderOf(const std::string& file) {
@@ -201,50 +201,51 @@ int MoveHigh(int fd) {
 
 // The last lines ffmpeg wrote, on one line.
 std::string LogTail() {
-  if (!C.Log) return std::string();
-  std::fflush(C.Log);
-  const long size = (std::fseek(C.Log, 0, SEEK_END) == 0) ? std::ftell(C.Log) : 0;
+  if (!Session.Log) return std::string();
+  std::fflush(Session.Log);
+  const long size = (std::fseek(Session.Log, 0, SEEK_END) == 0) ? std::ftell(Session.Log) : 0;
   const long from = std::max(0L, size - kLogTailBytes);
-  std::fseek(C.Log, from, SEEK_SET);
+  std::fseek(Session.Log, from, SEEK_SET);
   std::string text(size_t(size - from), '\0');
-  text.resize(std::fread(text.data(), 1, text.size(), C.Log));
+  text.resize(std::fread(text.data(), 1, text.size(), Session.Log));
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   std::replace(text.begin(), text.end(), '\n', ' ');
   return text;
 }
 
-uint64_t AudioLeadFrames() { return uint64_t(std::max(1, C.Settings.Fps / kAudioLeadDivisor)); }
+uint64_t AudioLeadFrames() { return uint64_t(std::max(1, Session.Settings.Fps / kAudioLeadDivisor)); }
 
 bool StartFfmpeg() {
-  C.Started = true;  // tried once, whatever happens
-  PcmReader* reader = C.Soundtrack;
-  C.Soundtrack = nullptr;
-  C.Audio = reader != nullptr;
-  if (!C.Audio)
+  Session.Started = true;  // tried once, whatever happens
+  PcmReader* reader = Session.Soundtrack;
+  Session.Soundtrack = nullptr;
+  Session.Audio = reader != nullptr;
+  if (!Session.Audio)
     std::fprintf(stderr, "quellbrand: the soundtrack could not be read (see \"Loading Music\" in the log); "
                          "the video will be silent\n");
 
-  const FfmpegJob job{C.Width, C.Height, C.Settings.Fps, C.Settings.Crf, C.Audio, C.Muxer, C.Matrix, C.PartPath,
-                      !C.Settings.Chapters.empty()};
+  const FfmpegJob job{Session.Width,  Session.Height, Session.Settings.Fps, Session.Settings.Crf,
+                      Session.Audio,  Session.Muxer,  Session.Matrix,       Session.PartPath,
+                      !Session.Settings.Chapters.empty()};
   const std::vector<std::string> args = FfmpegArguments(job);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
   int video[2] = {-1, -1}, audio[2] = {-1, -1};
-  C.Log = std::tmpfile();
-  if (!C.Log || ::pipe2(video, O_CLOEXEC) != 0 || (C.Audio && ::pipe2(audio, O_CLOEXEC) != 0)) {
+  Session.Log = std::tmpfile();
+  if (!Session.Log || ::pipe2(video, O_CLOEXEC) != 0 || (Session.Audio && ::pipe2(audio, O_CLOEXEC) != 0)) {
     Fail(std::string("cannot set up the pipes to ffmpeg: ") + std::strerror(errno));
     PcmReaderClose(reader);
     return false;
   }
   video[0] = MoveHigh(video[0]);
-  if (C.Audio) audio[0] = MoveHigh(audio[0]);
+  if (Session.Audio) audio[0] = MoveHigh(audio[0]);
   // The chapters are a few hundred bytes: written whole into the pipe before
   // ffmpeg starts, so that it reads them and the end at once.
   int chapters[2] = {-1, -1};
   if (job.Chapters) {
-    const std::string text = ChapterMetadata(C.Settings.Chapters);
+    const std::string text = ChapterMetadata(Session.Settings.Chapters);
     const bool written = ::pipe2(chapters, O_CLOEXEC) == 0 &&
                          ::write(chapters[1], text.data(), text.size()) == ssize_t(text.size());
     if (chapters[1] >= 0) ::close(chapters[1]);
@@ -253,7 +254,7 @@ bool StartFfmpeg() {
       if (chapters[0] >= 0) ::close(chapters[0]);
       ::close(video[0]);
       ::close(video[1]);
-      if (C.Audio) ::close(audio[0]), ::close(audio[1]);
+      if (Session.Audio) ::close(audio[0]), ::close(audio[1]);
       PcmReaderClose(reader);
       return false;
     }
@@ -264,9 +265,9 @@ bool StartFfmpeg() {
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&files, fileno(C.Log), 2);
+  posix_spawn_file_actions_adddup2(&files, fileno(Session.Log), 2);
   posix_spawn_file_actions_adddup2(&files, video[0], kVideoPipeFd);
-  if (C.Audio) posix_spawn_file_actions_adddup2(&files, audio[0], kAudioPipeFd);
+  if (Session.Audio) posix_spawn_file_actions_adddup2(&files, audio[0], kAudioPipeFd);
   if (job.Chapters) posix_spawn_file_actions_adddup2(&files, chapters[0], kChaptersPipeFd);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
   // Nothing else we inherited (another program's pipe end) is held open by ffmpeg.
@@ -281,30 +282,30 @@ bool StartFfmpeg() {
   // Its own process group: Ctrl+C reaches only us, and we end ffmpeg.
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-  const int spawned = posix_spawn(&C.Child, C.Ffmpeg.c_str(), &files, &attr, argv.data(), environ);
+  const int spawned = posix_spawn(&Session.Child, Session.Ffmpeg.c_str(), &files, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attr);
   ::close(video[0]);
-  if (C.Audio) ::close(audio[0]);
+  if (Session.Audio) ::close(audio[0]);
   if (job.Chapters) ::close(chapters[0]);
   if (spawned != 0) {
-    C.Child = -1;
+    Session.Child = -1;
     ::close(video[1]);
-    if (C.Audio) ::close(audio[1]);
+    if (Session.Audio) ::close(audio[1]);
     PcmReaderClose(reader);
-    Fail("cannot start " + C.Ffmpeg + ": " + std::strerror(spawned));
+    Fail("cannot start " + Session.Ffmpeg + ": " + std::strerror(spawned));
     return false;
   }
-  C.VideoFd = video[1];
+  Session.VideoFd = video[1];
 #ifdef F_SETPIPE_SZ
-  ::fcntl(C.VideoFd, F_SETPIPE_SZ, kPipeBytes);
+  ::fcntl(Session.VideoFd, F_SETPIPE_SZ, kPipeBytes);
 #endif
-  if (C.Audio) {
+  if (Session.Audio) {
     Feed.Reader = reader;
     Feed.Fd = audio[1];
     Feed.Written = 0;
     Feed.Error = 0;
-    Feed.Allowed = AudioBytesForFrames(AudioLeadFrames(), C.Settings.Fps);
+    Feed.Allowed = AudioBytesForFrames(AudioLeadFrames(), Session.Settings.Fps);
     Feed.Final = Feed.Stop = false;
     Feed.Thread = std::thread(FeedAudio);
   }
@@ -312,33 +313,33 @@ bool StartFfmpeg() {
 }
 
 void ShowProgress(double progress, bool force) {
-  if (!C.Terminal) return;
+  if (!Session.Terminal) return;
   const int64_t now = MonotonicNs();
-  if (!force && now - C.LastProgressNs < kProgressPeriodNs) return;
-  C.LastProgressNs = now;
-  const double seconds = double(now - C.FirstFrameNs) / 1e9;
-  const double fps = seconds > 0 ? double(C.Frames) / seconds : 0;
+  if (!force && now - Session.LastProgressNs < kProgressPeriodNs) return;
+  Session.LastProgressNs = now;
+  const double seconds = double(now - Session.FirstFrameNs) / 1e9;
+  const double fps = seconds > 0 ? double(Session.Frames) / seconds : 0;
   const double left = progress > 0.001 && seconds > 0.5 ? seconds * (1 - progress) / progress : -1;
-  FormatProgress(C.Line, sizeof C.Line, progress, fps, left);
-  std::fprintf(stderr, "\rcapturing %s\033[K", C.Line);
+  FormatProgress(Session.Line, sizeof Session.Line, progress, fps, left);
+  std::fprintf(stderr, "\rcapturing %s\033[K", Session.Line);
 }
 
 bool WriteFrames(const Pixel* picture, uint64_t count, double progress) {
-  if (Interrupted || C.Failed) return false;
-  if (!C.Started) {
-    C.FirstFrameNs = MonotonicNs();
+  if (Interrupted || Session.Failed) return false;
+  if (!Session.Started) {
+    Session.FirstFrameNs = MonotonicNs();
     if (!StartFfmpeg()) return false;
   }
-  PictureToYuv420(picture, C.Settings.Scale, C.Matrix, C.Frame.data(), C.Settings.PictureWidth);
+  PictureToYuv420(picture, Session.Settings.Scale, Session.Matrix, Session.Frame.data(), Session.Settings.PictureWidth);
   for (uint64_t i = 0; i < count; ++i) {
-    if (!WriteAll(C.VideoFd, C.Frame.data(), C.Frame.size())) {
+    if (!WriteAll(Session.VideoFd, Session.Frame.data(), Session.Frame.size())) {
       Fail(errno == EPIPE ? "ffmpeg stopped reading the frames" : std::string("writing to ffmpeg: ") + std::strerror(errno));
       return false;
     }
-    ++C.Frames;
-    if (C.Audio) {
-      const uint64_t ahead = std::min(C.Frames + AudioLeadFrames(), C.LastFrame);
-      AllowAudio(AudioBytesForFrames(ahead, C.Settings.Fps), false, false);
+    ++Session.Frames;
+    if (Session.Audio) {
+      const uint64_t ahead = std::min(Session.Frames + AudioLeadFrames(), Session.LastFrame);
+      AllowAudio(AudioBytesForFrames(ahead, Session.Settings.Fps), false, false);
     }
   }
   ShowProgress(progress, false);
@@ -349,14 +350,14 @@ bool WriteFrames(const Pixel* picture, uint64_t count, double progress) {
 int WaitForFfmpeg() {
   int status = 0;
   bool terminated = false;
-  while (::waitpid(C.Child, &status, 0) < 0) {
+  while (::waitpid(Session.Child, &status, 0) < 0) {
     if (errno != EINTR) return -1;
     if (Interrupted && !terminated) {
-      ::kill(C.Child, SIGKILL);
+      ::kill(Session.Child, SIGKILL);
       terminated = true;
     }
   }
-  C.Child = -1;
+  Session.Child = -1;
   return status;
 }
 
@@ -364,13 +365,13 @@ int WaitForFfmpeg() {
 // file is deleted anyway, and blocked in a read it would not act on a polite
 // signal); otherwise the end of its inputs lets it finish the file.
 void StopFfmpeg() {
-  if (!C.Started || C.Child < 0) return;
-  if (Interrupted) ::kill(C.Child, SIGKILL);
-  if (C.VideoFd >= 0) ::close(C.VideoFd);
-  C.VideoFd = -1;
-  const uint64_t audioBytes = AudioBytesForFrames(C.Frames, C.Settings.Fps);
-  if (C.Audio) {
-    AllowAudio(audioBytes, true, C.Failed || Interrupted);
+  if (!Session.Started || Session.Child < 0) return;
+  if (Interrupted) ::kill(Session.Child, SIGKILL);
+  if (Session.VideoFd >= 0) ::close(Session.VideoFd);
+  Session.VideoFd = -1;
+  const uint64_t audioBytes = AudioBytesForFrames(Session.Frames, Session.Settings.Fps);
+  if (Session.Audio) {
+    AllowAudio(audioBytes, true, Session.Failed || Interrupted);
     Feed.Thread.join();
     PcmReaderClose(Feed.Reader);
     Feed.Reader = nullptr;
@@ -378,31 +379,31 @@ void StopFfmpeg() {
   const int status = WaitForFfmpeg();
   if (Interrupted) return;
   if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    C.FfmpegEnd = status >= 0 && WIFEXITED(status)     ? "ffmpeg ended with code " + std::to_string(WEXITSTATUS(status))
+    Session.FfmpegEnd = status >= 0 && WIFEXITED(status)     ? "ffmpeg ended with code " + std::to_string(WEXITSTATUS(status))
                   : status >= 0 && WIFSIGNALED(status) ? "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status))
                                                        : "ffmpeg could not be waited for";
-    Fail(C.FfmpegEnd);
+    Fail(Session.FfmpegEnd);
   }
-  if (C.Audio && Feed.Error) Fail(std::string("writing the soundtrack to ffmpeg: ") + std::strerror(Feed.Error));
+  if (Session.Audio && Feed.Error) Fail(std::string("writing the soundtrack to ffmpeg: ") + std::strerror(Feed.Error));
   // The samples stop exactly where the video does, or the file is not the
   // capture it claims to be.
-  if (C.Audio && Feed.Written != audioBytes)
+  if (Session.Audio && Feed.Written != audioBytes)
     Fail("wrote " + std::to_string(Feed.Written) + " bytes of soundtrack for " + std::to_string(audioBytes) +
          " bytes of video");
 }
 
 void DeletePart() {
-  if (C.Reserved) ::unlink(C.PartPath.c_str());
-  C.Reserved = false;
+  if (Session.Reserved) ::unlink(Session.PartPath.c_str());
+  Session.Reserved = false;
 }
 
 void EndSession() {
-  if (C.Log) std::fclose(C.Log);
-  C.Log = nullptr;
-  PcmReaderClose(C.Soundtrack);
-  C.Soundtrack = nullptr;
+  if (Session.Log) std::fclose(Session.Log);
+  Session.Log = nullptr;
+  PcmReaderClose(Session.Soundtrack);
+  Session.Soundtrack = nullptr;
   RestoreHandlers();
-  C.Frame = std::vector<uint8_t>();
+  Session.Frame = std::vector<uint8_t>();
 }
 
 }  // namespace
@@ -429,15 +430,15 @@ void FormatProgress(char* out, size_t size, double fraction, double framesPerSec
 }
 
 Status CaptureBegin(const CaptureSettings& settings) {
-  C = CaptureState{};
+  Session = CaptureState{};
   Interrupted = 0;
-  C.Settings = settings;
+  Session.Settings = settings;
   const std::string& file = settings.File;
   auto failed = [](std::string message) { return Status{kExitOutput, std::move(message)}; };
-  C.Muxer = CaptureMuxerFor(file);
-  if (!C.Muxer) return failed(file + ": a capture is written as .mp4, .mkv or .mov");
-  C.Ffmpeg = FindProgram("ffmpeg", std::getenv("PATH"));
-  if (C.Ffmpeg.empty()) {
+  Session.Muxer = CaptureMuxerFor(file);
+  if (!Session.Muxer) return failed(file + ": a capture is written as .mp4, .mkv or .mov");
+  Session.Ffmpeg = FindProgram("ffmpeg", std::getenv("PATH"));
+  if (Session.Ffmpeg.empty()) {
     return failed("ffmpeg is not installed (not found on PATH); the capture needs it (Debian: apt-get install ffmpeg)");
   }
   const std::string folder = FolderOf(file);
@@ -449,81 +450,81 @@ Status CaptureBegin(const CaptureSettings& settings) {
     if (S_ISDIR(st.st_mode)) return failed(file + " is a folder");
     if (!settings.Force) return failed(file + " exists (--force replaces it)");
   }
-  C.PartPath = file + ".part";
-  const int fd = ::open(C.PartPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (settings.Force ? O_TRUNC : O_EXCL), 0644);
+  Session.PartPath = file + ".part";
+  const int fd = ::open(Session.PartPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (settings.Force ? O_TRUNC : O_EXCL), 0644);
   if (fd < 0) {
-    return failed(errno == EEXIST ? C.PartPath + " exists: another capture is writing it, or an interrupted one "
+    return failed(errno == EEXIST ? Session.PartPath + " exists: another capture is writing it, or an interrupted one "
                                                  "left it behind (--force replaces it)"
-                                  : "cannot write " + C.PartPath + ": " + std::strerror(errno));
+                                  : "cannot write " + Session.PartPath + ": " + std::strerror(errno));
   }
   ::close(fd);
-  C.Reserved = true;
-  C.Width = settings.PictureWidth * settings.Scale;
-  C.Height = kScreenHeight * settings.Scale;
-  C.Matrix = MatrixForHeight(C.Height);
-  C.Frame.resize(Yuv420Bytes(settings.Scale, settings.PictureWidth));
-  C.Terminal = ::isatty(STDERR_FILENO) == 1;
-  C.BeganNs = MonotonicNs();
+  Session.Reserved = true;
+  Session.Width = settings.PictureWidth * settings.Scale;
+  Session.Height = kScreenHeight * settings.Scale;
+  Session.Matrix = MatrixForHeight(Session.Height);
+  Session.Frame.resize(Yuv420Bytes(settings.Scale, settings.PictureWidth));
+  Session.Terminal = ::isatty(STDERR_FILENO) == 1;
+  Session.BeganNs = MonotonicNs();
   InstallHandlers();
   return Status{};
 }
 
 void CaptureUseSoundtrack(PcmReader* reader) {
-  PcmReaderClose(C.Soundtrack);
-  C.Soundtrack = reader;
+  PcmReaderClose(Session.Soundtrack);
+  Session.Soundtrack = reader;
 }
 
 bool CaptureShowFrame(const Pixel* picture, double progress) { return WriteFrames(picture, 1, progress); }
 
 bool CaptureClosingPicture(const Pixel* picture) {
-  const uint64_t held = uint64_t(C.Settings.Fps) * kClosingSeconds;
-  C.LastFrame = C.Frames + held;
+  const uint64_t held = uint64_t(Session.Settings.Fps) * kClosingSeconds;
+  Session.LastFrame = Session.Frames + held;
   if (!WriteFrames(picture, held, 1.0)) return false;
-  C.ClosingWritten = true;
+  Session.ClosingWritten = true;
   ShowProgress(1.0, true);
   return true;
 }
 
 Status CaptureFinish() {
-  if (!C.Reserved) return Status{};
-  if (!C.Failed && !Interrupted && !C.ClosingWritten) Fail("the show ended before its closing picture");
+  if (!Session.Reserved) return Status{};
+  if (!Session.Failed && !Interrupted && !Session.ClosingWritten) Fail("the show ended before its closing picture");
   StopFfmpeg();
-  if (C.Terminal) std::fputs("\r\033[K", stderr);
-  const std::string& file = C.Settings.File;
+  if (Session.Terminal) std::fputs("\r\033[K", stderr);
+  const std::string& file = Session.Settings.File;
   if (Interrupted) {
     DeletePart();
     EndSession();
-    return Status{kExitInterrupted, "interrupted; no video written (the partial " + C.PartPath + " was deleted)"};
+    return Status{kExitInterrupted, "interrupted; no video written (the partial " + Session.PartPath + " was deleted)"};
   }
-  if (C.Failed) {
+  if (Session.Failed) {
     const std::string tail = LogTail();
     DeletePart();
-    std::string why = C.Error;
-    if (!C.FfmpegEnd.empty() && C.FfmpegEnd != C.Error) why += " (" + C.FfmpegEnd + ")";
+    std::string why = Session.Error;
+    if (!Session.FfmpegEnd.empty() && Session.FfmpegEnd != Session.Error) why += " (" + Session.FfmpegEnd + ")";
     if (!tail.empty()) why += ": " + tail;
     EndSession();
-    return Status{kExitOutput, file + ": " + why + "; no video written (the partial " + C.PartPath + " was deleted)"};
+    return Status{kExitOutput, file + ": " + why + "; no video written (the partial " + Session.PartPath + " was deleted)"};
   }
   struct stat st {};
-  if (!C.Settings.Force && ::stat(file.c_str(), &st) == 0) {
+  if (!Session.Settings.Force && ::stat(file.c_str(), &st) == 0) {
     EndSession();
-    return Status{kExitOutput, file + " appeared during the capture and is left alone; the video is " + C.PartPath};
+    return Status{kExitOutput, file + " appeared during the capture and is left alone; the video is " + Session.PartPath};
   }
-  if (::rename(C.PartPath.c_str(), file.c_str()) != 0) {
+  if (::rename(Session.PartPath.c_str(), file.c_str()) != 0) {
     const std::string why = std::strerror(errno);
     EndSession();
     return Status{kExitOutput,
-                  "cannot rename " + C.PartPath + " to " + file + ": " + why + "; the video is " + C.PartPath};
+                  "cannot rename " + Session.PartPath + " to " + file + ": " + why + "; the video is " + Session.PartPath};
   }
-  C.Reserved = false;
-  const double seconds = double(MonotonicNs() - C.BeganNs) / 1e9;
-  const double length = double(C.Frames) / C.Settings.Fps;
+  Session.Reserved = false;
+  const double seconds = double(MonotonicNs() - Session.BeganNs) / 1e9;
+  const double length = double(Session.Frames) / Session.Settings.Fps;
   const double megabytes = ::stat(file.c_str(), &st) == 0 ? double(st.st_size) / kBytesPerMiB : 0;
   std::fprintf(stderr,
                "quellbrand: wrote %s: %llu frames of %dx%d at %d fps, %.2f s, %s; %.1f MiB in %.1f s "
                "(%.1fx real time)\n",
-               file.c_str(), static_cast<unsigned long long>(C.Frames), C.Width, C.Height, C.Settings.Fps, length,
-               C.Audio ? "with sound" : "silent", megabytes, seconds, seconds > 0 ? length / seconds : 0.0);
+               file.c_str(), static_cast<unsigned long long>(Session.Frames), Session.Width, Session.Height, Session.Settings.Fps, length,
+               Session.Audio ? "with sound" : "silent", megabytes, seconds, seconds > 0 ? length / seconds : 0.0);
   EndSession();
   return Status{};
 }

@@ -40,7 +40,7 @@ struct SdlDisplay {
   int RememberedKeyEvents;
   bool ScreenshotWanted;  // F12 seen: the next picture presented is saved
 };
-SdlDisplay S;
+SdlDisplay Sdl;
 
 int64_t NowNs() {
   return int64_t(SDL_GetPerformanceCounter() * 1000000000.0 / double(SDL_GetPerformanceFrequency()));
@@ -51,19 +51,19 @@ Status Failed(const char* what) { return Status{kExitNoDisplay, std::string(what
 void UpdateActive() {
   // In a window the show keeps playing behind other windows; fullscreen it
   // pauses when the user switches away, as the original did.
-  const bool focusOk = Display.Options.Windowed || S.Focused;
-  Display.AppActive = (S.Visible && !S.Minimized && focusOk) ? 1 : 0;
+  const bool focusOk = Display.Options.Windowed || Sdl.Focused;
+  Display.AppActive = (Sdl.Visible && !Sdl.Minimized && focusOk) ? 1 : 0;
 }
 
 void SdlClose() {
-  if (S.Texture) SDL_DestroyTexture(S.Texture);
-  if (S.Renderer) SDL_DestroyRenderer(S.Renderer);
-  if (S.Window) SDL_DestroyWindow(S.Window);
-  if (S.VideoStarted) {
+  if (Sdl.Texture) SDL_DestroyTexture(Sdl.Texture);
+  if (Sdl.Renderer) SDL_DestroyRenderer(Sdl.Renderer);
+  if (Sdl.Window) SDL_DestroyWindow(Sdl.Window);
+  if (Sdl.VideoStarted) {
     SDL_ShowCursor(SDL_ENABLE);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
-  S = SdlDisplay{};
+  Sdl = SdlDisplay{};
 }
 
 int WindowScale();
@@ -73,21 +73,21 @@ int WindowScale();
 void ToggleFullscreen() {
   if (Display.Options.Windowed) {
     SDL_Rect desktop{};
-    const int index = SDL_GetWindowDisplayIndex(S.Window);
+    const int index = SDL_GetWindowDisplayIndex(Sdl.Window);
     if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &desktop) == 0) {
       // Covering the desktop borderless, where no window manager acts on the request.
-      SDL_SetWindowBordered(S.Window, SDL_FALSE);
-      SDL_SetWindowPosition(S.Window, desktop.x, desktop.y);
-      SDL_SetWindowSize(S.Window, desktop.w, desktop.h);
+      SDL_SetWindowBordered(Sdl.Window, SDL_FALSE);
+      SDL_SetWindowPosition(Sdl.Window, desktop.x, desktop.y);
+      SDL_SetWindowSize(Sdl.Window, desktop.w, desktop.h);
     }
-    SDL_SetWindowFullscreen(S.Window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_SetWindowFullscreen(Sdl.Window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     Display.Options.Windowed = false;
   } else {
-    SDL_SetWindowFullscreen(S.Window, 0);
-    SDL_SetWindowBordered(S.Window, SDL_TRUE);
+    SDL_SetWindowFullscreen(Sdl.Window, 0);
+    SDL_SetWindowBordered(Sdl.Window, SDL_TRUE);
     const int scale = WindowScale();
-    SDL_SetWindowSize(S.Window, kScreenWidth * scale, kScreenHeight * scale);
-    SDL_SetWindowPosition(S.Window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_SetWindowSize(Sdl.Window, kScreenWidth * scale, kScreenHeight * scale);
+    SDL_SetWindowPosition(Sdl.Window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     Display.Options.Windowed = true;
   }
   UpdateActive();
@@ -101,24 +101,24 @@ void HandleEvent(const SDL_Event& e) {
     case SDL_KEYDOWN:
       if (e.key.keysym.sym == SDLK_ESCAPE) Display.QuitRequested = 1;
       if (e.key.repeat) break;
-      if (e.key.keysym.sym == SDLK_F12) S.ScreenshotWanted = true;
+      if (e.key.keysym.sym == SDLK_F12) Sdl.ScreenshotWanted = true;
       if (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)) ToggleFullscreen();
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
-          S.Visible = true;
+          Sdl.Visible = true;
           break;
-        case SDL_WINDOWEVENT_HIDDEN: S.Visible = false; break;
-        case SDL_WINDOWEVENT_MINIMIZED: S.Minimized = true; break;
+        case SDL_WINDOWEVENT_HIDDEN: Sdl.Visible = false; break;
+        case SDL_WINDOWEVENT_MINIMIZED: Sdl.Minimized = true; break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-          S.Minimized = false;
-          S.Visible = true;
+          Sdl.Minimized = false;
+          Sdl.Visible = true;
           break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: S.Focused = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: S.Focused = false; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: Sdl.Focused = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: Sdl.Focused = false; break;
         default: break;
       }
       UpdateActive();
@@ -145,9 +145,9 @@ uint32_t TextureFormatFor(int32_t bits) {
 bool TryMode(int32_t bits, uint32_t* colourMask, void*) {
   const uint32_t format = TextureFormatFor(bits);
   if (format == SDL_PIXELFORMAT_UNKNOWN) return false;
-  if (S.Texture) SDL_DestroyTexture(S.Texture);
-  S.Texture = SDL_CreateTexture(S.Renderer, format, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
-  if (!S.Texture) return false;
+  if (Sdl.Texture) SDL_DestroyTexture(Sdl.Texture);
+  Sdl.Texture = SDL_CreateTexture(Sdl.Renderer, format, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+  if (!Sdl.Texture) return false;
   int bpp = 0;
   Uint32 r = 0, g = 0, b = 0, a = 0;
   SDL_PixelFormatEnumToMasks(format, &bpp, &r, &g, &b, &a);
@@ -165,13 +165,13 @@ int WindowScale() {
 }
 
 Status SdlOpen(int32_t width, int32_t height) {
-  S = SdlDisplay{};
-  S.Focused = true;  // until the window system says otherwise
+  Sdl = SdlDisplay{};
+  Sdl.Focused = true;  // until the window system says otherwise
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // The show has its own idea of what Escape and closing do.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Failed("cannot start SDL video");
-  S.VideoStarted = true;
+  Sdl.VideoStarted = true;
 
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = width, h = height;
@@ -192,11 +192,11 @@ Status SdlOpen(int32_t width, int32_t height) {
   } else {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
-  S.Window = SDL_CreateWindow(kWindowTitle, x, y, w, h, flags);
-  if (!S.Window) return Failed("cannot create the window");
-  S.Renderer = SDL_CreateRenderer(S.Window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!S.Renderer) S.Renderer = SDL_CreateRenderer(S.Window, -1, SDL_RENDERER_SOFTWARE);
-  if (!S.Renderer) return Failed("cannot create a renderer");
+  Sdl.Window = SDL_CreateWindow(kWindowTitle, x, y, w, h, flags);
+  if (!Sdl.Window) return Failed("cannot create the window");
+  Sdl.Renderer = SDL_CreateRenderer(Sdl.Window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!Sdl.Renderer) Sdl.Renderer = SDL_CreateRenderer(Sdl.Window, -1, SDL_RENDERER_SOFTWARE);
+  if (!Sdl.Renderer) return Failed("cannot create a renderer");
   const DisplayMode mode = ChooseDisplayMode(Display.Options.FirstBits, TryMode, nullptr);
   if (mode.Bits == 0) return Failed("no texture format of the mode order is available");
   Display.DisplayBits = mode.Bits;
@@ -204,13 +204,13 @@ Status SdlOpen(int32_t width, int32_t height) {
 
   SDL_ShowCursor(SDL_DISABLE);
   SDL_DisplayMode current{};
-  const int displayIndex = SDL_GetWindowDisplayIndex(S.Window);
+  const int displayIndex = SDL_GetWindowDisplayIndex(Sdl.Window);
   const int refresh = (SDL_GetCurrentDisplayMode(displayIndex < 0 ? 0 : displayIndex, &current) == 0 &&
                        current.refresh_rate > 0)
                           ? current.refresh_rate
                           : kDefaultRefreshHz;
-  S.FramePeriodNs = 1000000000 / refresh;
-  SDL_RaiseWindow(S.Window);
+  Sdl.FramePeriodNs = 1000000000 / refresh;
+  SDL_RaiseWindow(Sdl.Window);
   SdlPump();
   return Status{};
 }
@@ -219,7 +219,7 @@ Status SdlOpen(int32_t width, int32_t height) {
 // (which differ from window points on a high-DPI screen).
 SDL_Rect Letterbox() {
   int ow = 0, oh = 0;
-  SDL_GetRendererOutputSize(S.Renderer, &ow, &oh);
+  SDL_GetRendererOutputSize(Sdl.Renderer, &ow, &oh);
   SDL_Rect r{};
   if (int64_t(ow) * kScreenHeight > int64_t(oh) * kScreenWidth) {
     r.h = oh;
@@ -234,21 +234,21 @@ SDL_Rect Letterbox() {
 }
 
 void Flip() {
-  SDL_SetRenderDrawColor(S.Renderer, 0, 0, 0, 255);
-  SDL_RenderClear(S.Renderer);
+  SDL_SetRenderDrawColor(Sdl.Renderer, 0, 0, 0, 255);
+  SDL_RenderClear(Sdl.Renderer);
   const SDL_Rect dst = Letterbox();
-  SDL_RenderCopy(S.Renderer, S.Texture, nullptr, &dst);
-  SDL_RenderPresent(S.Renderer);
+  SDL_RenderCopy(Sdl.Renderer, Sdl.Texture, nullptr, &dst);
+  SDL_RenderPresent(Sdl.Renderer);
   // Where the present did not wait for vsync, wait out the rest of the
   // refresh period here so the loop does not spin.
   int64_t now = NowNs();
-  const int64_t since = now - S.LastPresentNs;
-  if (S.LastPresentNs != 0 && since < int64_t(kVsyncBlockedShare * double(S.FramePeriodNs))) {
-    const int64_t wait = S.FramePeriodNs - since;
+  const int64_t since = now - Sdl.LastPresentNs;
+  if (Sdl.LastPresentNs != 0 && since < int64_t(kVsyncBlockedShare * double(Sdl.FramePeriodNs))) {
+    const int64_t wait = Sdl.FramePeriodNs - since;
     SDL_Delay(Uint32(wait / 1000000));
     now = NowNs();
   }
-  S.LastPresentNs = now;
+  Sdl.LastPresentNs = now;
 }
 
 void SdlShow(const Pixel* picture) {
@@ -258,13 +258,13 @@ void SdlShow(const Pixel* picture) {
   }
   void* pixels = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(S.Texture, nullptr, &pixels, &pitch) != 0) return;  // frame dropped
+  if (SDL_LockTexture(Sdl.Texture, nullptr, &pixels, &pitch) != 0) return;  // frame dropped
   Display.Present(picture, static_cast<uint8_t*>(pixels), pitch);
-  SDL_UnlockTexture(S.Texture);
+  SDL_UnlockTexture(Sdl.Texture);
   Flip();
   ++Display.FramesPresented;
-  if (S.ScreenshotWanted) {
-    S.ScreenshotWanted = false;
+  if (Sdl.ScreenshotWanted) {
+    Sdl.ScreenshotWanted = false;
     if (Display.Options.Screenshot) Display.Options.Screenshot(picture);
   }
 }
@@ -274,14 +274,14 @@ int QueuedKeyEvents() {
   return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP);
 }
 
-void SdlRememberKeyboard() { S.RememberedKeyEvents = QueuedKeyEvents(); }
+void SdlRememberKeyboard() { Sdl.RememberedKeyEvents = QueuedKeyEvents(); }
 
 // Key events stay queued: an Escape that ends the wait also ends the show
 // after its first frame, when the pump sees it.
 void SdlWaitForKeyChange() {
   int64_t lastRedraw = NowNs();
   for (;;) {
-    if (QueuedKeyEvents() > S.RememberedKeyEvents) return;
+    if (QueuedKeyEvents() > Sdl.RememberedKeyEvents) return;
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) {
       RequestClose();
       return;

@@ -67,7 +67,7 @@ struct ScheduledRun {
 
   bool Capture;  // --capture: every frame goes to the video
 };
-ScheduledRun R;
+ScheduledRun Run;
 
 double ResidentMiB() {
   std::FILE* f = std::fopen("/proc/self/statm", "r");
@@ -84,11 +84,11 @@ struct Presented {
   const Pixel* Mapped = nullptr;
   const Pixel* Get() {
     if (!Mapped) {
-      if (R.View == Glasses::RedBlue) {
+      if (Run.View == Glasses::RedBlue) {
         Mapped = Drawn;
       } else {
-        ApplyGlasses(R.View, Drawn, R.MappedPicture.data());
-        Mapped = R.MappedPicture.data();
+        ApplyGlasses(Run.View, Drawn, Run.MappedPicture.data());
+        Mapped = Run.MappedPicture.data();
       }
     }
     return Mapped;
@@ -96,33 +96,33 @@ struct Presented {
 };
 
 void Output(Presented& picture, const std::string& path) {
-  if (!R.Output.ok()) return;
-  R.Output = WritePng(picture.Get(), GlassesWidth(R.View), kScreenHeight, path.c_str());
-  if (!R.Output.ok()) Display.QuitRequested = 1;  // no point rendering on
+  if (!Run.Output.ok()) return;
+  Run.Output = WritePng(picture.Get(), GlassesWidth(Run.View), kScreenHeight, path.c_str());
+  if (!Run.Output.ok()) Display.QuitRequested = 1;  // no point rendering on
 }
 
 // Hashes are of the picture as drawn (the golden frames), files as the glasses show it.
 void Capture(size_t i, Presented& picture) {
-  if (R.Shots[i].File.empty()) R.Hashes[i] = PictureHash(picture.Drawn);
-  else Output(picture, R.Shots[i].File);
+  if (Run.Shots[i].File.empty()) Run.Hashes[i] = PictureHash(picture.Drawn);
+  else Output(picture, Run.Shots[i].File);
 }
 
 void Sink(const Pixel* drawn, void*) {
   Presented picture{drawn};
-  if (Driver.Phase == ShowPhase::Loop && R.ShotFrame) {
-    const int32_t tick = R.Shots[R.NextShot].Tick;
-    while (R.NextShot < R.LoopShots && R.Shots[R.NextShot].Tick == tick) Capture(R.NextShot++, picture);
+  if (Driver.Phase == ShowPhase::Loop && Run.ShotFrame) {
+    const int32_t tick = Run.Shots[Run.NextShot].Tick;
+    while (Run.NextShot < Run.LoopShots && Run.Shots[Run.NextShot].Tick == tick) Capture(Run.NextShot++, picture);
   } else if (Driver.Phase == ShowPhase::EndPhase) {
-    while (R.NextShot < R.Shots.size()) Capture(R.NextShot++, picture);
+    while (Run.NextShot < Run.Shots.size()) Capture(Run.NextShot++, picture);
   } else if (Driver.Phase != ShowPhase::Loop) {
     return;  // the opening picture
   }
-  if (!R.FramesDir.empty()) {
-    std::snprintf(R.FramePath, sizeof R.FramePath, "%s/%06" PRIu64 ".png", R.FramesDir.c_str(), R.FrameNumber++);
-    Output(picture, R.FramePath);
+  if (!Run.FramesDir.empty()) {
+    std::snprintf(Run.FramePath, sizeof Run.FramePath, "%s/%06" PRIu64 ".png", Run.FramesDir.c_str(), Run.FrameNumber++);
+    Output(picture, Run.FramePath);
   }
-  if (R.Capture) {
-    const double progress = double(Show.Tick - R.StartTick) / double(kScriptTicks - R.StartTick);
+  if (Run.Capture) {
+    const double progress = double(Show.Tick - Run.StartTick) / double(kScriptTicks - Run.StartTick);
     const bool ok = Driver.Phase == ShowPhase::EndPhase ? CaptureClosingPicture(picture.Get())
                                                         : CaptureShowFrame(picture.Get(), progress);
     if (!ok) Display.QuitRequested = 1;  // failed or interrupted: stop rendering
@@ -130,35 +130,35 @@ void Sink(const Pixel* drawn, void*) {
 }
 
 void BeforeFrame(void*) {
-  R.FrameStartNs = MonotonicNs();
-  if (R.ShowStartNs == 0) R.ShowStartNs = R.FrameStartNs;
-  const uint64_t scheduled = SchedulePosition(R.NextFrame, R.Fps);
-  R.ShotFrame = false;
+  Run.FrameStartNs = MonotonicNs();
+  if (Run.ShowStartNs == 0) Run.ShowStartNs = Run.FrameStartNs;
+  const uint64_t scheduled = SchedulePosition(Run.NextFrame, Run.Fps);
+  Run.ShotFrame = false;
   uint64_t position = scheduled;
-  if (Driver.Phase == ShowPhase::Loop && R.NextShot < R.LoopShots) {
-    const uint64_t exact = TickPosition(R.Shots[R.NextShot].Tick);
+  if (Driver.Phase == ShowPhase::Loop && Run.NextShot < Run.LoopShots) {
+    const uint64_t exact = TickPosition(Run.Shots[Run.NextShot].Tick);
     if (exact <= scheduled) {
       position = exact;
-      R.ShotFrame = true;
+      Run.ShotFrame = true;
     }
   }
-  if (position == scheduled) ++R.NextFrame;
+  if (position == scheduled) ++Run.NextFrame;
   AudioSetScheduledPosition(position);
 }
 
 void AfterFrame(void*) {
   const int64_t now = MonotonicNs();
-  R.ShowEndNs = now;
-  if (R.Bench) {
+  Run.ShowEndNs = now;
+  if (Run.Bench) {
     // Read twice only: a FILE allocates, and frames must not.
-    if (R.FrameMs.empty()) R.RssFirstMiB = ResidentMiB();
-    if (Driver.Phase == ShowPhase::EndPhase) R.RssEndMiB = ResidentMiB();
-    if (R.FrameMs.size() < R.FrameMs.capacity()) {
-      R.FrameMs.push_back(float(double(now - R.FrameStartNs) / 1e6));
-      R.FrameTicks.push_back(Driver.Phase == ShowPhase::EndPhase ? kScriptTicks : Show.Tick);
+    if (Run.FrameMs.empty()) Run.RssFirstMiB = ResidentMiB();
+    if (Driver.Phase == ShowPhase::EndPhase) Run.RssEndMiB = ResidentMiB();
+    if (Run.FrameMs.size() < Run.FrameMs.capacity()) {
+      Run.FrameMs.push_back(float(double(now - Run.FrameStartNs) / 1e6));
+      Run.FrameTicks.push_back(Driver.Phase == ShowPhase::EndPhase ? kScriptTicks : Show.Tick);
     }
   }
-  if (R.StopAfterShots && R.NextShot == R.Shots.size()) Display.QuitRequested = 1;
+  if (Run.StopAfterShots && Run.NextShot == Run.Shots.size()) Display.QuitRequested = 1;
 }
 
 // Tick ranges over which the same row of every layer acts.
@@ -195,12 +195,12 @@ void PrintRow(const char* ticks, std::vector<float>& ms, const std::string& labe
 }
 
 void PrintBench() {
-  const size_t frames = R.FrameMs.size();
-  const double seconds = double(R.ShowEndNs - R.ShowStartNs) / 1e9;
-  std::printf("bench: %zu frames at %d per second in %.2f s: %.1f frames per second overall\n", frames, R.Fps,
+  const size_t frames = Run.FrameMs.size();
+  const double seconds = double(Run.ShowEndNs - Run.ShowStartNs) / 1e9;
+  std::printf("bench: %zu frames at %d per second in %.2f s: %.1f frames per second overall\n", frames, Run.Fps,
               seconds, seconds > 0 ? double(frames) / seconds : 0.0);
   std::printf("bench: %" PRIu64 " pictures presented; resident memory %.1f MiB at the first frame, %.1f MiB at the closing picture\n",
-              Display.FramesPresented, R.RssFirstMiB, R.RssEndMiB);
+              Display.FramesPresented, Run.RssFirstMiB, Run.RssEndMiB);
   std::printf("bench: start-up %.0f ms: %.0f ms loading (pictures, textures, objects, soundtrack), %.0f ms "
               "preparing the scenes\n",
               double(Driver.PreparedNs - Driver.StartNs) / 1e6, double(Driver.LoadedNs - Driver.StartNs) / 1e6,
@@ -209,14 +209,14 @@ void PrintBench() {
   const std::vector<Segment> segments = BuildSegments();
   std::vector<std::vector<float>> bySegment(segments.size() + 1);
   for (size_t i = 0; i < frames; ++i) {
-    const int32_t t = R.FrameTicks[i];
+    const int32_t t = Run.FrameTicks[i];
     size_t s = segments.size();  // past the script
     if (t >= 0 && t < kScriptTicks) {
       s = size_t(std::upper_bound(segments.begin(), segments.end(), t,
                                   [](int32_t v, const Segment& g) { return v < g.First; }) -
                  segments.begin()) - 1;
     }
-    bySegment[s].push_back(R.FrameMs[i]);
+    bySegment[s].push_back(Run.FrameMs[i]);
   }
   char ticks[32];
   for (size_t s = 0; s < segments.size(); ++s) {
@@ -224,7 +224,7 @@ void PrintBench() {
     PrintRow(ticks, bySegment[s], SegmentLabel(segments[s]));
   }
   PrintRow("end", bySegment.back(), "last frame and closing picture");
-  std::vector<float> all(R.FrameMs);
+  std::vector<float> all(Run.FrameMs);
   PrintRow("whole show", all, "");
 }
 
@@ -264,36 +264,36 @@ uint64_t PictureHash(const Pixel* picture) {
 }
 
 Status BeginScheduledRun(const RunOptions& options, DisplayOptions& display) {
-  R = ScheduledRun{};
-  R.Fps = options.Fps;
-  R.Shots = options.Shots;
-  std::stable_sort(R.Shots.begin(), R.Shots.end(), [](const Shot& a, const Shot& b) { return a.Tick < b.Tick; });
-  R.Hashes.assign(R.Shots.size(), 0);
-  R.LoopShots = size_t(std::count_if(R.Shots.begin(), R.Shots.end(),
+  Run = ScheduledRun{};
+  Run.Fps = options.Fps;
+  Run.Shots = options.Shots;
+  std::stable_sort(Run.Shots.begin(), Run.Shots.end(), [](const Shot& a, const Shot& b) { return a.Tick < b.Tick; });
+  Run.Hashes.assign(Run.Shots.size(), 0);
+  Run.LoopShots = size_t(std::count_if(Run.Shots.begin(), Run.Shots.end(),
                                      [](const Shot& s) { return s.Tick <= kLastScriptTick; }));
-  R.StopAfterShots = !R.Shots.empty() && options.FramesDir.empty() && !options.Bench;
-  R.FramesDir = options.FramesDir;
-  if (!R.FramesDir.empty()) {
-    if (::mkdir(R.FramesDir.c_str(), 0755) != 0 && errno != EEXIST)
-      return Status{kExitOutput, R.FramesDir + ": cannot create: " + std::strerror(errno)};
+  Run.StopAfterShots = !Run.Shots.empty() && options.FramesDir.empty() && !options.Bench;
+  Run.FramesDir = options.FramesDir;
+  if (!Run.FramesDir.empty()) {
+    if (::mkdir(Run.FramesDir.c_str(), 0755) != 0 && errno != EEXIST)
+      return Status{kExitOutput, Run.FramesDir + ": cannot create: " + std::strerror(errno)};
   }
-  R.Bench = options.Bench;
-  if (R.Bench) {
+  Run.Bench = options.Bench;
+  if (Run.Bench) {
     // Every frame of the schedule up to the closing picture, with room to spare.
-    const size_t capacity = size_t(uint64_t(kScriptTicks) * uint64_t(R.Fps) / 100 + 16 + R.Shots.size());
-    R.FrameMs.reserve(capacity);
-    R.FrameTicks.reserve(capacity);
+    const size_t capacity = size_t(uint64_t(kScriptTicks) * uint64_t(Run.Fps) / 100 + 16 + Run.Shots.size());
+    Run.FrameMs.reserve(capacity);
+    Run.FrameTicks.reserve(capacity);
   }
-  R.NextFrame = FirstFrameAtOrAfter(options.StartPosition, R.Fps);
-  R.FirstPosition = SchedulePosition(R.NextFrame, R.Fps);
-  R.StartTick = int32_t(R.FirstPosition / kBytesPerTick);
-  R.View = options.View;
-  if (R.View != Glasses::RedBlue) R.MappedPicture.resize(kMaxGlassesPixels);
-  R.Capture = !options.Capture.File.empty();
-  if (R.Capture) {
+  Run.NextFrame = FirstFrameAtOrAfter(options.StartPosition, Run.Fps);
+  Run.FirstPosition = SchedulePosition(Run.NextFrame, Run.Fps);
+  Run.StartTick = int32_t(Run.FirstPosition / kBytesPerTick);
+  Run.View = options.View;
+  if (Run.View != Glasses::RedBlue) Run.MappedPicture.resize(kMaxGlassesPixels);
+  Run.Capture = !options.Capture.File.empty();
+  if (Run.Capture) {
     CaptureSettings capture = options.Capture;
     capture.Chapters = ShowChapters(options.StartPosition, options.Fps);
-    capture.PictureWidth = GlassesWidth(R.View);
+    capture.PictureWidth = GlassesWidth(Run.View);
     if (Status s = CaptureBegin(capture); !s.ok()) return s;
   }
   display.FrameSink = Sink;
@@ -303,10 +303,10 @@ Status BeginScheduledRun(const RunOptions& options, DisplayOptions& display) {
 }
 
 void ConnectCaptureSoundtrack() {
-  if (!R.Capture) return;
+  if (!Run.Capture) return;
   PcmReader* reader = Sound.SoundStream ? AudioStreamOpenReader(Sound.SoundStream) : nullptr;
   // The sound under the first frame is the music at its position.
-  if (reader && R.FirstPosition > 0 && !PcmReaderSeek(reader, R.FirstPosition)) {
+  if (reader && Run.FirstPosition > 0 && !PcmReaderSeek(reader, Run.FirstPosition)) {
     PcmReaderClose(reader);
     reader = nullptr;
   }
@@ -315,12 +315,12 @@ void ConnectCaptureSoundtrack() {
 
 Status FinishScheduledRun() {
   ConsoleFlush();
-  if (R.Capture) return CaptureFinish();
-  for (size_t i = 0; i < R.Shots.size(); ++i)
-    if (R.Shots[i].File.empty()) std::printf("%d %016" PRIx64 "\n", R.Shots[i].Tick, R.Hashes[i]);
-  if (R.Bench) PrintBench();
+  if (Run.Capture) return CaptureFinish();
+  for (size_t i = 0; i < Run.Shots.size(); ++i)
+    if (Run.Shots[i].File.empty()) std::printf("%d %016" PRIx64 "\n", Run.Shots[i].Tick, Run.Hashes[i]);
+  if (Run.Bench) PrintBench();
   std::fflush(stdout);
-  return R.Output;
+  return Run.Output;
 }
 
 }  // namespace qb

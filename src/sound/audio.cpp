@@ -57,10 +57,10 @@ struct AudioState {
   std::mutex ClockLock;
   PlaybackClock Clock;
 };
-AudioState A;
+AudioState Layer;
 
 bool Fail(int32_t code) {
-  A.LastError = code;
+  Layer.LastError = code;
   return false;
 }
 
@@ -83,13 +83,13 @@ off_t SeekMemory(void* handle, off_t offset, int whence) {
 }
 
 void CloseDecoder() {
-  if (A.Decoder) {
-    mpg123_close(A.Decoder);
-    mpg123_delete(A.Decoder);
-    A.Decoder = nullptr;
+  if (Layer.Decoder) {
+    mpg123_close(Layer.Decoder);
+    mpg123_delete(Layer.Decoder);
+    Layer.Decoder = nullptr;
   }
-  A.File = MemoryFile{};
-  A.Stream = 0;
+  Layer.File = MemoryFile{};
+  Layer.Stream = 0;
 }
 
 // The one decoding loop, shared by the device and the readers: `want` bytes
@@ -142,32 +142,32 @@ mpg123_handle* NewDecoder(MemoryFile* file) {
 
 void FeedDevice(void*, Uint8* out, int length) {
   const size_t want = size_t(length);
-  if (A.Playing) Decode(A.Decoder, A.Ended, out, want);
+  if (Layer.Playing) Decode(Layer.Decoder, Layer.Ended, out, want);
   else std::memset(out, 0, want);
-  if (A.Playing) {
-    std::lock_guard<std::mutex> lock(A.ClockLock);
-    PlaybackClockOnCallback(A.Clock, want, MonotonicNs());
+  if (Layer.Playing) {
+    std::lock_guard<std::mutex> lock(Layer.ClockLock);
+    PlaybackClockOnCallback(Layer.Clock, want, MonotonicNs());
   }
 }
 
 }  // namespace
 
-void AudioSelectOutput(AudioOutput output) { A.Output = output; }
+void AudioSelectOutput(AudioOutput output) { Layer.Output = output; }
 
-const std::string& AudioSilenceReason() { return A.SilenceReason; }
+const std::string& AudioSilenceReason() { return Layer.SilenceReason; }
 
 bool AudioInit() {
-  if (A.Initialised) return Fail(kAudioErrorAlready);
-  A.Initialised = true;
-  A.SilenceReason.clear();
-  if (A.Output == AudioOutput::Schedule) {
-    A.LastError = kAudioOk;
+  if (Layer.Initialised) return Fail(kAudioErrorAlready);
+  Layer.Initialised = true;
+  Layer.SilenceReason.clear();
+  if (Layer.Output == AudioOutput::Schedule) {
+    Layer.LastError = kAudioOk;
     return true;
   }
   // From here a failure still leaves a working, silent output: the show then
   // runs on a real-time clock.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    A.SilenceReason = std::string("no audio driver: ") + SDL_GetError();
+    Layer.SilenceReason = std::string("no audio driver: ") + SDL_GetError();
     return Fail(kAudioErrorDriver);
   }
   SDL_AudioSpec want{};
@@ -177,31 +177,31 @@ bool AudioInit() {
   want.samples = kDeviceBufferFrames;
   want.callback = FeedDevice;
   SDL_AudioSpec have{};
-  A.Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (A.Device == 0) {
-    A.SilenceReason = std::string("no audio device: ") + SDL_GetError();
+  Layer.Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (Layer.Device == 0) {
+    Layer.SilenceReason = std::string("no audio device: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return Fail(kAudioErrorDevice);
   }
-  A.DeviceBufferBytes = uint64_t(have.samples) * kMusicBytesPerFrame;
-  A.LastError = kAudioOk;
+  Layer.DeviceBufferBytes = uint64_t(have.samples) * kMusicBytesPerFrame;
+  Layer.LastError = kAudioOk;
   return true;
 }
 
 bool AudioStart() {
-  if (!A.Initialised) return Fail(kAudioErrorInit);
-  if (A.Device) SDL_PauseAudioDevice(A.Device, 0);
-  A.LastError = kAudioOk;
+  if (!Layer.Initialised) return Fail(kAudioErrorInit);
+  if (Layer.Device) SDL_PauseAudioDevice(Layer.Device, 0);
+  Layer.LastError = kAudioOk;
   return true;
 }
 
 uint32_t AudioStreamCreateFile(const std::string& path) {
-  if (!A.Initialised) return Fail(kAudioErrorInit), 0;
-  if (A.Device) SDL_LockAudioDevice(A.Device);
-  A.Playing = false;
-  A.Started = false;
+  if (!Layer.Initialised) return Fail(kAudioErrorInit), 0;
+  if (Layer.Device) SDL_LockAudioDevice(Layer.Device);
+  Layer.Playing = false;
+  Layer.Started = false;
   CloseDecoder();
-  if (A.Device) SDL_UnlockAudioDevice(A.Device);
+  if (Layer.Device) SDL_UnlockAudioDevice(Layer.Device);
 
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return Fail(kAudioErrorFileOpen), 0;
@@ -216,114 +216,114 @@ uint32_t AudioStreamCreateFile(const std::string& path) {
   std::fclose(f);
   if (!readOk) return Fail(kAudioErrorFileOpen), 0;
 
-  A.File = std::move(file);
-  mpg123_handle* h = NewDecoder(&A.File);
+  Layer.File = std::move(file);
+  mpg123_handle* h = NewDecoder(&Layer.File);
   if (!h) {
-    A.File = MemoryFile{};
+    Layer.File = MemoryFile{};
     return 0;
   }
-  if (A.Device) SDL_LockAudioDevice(A.Device);
-  A.Decoder = h;
-  A.Stream = A.NextHandle++;
-  A.Ended = false;
-  if (A.Device) SDL_UnlockAudioDevice(A.Device);
-  A.LastError = kAudioOk;
-  return A.Stream;
+  if (Layer.Device) SDL_LockAudioDevice(Layer.Device);
+  Layer.Decoder = h;
+  Layer.Stream = Layer.NextHandle++;
+  Layer.Ended = false;
+  if (Layer.Device) SDL_UnlockAudioDevice(Layer.Device);
+  Layer.LastError = kAudioOk;
+  return Layer.Stream;
 }
 
 bool AudioStreamPlay(uint32_t stream, bool flush) {
-  if (!A.Initialised) return Fail(kAudioErrorInit);
-  if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle);
-  if (A.Device) SDL_LockAudioDevice(A.Device);
+  if (!Layer.Initialised) return Fail(kAudioErrorInit);
+  if (stream == 0 || stream != Layer.Stream) return Fail(kAudioErrorHandle);
+  if (Layer.Device) SDL_LockAudioDevice(Layer.Device);
   if (flush) {
-    mpg123_seek(A.Decoder, 0, SEEK_SET);
-    A.Ended = false;
+    mpg123_seek(Layer.Decoder, 0, SEEK_SET);
+    Layer.Ended = false;
   }
   const int64_t now = MonotonicNs();
-  if (flush || !A.Started) {
-    std::lock_guard<std::mutex> lock(A.ClockLock);
-    PlaybackClockReset(A.Clock, kLatencyBuffers * A.DeviceBufferBytes, kMaxLeadBuffers * A.DeviceBufferBytes);
-    RealTimeClockStart(A.Silent, 0, now);
-  } else if (!A.Playing) {
+  if (flush || !Layer.Started) {
+    std::lock_guard<std::mutex> lock(Layer.ClockLock);
+    PlaybackClockReset(Layer.Clock, kLatencyBuffers * Layer.DeviceBufferBytes, kMaxLeadBuffers * Layer.DeviceBufferBytes);
+    RealTimeClockStart(Layer.Silent, 0, now);
+  } else if (!Layer.Playing) {
     // Resumed: the device clock goes on by itself (it stopped where the
     // music handed over ended); the silent one from where it stopped.
-    RealTimeClockStart(A.Silent, RealTimeClockPosition(A.Silent, now), now);
+    RealTimeClockStart(Layer.Silent, RealTimeClockPosition(Layer.Silent, now), now);
   }
-  A.Started = true;
-  A.Playing = true;
-  if (A.Device) SDL_UnlockAudioDevice(A.Device);
-  A.LastError = kAudioOk;
+  Layer.Started = true;
+  Layer.Playing = true;
+  if (Layer.Device) SDL_UnlockAudioDevice(Layer.Device);
+  Layer.LastError = kAudioOk;
   return true;
 }
 
 uint64_t AudioChannelGetPosition(uint32_t stream) {
-  if (!A.Initialised) return Fail(kAudioErrorInit), UINT64_MAX;
-  if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle), UINT64_MAX;
-  A.LastError = kAudioOk;
-  if (A.Output == AudioOutput::Schedule) return A.ScheduledBytes;
-  if (!A.Started) return 0;
-  if (!A.Device) return RealTimeClockPosition(A.Silent, MonotonicNs());
-  std::lock_guard<std::mutex> lock(A.ClockLock);
-  return PlaybackClockPosition(A.Clock, MonotonicNs());
+  if (!Layer.Initialised) return Fail(kAudioErrorInit), UINT64_MAX;
+  if (stream == 0 || stream != Layer.Stream) return Fail(kAudioErrorHandle), UINT64_MAX;
+  Layer.LastError = kAudioOk;
+  if (Layer.Output == AudioOutput::Schedule) return Layer.ScheduledBytes;
+  if (!Layer.Started) return 0;
+  if (!Layer.Device) return RealTimeClockPosition(Layer.Silent, MonotonicNs());
+  std::lock_guard<std::mutex> lock(Layer.ClockLock);
+  return PlaybackClockPosition(Layer.Clock, MonotonicNs());
 }
 
 bool AudioChannelPause(uint32_t stream) {
-  if (!A.Initialised) return Fail(kAudioErrorInit);
-  if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle);
-  if (A.Device) SDL_LockAudioDevice(A.Device);
-  if (A.Playing) RealTimeClockPause(A.Silent, MonotonicNs());
-  A.Playing = false;
-  if (A.Device) SDL_UnlockAudioDevice(A.Device);
-  A.LastError = kAudioOk;
+  if (!Layer.Initialised) return Fail(kAudioErrorInit);
+  if (stream == 0 || stream != Layer.Stream) return Fail(kAudioErrorHandle);
+  if (Layer.Device) SDL_LockAudioDevice(Layer.Device);
+  if (Layer.Playing) RealTimeClockPause(Layer.Silent, MonotonicNs());
+  Layer.Playing = false;
+  if (Layer.Device) SDL_UnlockAudioDevice(Layer.Device);
+  Layer.LastError = kAudioOk;
   return true;
 }
 
 bool AudioChannelSetPosition(uint32_t stream, uint64_t bytes) {
-  if (!A.Initialised) return Fail(kAudioErrorInit);
-  if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle);
+  if (!Layer.Initialised) return Fail(kAudioErrorInit);
+  if (stream == 0 || stream != Layer.Stream) return Fail(kAudioErrorHandle);
   bytes -= bytes % kMusicBytesPerFrame;
-  if (A.Device) SDL_LockAudioDevice(A.Device);
+  if (Layer.Device) SDL_LockAudioDevice(Layer.Device);
   // Past the end the decoder has nothing to give: silence, while the position counts on.
-  A.Ended = mpg123_seek(A.Decoder, off_t(bytes / kMusicBytesPerFrame), SEEK_SET) < 0;
+  Layer.Ended = mpg123_seek(Layer.Decoder, off_t(bytes / kMusicBytesPerFrame), SEEK_SET) < 0;
   const int64_t now = MonotonicNs();
   {
-    std::lock_guard<std::mutex> lock(A.ClockLock);
-    PlaybackClockRestartAt(A.Clock, bytes);
+    std::lock_guard<std::mutex> lock(Layer.ClockLock);
+    PlaybackClockRestartAt(Layer.Clock, bytes);
   }
-  RealTimeClockStart(A.Silent, bytes, now);
-  if (!A.Playing) RealTimeClockPause(A.Silent, now);
-  A.ScheduledBytes = bytes;
-  A.Started = true;
-  if (A.Device) SDL_UnlockAudioDevice(A.Device);
-  A.LastError = kAudioOk;
+  RealTimeClockStart(Layer.Silent, bytes, now);
+  if (!Layer.Playing) RealTimeClockPause(Layer.Silent, now);
+  Layer.ScheduledBytes = bytes;
+  Layer.Started = true;
+  if (Layer.Device) SDL_UnlockAudioDevice(Layer.Device);
+  Layer.LastError = kAudioOk;
   return true;
 }
 
-int32_t AudioErrorGetCode() { return A.LastError; }
+int32_t AudioErrorGetCode() { return Layer.LastError; }
 
 bool AudioStop() {
-  if (!A.Initialised) return Fail(kAudioErrorInit);
-  if (A.Device) SDL_PauseAudioDevice(A.Device, 1);
-  A.LastError = kAudioOk;
+  if (!Layer.Initialised) return Fail(kAudioErrorInit);
+  if (Layer.Device) SDL_PauseAudioDevice(Layer.Device, 1);
+  Layer.LastError = kAudioOk;
   return true;
 }
 
 void AudioFree() {
-  if (A.Device) {
-    SDL_CloseAudioDevice(A.Device);  // waits for the callback to finish
+  if (Layer.Device) {
+    SDL_CloseAudioDevice(Layer.Device);  // waits for the callback to finish
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
-  A.Device = 0;
-  A.Playing = false;
-  A.Started = false;
+  Layer.Device = 0;
+  Layer.Playing = false;
+  Layer.Started = false;
   CloseDecoder();
-  A.Initialised = false;
-  A.DeviceBufferBytes = 0;
+  Layer.Initialised = false;
+  Layer.DeviceBufferBytes = 0;
 }
 
-void AudioSetScheduledPosition(uint64_t bytes) { A.ScheduledBytes = bytes; }
-uint64_t AudioScheduledPosition() { return A.ScheduledBytes; }
-AudioOutput AudioSelectedOutput() { return A.Output; }
+void AudioSetScheduledPosition(uint64_t bytes) { Layer.ScheduledBytes = bytes; }
+uint64_t AudioScheduledPosition() { return Layer.ScheduledBytes; }
+AudioOutput AudioSelectedOutput() { return Layer.Output; }
 
 // ---------------------------------------------------------------------------
 // Readers: the stream's samples for a writer (the video capture)
@@ -336,10 +336,10 @@ struct PcmReader {
 };
 
 PcmReader* AudioStreamOpenReader(uint32_t stream) {
-  if (!A.Initialised) return Fail(kAudioErrorInit), nullptr;
-  if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle), nullptr;
+  if (!Layer.Initialised) return Fail(kAudioErrorInit), nullptr;
+  if (stream == 0 || stream != Layer.Stream) return Fail(kAudioErrorHandle), nullptr;
   auto* reader = new PcmReader{};
-  reader->File.Bytes = A.File.Bytes;
+  reader->File.Bytes = Layer.File.Bytes;
   reader->Decoder = NewDecoder(&reader->File);
   if (!reader->Decoder) {
     delete reader;
@@ -348,7 +348,7 @@ PcmReader* AudioStreamOpenReader(uint32_t stream) {
   // Where AudioStreamPlay starts the stream, so the bytes are the ones the
   // position counts.
   mpg123_seek(reader->Decoder, 0, SEEK_SET);
-  A.LastError = kAudioOk;
+  Layer.LastError = kAudioOk;
   return reader;
 }
 

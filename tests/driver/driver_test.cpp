@@ -125,18 +125,30 @@ TEST(Options, ParseAndReject) {
   ASSERT_TRUE(parse({"--bench", "--window"}, o));
   EXPECT_TRUE(o.UsesWindow());
 
-  const std::vector<std::vector<const char*>> bad = {
-      {"--fps", "60"},             // without a scheduled mode
-      {"--bench", "--fps", "0"},
-      {"--shot", "-1", "a.png"},
-      {"--shot", "12"},
-      {"--hash", "1,,2"},
-      {"--window=0"},
-      {"--shot", "5", "a.png", "--window"},
-      {"--bits", "8"},
-      {"--frobnicate"},
+  struct Bad {
+    std::vector<const char*> Args;
+    const char* Message;  // a part of the one-line message
   };
-  for (const auto& args : bad) EXPECT_FALSE(parse(args, o)) << args[0];
+  const std::vector<Bad> bad = {
+      {{"--fps", "60"}, "--fps applies to --shot"},  // without a scheduled mode
+      {{"--bench", "--fps", "0"}, "from 1 to 1000"},
+      {{"--shot", "-1", "a.png"}, "--shot: not a tick: -1"},
+      {{"--shot"}, "--shot needs a tick and a file name"},
+      {{"--shot", "12"}, "--shot needs a file name after the tick"},
+      {{"--data"}, "--data needs a folder"},
+      {{"--hash", "1,,2"}, "not a list of ticks"},
+      {{"--window=0"}, "from 1 to 16"},
+      {{"--shot", "5", "a.png", "--window"}, "--window applies to playing"},
+      {{"--bits", "8"}, "--bits takes 32, 24, 16 or 15"},
+      {{"--frobnicate"}, "unknown option: --frobnicate"},
+  };
+  for (const Bad& b : bad) {
+    std::vector<const char*> args = {"quellbrand"};
+    args.insert(args.end(), b.Args.begin(), b.Args.end());
+    const Status s = ParseOptions(int(args.size()), args.data(), o);
+    EXPECT_EQ(s.Code, kExitUsage) << b.Args[0];
+    EXPECT_NE(s.Message.find(b.Message), std::string::npos) << s.Message;
+  }
 }
 
 // --start as seconds, m:ss or a scene's name; --loop for playing; --glasses

@@ -369,7 +369,8 @@ TEST(Window, TheWholeShowIsPresentedInAWindowUnderXvfb) {
 // Plays for real (music clock, key wait) and ends with Escape.
 Result PlayAndEscape(const std::string& env) {
   const std::string script = std::string(QB_E2E_DIR) + "/play_and_escape.sh";
-  return RunPlayer("--data '" + kData + "' --window=1", env + " xvfb-run -a '" + script + "'");
+  return RunPlayer("--data '" + kData + "' --window=1",
+                   env + " QB_WINDOW_TITLE='" + qb::kWindowTitle + "' xvfb-run -a '" + script + "'");
 }
 
 TEST(Window, PlaysWithAKeyToStartAndEscapeToEnd) {
