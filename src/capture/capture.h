@@ -69,8 +69,9 @@ bool CaptureClosingPicture(const Pixel* picture);
 // Ctrl+C, with the reason (and that the partial file was deleted).
 Status CaptureFinish();
 
-// F12 while playing: writes the presented 640x480 picture as the first free
-// quellbrand-NNNN.png in the working directory and names it on stderr.
-void WriteScreenshot(const Pixel* picture);
+// F12 while playing: writes the presented picture (width x 480: 640, or 1280
+// side by side) as the first free quellbrand-NNNN.png in the working
+// directory and names it on stderr.
+void WriteScreenshot(const Pixel* picture, int32_t width);
 
 }  // namespace qb

@@ -82,7 +82,8 @@ void FormatProgress(char* out, size_t size, double fraction, double framesPerSec
 
 // Writes the picture as folder/quellbrand-NNNN.png with the first number from
 // `next` whose file does not exist yet (never replacing one), and advances
-// `next` past it. The path written goes to `path`.
-Status WriteNumberedPng(const Pixel* picture, const char* folder, uint32_t& next, char* path, size_t pathSize);
+// `next` past it. The path written goes to `path`. The picture is width x 480.
+Status WriteNumberedPng(const Pixel* picture, const char* folder, uint32_t& next, char* path, size_t pathSize,
+                        int32_t width = kScreenWidth);
 
 }  // namespace qb

@@ -1,6 +1,8 @@
 // The display's shared state, the calls the driver makes, and the headless
 // backend (no window: every picture goes to the sink, nothing waits).
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "display/display_local.h"
 
@@ -48,6 +50,7 @@ void DisplayConfigure(const DisplayOptions& options) {
   Display = DisplayState{};
   Display.Options = options;
   Display.Present = PresentNone;
+  Display.View = options.View;
 }
 
 Status DisplayOpen(int32_t width, int32_t height) {
@@ -77,6 +80,18 @@ void DisplayClose() {
 }
 
 void PumpMessages() { Backend->Pump(); }
+
+ViewerInput TakeViewerInput() {
+  const ViewerInput input = Display.Input;
+  Display.Input = ViewerInput{};
+  return input;
+}
+
+void SetOverlay(std::string_view text) {
+  const size_t n = std::min(text.size(), sizeof Display.Overlay - 1);
+  std::memcpy(Display.Overlay, text.data(), n);
+  Display.Overlay[n] = 0;
+}
 
 void PresentPicture(const Pixel* picture) {
   PumpMessages();

@@ -21,15 +21,16 @@ namespace qb {
 // Conversions and doubling
 // ---------------------------------------------------------------------------
 
-// Converts a 640x480 picture into a surface of the display's pixel format,
-// row by row (surface rows pitchBytes apart).
-using PresentRoutine = void (*)(const Pixel* picture, uint8_t* surface, int32_t pitchBytes);
+// Converts a picture of width x 480 pixels (640, or 1280 side by side) into a
+// surface of the display's pixel format, row by row (surface rows pitchBytes
+// apart).
+using PresentRoutine = void (*)(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitchBytes);
 
-void Present32(const Pixel* picture, uint8_t* surface, int32_t pitchBytes);   // whole Pixel, depth byte included
-void Present24(const Pixel* picture, uint8_t* surface, int32_t pitchBytes);   // bytes B, G, R
-void Present565(const Pixel* picture, uint8_t* surface, int32_t pitchBytes);  // (R div 8)<<11 | (G div 4)<<5 | B div 8
-void Present555(const Pixel* picture, uint8_t* surface, int32_t pitchBytes);  // (R div 8)<<10 | (G div 8)<<5 | B div 8
-void PresentNone(const Pixel* picture, uint8_t* surface, int32_t pitchBytes);
+void Present32(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitchBytes);   // whole Pixel, depth byte included
+void Present24(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitchBytes);   // bytes B, G, R
+void Present565(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitchBytes);  // (R div 8)<<11 | (G div 4)<<5 | B div 8
+void Present555(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitchBytes);  // (R div 8)<<10 | (G div 8)<<5 | B div 8
+void PresentNone(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitchBytes);
 
 uint16_t Pixel565(Pixel p);
 uint16_t Pixel555(Pixel p);
@@ -91,6 +92,21 @@ constexpr Pixel OneEyePixel(Pixel p, Eye eye) {
 void ApplyGlasses(Glasses glasses, const Pixel* picture, Pixel* out);
 
 // ---------------------------------------------------------------------------
+// Overlays: text for the viewer drawn over the presented picture (never into
+// the show's frame), in a small bitmap font on a darkened box
+// ---------------------------------------------------------------------------
+
+constexpr int kOverlayGlyphWidth = 5;   // font cells, before the scale
+constexpr int kOverlayGlyphHeight = 7;
+constexpr int kOverlayScale = 2;        // each font pixel is 2x2 picture pixels
+constexpr int kOverlayCapacity = 1024;  // bytes of overlay text, lines split by '\n'
+
+// Draws the lines of `text` (ASCII; others show as '?') with their top-left
+// corner at (x, y) of a picture `width` x 480: each line's box darkened to a
+// quarter, the glyphs white. Clipped to the picture.
+void DrawOverlayText(Pixel* picture, int32_t width, int32_t x, int32_t y, std::string_view text);
+
+// ---------------------------------------------------------------------------
 // The display
 // ---------------------------------------------------------------------------
 
@@ -107,8 +123,21 @@ struct DisplayOptions {
   // Headless: receives every presented 640x480 picture.
   void (*FrameSink)(const Pixel* picture, void* context);
   void* SinkContext;
-  // SDL: receives the 640x480 picture presented after F12 was pressed (null: F12 does nothing).
-  void (*Screenshot)(const Pixel* picture);
+  // SDL: receives the picture presented after F12 was pressed, as the
+  // glasses show it (width x 480), without overlays (null: F12 does nothing).
+  void (*Screenshot)(const Pixel* picture, int32_t width);
+  Glasses View;  // how pictures are shown at first (the G key cycles)
+};
+
+// The viewer's keys since the driver last took them: presses are counted so
+// that none is lost and a held key's repeats add up into one seek.
+struct ViewerInput {
+  int32_t Pauses;      // Space
+  int32_t SeekSteps;   // Right +1, Left -1
+  int32_t SceneSteps;  // Page Down +1, Page Up -1
+  int32_t Homes;       // Home
+  int32_t Infos;       // I
+  int32_t Helps;       // F1, H
 };
 
 struct DisplayState {
@@ -122,6 +151,9 @@ struct DisplayState {
   uint8_t CloseRequested;
   PresentRoutine Present;    // chosen by DisplayOpen
   uint64_t FramesPresented;  // pictures that reached the screen or the sink
+  Glasses View;              // how pictures are shown now (SDL; the headless sinks map their own)
+  ViewerInput Input;         // gathered by the message pump
+  char Overlay[kOverlayCapacity];  // drawn over each presented picture (SDL); empty: none
 };
 extern DisplayState Display;
 
@@ -141,6 +173,12 @@ void PresentPicture(const Pixel* picture);
 // DoubleToScreen of the 320x200 source into the ScreenBuffer, then as PresentPicture.
 void PresentScreen(const Pixel* source);
 void PumpMessages();
+
+// The keys gathered since the last call, and none after it.
+ViewerInput TakeViewerInput();
+// The text drawn over every picture presented from now on (cut to the
+// capacity); empty for none.
+void SetOverlay(std::string_view text);
 
 // The key wait between preparation and show: remember the keyboard's state,
 // then (after the preparation) wait until a key has been pressed or released

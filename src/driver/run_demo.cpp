@@ -170,6 +170,7 @@ Status StartModules(const RunOptions& options) {
   display.FirstBits = options.FirstBits;
   display.Force555 = options.Force555;
   display.Screenshot = WriteScreenshot;  // F12
+  display.View = options.View;
   if (Driver.Scheduled) {
     if (Status s = BeginScheduledRun(options, display); !s.ok()) return s;
   }

@@ -97,3 +97,43 @@ TEST(Glasses, NamesRoundTripAndTheKeyCyclesThroughEveryMode) {
 
 }  // namespace
 }  // namespace qb
+
+namespace qb {
+namespace {
+
+// Overlay text: white glyphs at twice the font's size on a box that keeps a
+// quarter of the picture; nothing outside the box changes, and text running
+// off the picture is cut, not wrapped into the next row.
+TEST(Overlay, GlyphsOnADarkenedBoxAndNothingElse) {
+  constexpr Pixel kBack = 0x00A0A0A0;
+  constexpr Pixel kDark = 0x00282828;  // a quarter of it
+  constexpr Pixel kWhite = 0x00FFFFFF;
+  std::vector<Pixel> picture(kMaxGlassesPixels + 16, kBack);
+  const int width = 2 * kScreenWidth;
+  DrawOverlayText(picture.data(), width, kScreenWidth + 16, 16, "H1\nI");
+  auto at = [&](int x, int y) { return picture[size_t(y) * width + x]; };
+  // 'H': columns 0 and 4 lit in all seven rows, the bar in row 3; cells are
+  // 6 font pixels wide and 9 high, the glyph one row down.
+  const int x0 = kScreenWidth + 16, y0 = 16 + 2;
+  for (int r = 0; r < 7; ++r) {
+    EXPECT_EQ(at(x0 + 0, y0 + 2 * r), kWhite) << r;
+    EXPECT_EQ(at(x0 + 9, y0 + 2 * r + 1), kWhite) << r;
+    EXPECT_EQ(at(x0 + 4, y0 + 2 * r), r == 3 ? kWhite : kDark) << r;
+  }
+  EXPECT_EQ(at(x0 - 2, 16), kDark);  // the box's margin
+  EXPECT_EQ(at(x0 - 3, 16), kBack);
+  EXPECT_EQ(at(x0, 16 - 3), kBack);
+  // The second line, 'I', below the first: its middle column lit.
+  EXPECT_EQ(at(x0 + 4, 16 + 20 + 2 + 6), kWhite);
+  for (int x = 0; x < kScreenWidth; ++x)
+    for (int y = 0; y < kScreenHeight; y += 4) ASSERT_EQ(at(x, y), kBack) << "left half at " << x << "," << y;
+
+  // Off the right and bottom edges of a 640-wide picture: cut.
+  std::vector<Pixel> small(kScreenPixels + 64, kBack);
+  DrawOverlayText(small.data(), kScreenWidth, kScreenWidth - 20, kScreenHeight - 10, "WWWWWWWW\nWWWW");
+  for (int i = kScreenPixels; i < kScreenPixels + 64; ++i) ASSERT_EQ(small[i], kBack) << "past the picture";
+  for (int y = 0; y < kScreenHeight - 20; ++y) ASSERT_EQ(small[size_t(y) * kScreenWidth + 5], kBack) << y;
+}
+
+}  // namespace
+}  // namespace qb
