@@ -110,6 +110,14 @@ int EndWith(const Status& status, std::FILE* err = stderr);
 
 // The show: loop entry, frames while Tick <= 26791 and no Escape, end phase.
 void RunShow();
+
+// The viewer's controls while playing (viewer.cpp). After each frame of the
+// loop, ViewerAfterFrame takes the keys: pause, seeks, the overlays; while
+// ViewerHoldsTheFrame, the loop presents its last picture again instead of
+// drawing (paused; after a seek while paused it draws the new moment once).
+void ViewerReset();
+bool ViewerHoldsTheFrame();
+void ViewerAfterFrame();
 void Shutdown();
 
 // Every row of ClosePicture turned top-down, through the OpenPicture storage.

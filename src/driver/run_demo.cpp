@@ -108,13 +108,19 @@ void RunShow() {
   if (Driver.StartPosition > 0) SeekMusic(Driver.StartPosition);
   Driver.Phase = ShowPhase::Loop;
   uint32_t t = 0;
+  const bool viewer = !Driver.Scheduled;  // the keys act while playing
   do {
-    BeforeFrame();
-    ReadClock();
-    t = uint32_t(Show.Tick);
-    RunTimeline(Show.Tick);
-    PresentScreen(Raster.WorkBuffer);
-    AfterFrame();
+    if (viewer && ViewerHoldsTheFrame()) {
+      PresentPicture(Raster.ScreenBuffer);  // paused: the last picture again, the keys and overlays live
+    } else {
+      BeforeFrame();
+      ReadClock();
+      t = uint32_t(Show.Tick);
+      RunTimeline(Show.Tick);
+      PresentScreen(Raster.WorkBuffer);
+      AfterFrame();
+    }
+    if (viewer) ViewerAfterFrame();
     if (Display.QuitRequested) {
       Driver.Phase = ShowPhase::Done;
       return;  // Escape: no closing picture
@@ -161,6 +167,7 @@ Status StartModules(const RunOptions& options) {
   Driver.StartPosition = options.StartPosition;
   Driver.SeekFps = Driver.Scheduled ? options.Fps : kPlayerSeekFps;
   Driver.Loop = options.Loop;
+  ViewerReset();
 
   AudioSelectOutput(Driver.Scheduled ? AudioOutput::Schedule : AudioOutput::Device);
   DisplayOptions display = DefaultDisplayOptions();

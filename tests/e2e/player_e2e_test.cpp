@@ -388,4 +388,33 @@ TEST(Window, PlaysWithAKeyToStartAndEscapeToEnd) {
   }
 }
 
+// The viewer's keys while playing: paused, each seek key draws its new moment
+// once, and that picture (an F12 screenshot) is the picture a --shot of the
+// same tick gives on the player's 60 Hz schedule; G shows it for red/cyan
+// glasses.
+TEST(Window, TheViewersKeysSeekExactlyWhilePaused) {
+  if (!HavePack() || !HaveXvfb() || !HaveXdotool()) GTEST_SKIP() << "needs xvfb-run and xdotool";
+  const fs::path dir = Temp("viewer-keys");
+  fs::remove_all(dir);
+  fs::create_directories(dir / "expected");
+  const std::pair<int, const char*> steps[] = {{0, "red-blue"},    {4501, "red-blue"}, {5501, "red-blue"},
+                                               {4701, "red-blue"}, {4201, "red-blue"}, {4201, "red-cyan"}};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Result r = RunPlayer("--data '" + kData + "' --glasses " + steps[i].second + " --shot " +
+                               std::to_string(steps[i].first) + " '" +
+                               (dir / "expected" / (std::to_string(i) + ".png")).string() + "'");
+    ASSERT_EQ(r.Code, 0) << r.Err;
+  }
+  const std::string script = std::string(QB_E2E_DIR) + "/viewer_keys.sh";
+  const Result r = RunPlayer("--data '" + kData + "' --window=1",
+                             "cd '" + dir.string() + "' && SDL_AUDIODRIVER=dummy QB_EXPECTED='" +
+                                 (dir / "expected").string() + "' QB_WINDOW_TITLE='" + qb::kWindowTitle +
+                                 "' xvfb-run -a '" + script + "'");
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  for (size_t i = 0; i < std::size(steps); ++i)
+    EXPECT_NE(r.Err.find("step " + std::to_string(i) + " matched"), std::string::npos)
+        << "tick " << steps[i].first << " (" << steps[i].second << ")\n" << r.Err;
+  fs::remove_all(dir);
+}
+
 }  // namespace
