@@ -367,9 +367,9 @@ TEST(Window, TheWholeShowIsPresentedInAWindowUnderXvfb) {
 }
 
 // Plays for real (music clock, key wait) and ends with Escape.
-Result PlayAndEscape(const std::string& env) {
+Result PlayAndEscape(const std::string& env, const std::string& args = "") {
   const std::string script = std::string(QB_E2E_DIR) + "/play_and_escape.sh";
-  return RunPlayer("--data '" + kData + "' --window=1",
+  return RunPlayer("--data '" + kData + "' --window=1 " + args,
                    env + " QB_WINDOW_TITLE='" + qb::kWindowTitle + "' xvfb-run -a '" + script + "'");
 }
 
@@ -386,6 +386,16 @@ TEST(Window, PlaysWithAKeyToStartAndEscapeToEnd) {
     EXPECT_NE(r.Out.find(Row(c.SoundRow, "[ DONE ]")), std::string::npos) << r.Out;
     EXPECT_NE(r.Err.find("escape sent"), std::string::npos) << r.Err;
   }
+}
+
+// Started a tenth of a second before the end with --loop, the show ends and
+// starts again: still drawing for the script to press Escape.
+TEST(Window, ALoopingShowStartsAgainAfterItsEnd) {
+  if (!HavePack() || !HaveXvfb() || !HaveXdotool()) GTEST_SKIP() << "needs xvfb-run and xdotool";
+  const Result r = PlayAndEscape("SDL_AUDIODRIVER=dummy", "--start 4:27.8 --loop");
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_EQ(r.Err.find("the show drew for less"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("escape sent"), std::string::npos) << r.Err;
 }
 
 // The viewer's keys while playing: paused, each seek key draws its new moment
