@@ -118,6 +118,15 @@ void RunShow();
 void ViewerReset();
 bool ViewerHoldsTheFrame();
 void ViewerAfterFrame();
+// The keys while playing, for the help overlay, --help and the README.
+struct KeyHelp {
+  const char* Keys;
+  const char* What;
+};
+const KeyHelp* ViewerKeys(int& count);
+// The command line's options, for --help and the README's tests.
+int OptionCount();
+const char* OptionName(int i);  // as typed ("--window=" for --window=SCALE)
 void Shutdown();
 
 // Every row of ClosePicture turned top-down, through the OpenPicture storage.

@@ -2,6 +2,8 @@
 // with sound, waiting for a key.
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <iterator>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -66,6 +68,18 @@ bool ParseTime(std::string_view text, uint64_t& position) {
   return true;
 }
 
+// The keys while playing, in two columns.
+std::string Keys() {
+  constexpr size_t kColumn = 20;
+  int count = 0;
+  const KeyHelp* keys = ViewerKeys(count);
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += "  " + std::string(keys[i].Keys) + std::string(kColumn - std::strlen(keys[i].Keys), ' ') +
+            keys[i].What + "\n";
+  return text;
+}
+
 }  // namespace
 
 const char* UsageText() {
@@ -73,9 +87,7 @@ const char* UsageText() {
     const auto n = [](int v) { return std::to_string(v); };
     return "usage: quellbrand [options]\n"
            "\n"
-           "Plays the show fullscreen with sound; any key starts it, Escape ends it,\n"
-           "F12 saves the picture as quellbrand-NNNN.png, Alt+Enter toggles fullscreen.\n"
-           "\n"
+           "Plays the show fullscreen with sound; any key starts it. While it plays:\n" + Keys() + "\n"
            "  --data DIR          the data folder (default: data under the working directory)\n"
            "  --window[=SCALE]    play in a window, SCALE times 640x480 (default: the largest that fits)\n"
            "  --bits 32|24|16|15  start the display's mode order at this depth (15: 5-5-5)\n"
@@ -89,7 +101,7 @@ const char* UsageText() {
            "\n"
            "Rendering without a display or sound, on a fixed frame schedule (frame k shows k/FPS s):\n"
            "  --fps N             frames per second of the schedule (default " + n(kDefaultFps) + "; 100 gives every tick)\n"
-           "  --shot TICK FILE    write the picture at exactly TICK as a 640x480 PNG (repeatable;\n"
+           "  --shot TICK FILE    write the picture at exactly TICK as a PNG (repeatable;\n"
            "                      past tick " + n(kLastScriptTick) + " the closing picture)\n"
            "  --hash TICKS        print a hash of the picture at each tick of a comma-separated list\n"
            "  --frames DIR        write every frame of the show to DIR/000000.png, ...\n"
@@ -325,6 +337,9 @@ Status CheckCombination(const Parsing& p) {
 }
 
 }  // namespace
+
+int OptionCount() { return int(std::size(kOptions)); }
+const char* OptionName(int i) { return i >= 0 && i < OptionCount() ? kOptions[i].Name : ""; }
 
 Status ParseOptions(int argc, const char* const* argv, RunOptions& o) {
   o = RunOptions{};

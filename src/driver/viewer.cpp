@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include "display/display.h"
@@ -24,6 +26,7 @@ constexpr int32_t kSceneBackGraceTicks = 100;  // Page Up within a second of a s
 constexpr int64_t kFpsPeriodNs = 500000000;    // the overlay's rate is counted over half a second
 constexpr int32_t kTicksPerSecond = 100;
 constexpr int32_t kTicksPerMinute = 60 * kTicksPerSecond;
+constexpr size_t kKeyColumn = 20;  // where a key's explanation starts
 
 struct ViewerState {
   bool Paused;
@@ -36,18 +39,19 @@ struct ViewerState {
 };
 ViewerState Viewer;
 
-const char* const kHelpText =
-    "Space       pause / go on\n"
-    "Left Right back / forward 5 s\n"
-    "PgUp PgDn  previous / next scene\n"
-    "Home       back to the start\n"
-    "I          time, scene, frame rate\n"
-    "F1 H       this help\n"
-    "G          glasses: red-blue, red-cyan,\n"
-    "           none, side-by-side\n"
-    "F12        screenshot\n"
-    "Alt+Enter  fullscreen / window\n"
-    "Escape     quit";
+// Short enough to fit the overlay beside the key column (50 characters).
+constexpr KeyHelp kKeys[] = {
+    {"Space", "pause and go on"},
+    {"Left, Right", "back, forward 5 seconds"},
+    {"Page Up, Page Down", "the previous, the next scene"},
+    {"Home", "back to the start"},
+    {"I", "time, tick, scene, frame rate"},
+    {"F1, H", "these keys"},
+    {"G", "the next glasses mode"},
+    {"F12", "save the picture"},
+    {"Alt+Enter", "fullscreen or window"},
+    {"Escape", "end the show"},
+};
 
 std::string Clock(int32_t tick) {
   char text[32];
@@ -101,7 +105,15 @@ void UpdateOverlay() {
     text += std::string(rate) + "\n";
     text += std::string("glasses: ") + GlassesName(Display.View) + (Viewer.Paused ? "   paused" : "") + "\n";
   }
-  if (Viewer.Help) text += std::string(text.empty() ? "" : "\n") + kHelpText;
+  if (Viewer.Help) {
+    if (!text.empty()) text += '\n';
+    for (const KeyHelp& k : kKeys) {
+      text += k.Keys;
+      text += std::string(kKeyColumn - std::strlen(k.Keys), ' ');
+      text += k.What;
+      text += '\n';
+    }
+  }
   SetOverlay(text);
 }
 
@@ -119,6 +131,11 @@ void CountFrame() {
 }  // namespace
 
 void ViewerReset() { Viewer = ViewerState{}; }
+
+const KeyHelp* ViewerKeys(int& count) {
+  count = int(std::size(kKeys));
+  return kKeys;
+}
 
 bool ViewerHoldsTheFrame() {
   if (!Viewer.ShowFrameOnce) return Viewer.Paused;

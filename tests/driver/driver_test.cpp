@@ -4,6 +4,8 @@
 #include <png.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -204,6 +206,27 @@ TEST(Options, ViewerOptions) {
       {"--glasses", "none", "--bench"},
   };
   for (const auto& args : bad) EXPECT_FALSE(parse(args, o)) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+}
+
+// --help and the README list every option and every key while playing.
+TEST(Options, HelpAndReadmeListEveryOptionAndKey) {
+  std::ifstream file(std::string(QB_SOURCE_DIR) + "/README.md");
+  const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(readme.empty());
+  const std::string help = UsageText();
+  for (int i = 0; i < OptionCount(); ++i) {
+    std::string name = OptionName(i);
+    if (name.back() == '=') name.pop_back();
+    EXPECT_NE(help.find(name), std::string::npos) << name << " in --help";
+    EXPECT_NE(readme.find("`" + name), std::string::npos) << name << " in the README";
+  }
+  int count = 0;
+  const KeyHelp* keys = ViewerKeys(count);
+  ASSERT_GT(count, 0);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_NE(help.find(std::string("  ") + keys[i].Keys + " "), std::string::npos) << keys[i].Keys << " in --help";
+    EXPECT_NE(readme.find(std::string("| ") + keys[i].Keys + " |"), std::string::npos) << keys[i].Keys << " in the README";
+  }
 }
 
 TEST(ClosePicture, IsTurnedTopDownThroughTheOpenPictureStorage) {
