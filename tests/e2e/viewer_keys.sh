@@ -7,38 +7,11 @@
 # while paused draws the new moment once, so each is an exact picture of a
 # known tick. Every wait is a poll with a bound. Our notes go to stderr:
 # "step N matched", or "step N never matched".
-: "${QB_WINDOW_TITLE:?the title of the player window to wait for}"
 : "${QB_EXPECTED:?the folder of the expected pictures}"
+. "$(dirname "$0")/player_polls.sh"
 log=$(mktemp)
 "$@" 2>"$log" &
 pid=$!
-
-poll() {
-  local tries=$1
-  shift
-  for ((i = 0; i < tries; ++i)); do
-    kill -0 "$pid" 2>/dev/null || return 1
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-window_shown() { xdotool search --onlyvisible --name "$QB_WINDOW_TITLE" >/dev/null 2>&1; }
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null || echo 0; }
-last=-100
-idle_since=0
-waiting_for_key() {
-  local now
-  now=$(cpu_ticks)
-  if ((now - last > 1)); then
-    last=$now
-    idle_since=0
-    return 1
-  fi
-  ((++idle_since >= 5))
-}
-ended() { ! kill -0 "$pid" 2>/dev/null; }
 
 shots=0
 # The player names each screenshot on stderr once it is written.
