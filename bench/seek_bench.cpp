@@ -7,6 +7,8 @@
 //   build/bench/qb_seek_bench --benchmark_filter=Sweep      # every 10th tick: the worst seek
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -64,24 +66,37 @@ BENCHMARK(BM_Seek)
     ->Arg(26791)
     ->Unit(benchmark::kMillisecond);
 
-// Every 10th tick of the script once: the worst seek and where it is.
+// Every 10th tick of the script once: the worst seek and where it is, by
+// this thread's processor time (a busy machine's scheduling left out) and by
+// the wall clock.
+double ThreadMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 void BM_SeekSweep(benchmark::State& state) {
   if (!Ready(state)) return;
-  double worstMs = 0, sumMs = 0;
-  int32_t worstTick = 0, seeks = 0;
+  double worstMs = 0, worstWallMs = 0, sumMs = 0;
+  int32_t worstTick = 0, worstWallTick = 0, seeks = 0;
   for (auto _ : state) {
     for (int32_t t = 0; t <= kLastScriptTick; t += 10) {
-      const auto start = std::chrono::steady_clock::now();
+      const double cpu = ThreadMs();
+      const auto wall = std::chrono::steady_clock::now();
       SeekShow(TickPosition(t), kFps);
-      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      const double ms = ThreadMs() - cpu;
+      const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
       sumMs += ms;
       ++seeks;
       if (ms > worstMs) worstMs = ms, worstTick = t;
+      if (wallMs > worstWallMs) worstWallMs = wallMs, worstWallTick = t;
     }
   }
-  state.counters["worst_ms"] = worstMs;
+  state.counters["worst_cpu_ms"] = worstMs;
   state.counters["worst_tick"] = worstTick;
-  state.counters["mean_ms"] = sumMs / seeks;
+  state.counters["mean_cpu_ms"] = sumMs / seeks;
+  state.counters["worst_wall_ms"] = worstWallMs;
+  state.counters["worst_wall_tick"] = worstWallTick;
 }
 BENCHMARK(BM_SeekSweep)->Iterations(1)->Unit(benchmark::kSecond);
 

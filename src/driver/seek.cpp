@@ -40,7 +40,7 @@ struct SeekState {
 SeekState Seeker;
 
 void Nothing() {}
-void NoFill(Pixel*, Pixel) {}
+void NoPass(Pixel*, Pixel) {}  // a fill or a fade
 void NoCrossfade(const Pixel*, const Pixel*, Pixel*, uint8_t) {}
 void NoCopy(Pixel*, const Pixel*) {}
 void NoDepth(Pixel*, uint8_t) {}
@@ -75,8 +75,8 @@ TimelineOps DryTimelineOps() {
   ops.Scenes[kSceneStarFlight] = AdvanceStarFlight;
   ops.Scenes[kSceneRockField] = AdvanceRockField;
   ops.Scenes[kSceneTunnels] = DryTunnels;
-  ops.FillBuffer = NoFill;
-  ops.FadeBuffer = NoFill;
+  ops.FillBuffer = NoPass;
+  ops.FadeBuffer = NoPass;
   ops.CrossfadeBuffers = NoCrossfade;
   ops.CopyBuffer = NoCopy;
   ops.SetDepthBytes = NoDepth;
