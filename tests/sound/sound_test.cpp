@@ -379,10 +379,13 @@ TEST_F(DiskDevice, ASeekPlaysOnFromItsSample) {
       EXPECT_EQ(AudioChannelGetPosition(stream_), to) << "paused after the seek";
       ASSERT_TRUE(AudioStreamPlay(stream_, false));
     }
+    const long playedAtResume = PlayedBytes();
     Listen(400);
+    // From the sample asked for on, and never ahead of what the device has
+    // taken since (give or take the buffer it is filling).
     const uint64_t after = AudioChannelGetPosition(stream_);
     EXPECT_GT(after, to);
-    EXPECT_LT(after, to + 176400 / 2);
+    EXPECT_LE(after, to + uint64_t(PlayedBytes() - playedAtResume) + 2 * 2048);
     const std::vector<uint8_t> heard = Heard();
 
     const size_t start = Find(heard, 0, 0);
