@@ -1,19 +1,30 @@
-// Raster core throughput: the textured, shaded, depth-tested fill rate on
-// mid-sized triangles and the whole-frame passes on one 320x200 frame.
+// Raster core throughput: the fill rate of each span routine on each kernel
+// path, on small and mid-sized triangles, and the whole-frame passes on one
+// 320x200 frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "raster/raster.h"
+#include "raster/span_kernels.h"
 
 namespace qb {
 namespace {
 
 constexpr int kBatchTriangles = 256;
-constexpr double kMinSide = 30.0, kMaxSide = 60.0;  // pixels
 constexpr double kPi = 3.14159265358979323846;
+
+// Triangle sizes: sides of 6..14 pixels, as most faces of the show's meshes
+// are, and of 30..60 pixels.
+struct SizeClass {
+  const char* name;
+  double minSide, maxSide;
+};
+constexpr SizeClass kSizes[] = {{"small", 6.0, 14.0}, {"mid", 30.0, 60.0}};
 
 struct Scene {
   std::vector<Pixel> texture = std::vector<Pixel>(kTexturePixels);
@@ -30,41 +41,64 @@ ScreenVertex RandomVertex(std::mt19937& rng, double x, double y) {
   return v;
 }
 
-// Triangles with two sides of 30..60 pixels at 40..100 degrees, all inside
+// Triangles with two sides of the size class at 40..100 degrees, all inside
 // the frame; the pixel count comes from drawing each one alone.
-Scene& GetScene() {
-  static Scene scene = [] {
-    Scene s;
-    std::mt19937 rng(1234);
-    for (int i = 0; i < kTexturePixels; ++i) s.texture[i] = Pixel(rng());
-    std::uniform_real_distribution<double> side(kMinSide, kMaxSide), angle(0, 2 * kPi),
-        opening(40 * kPi / 180, 100 * kPi / 180), px(60, 260), py(60, 140);
-    RasterInit();
-    CreateWorkBuffers();
-    SetRenderTarget(kWorkWidth, kWorkHeight, Raster.WorkBuffer);
-    Raster.CurrentTexture = s.texture.data();
-    SelectSpanMode(0, 0, 0, 0);
-    for (int t = 0; t < kBatchTriangles; ++t) {
-      const double x = px(rng), y = py(rng), a = angle(rng), b = a + opening(rng);
-      const double l1 = side(rng), l2 = side(rng);
-      s.vertices.push_back(RandomVertex(rng, x, y));
-      s.vertices.push_back(RandomVertex(rng, x + l1 * std::cos(a), y + l1 * std::sin(a)));
-      s.vertices.push_back(RandomVertex(rng, x + l2 * std::cos(b), y + l2 * std::sin(b)));
-      FillBuffer(Raster.WorkBuffer, 0);
-      DrawTriangle(s.vertices[3 * t], s.vertices[3 * t + 1], s.vertices[3 * t + 2]);
-      for (int i = 0; i < kWorkPixels; ++i) s.pixelsPerBatch += Raster.WorkBuffer[i] != 0;
-    }
-    return s;
-  }();
-  return scene;
+Scene MakeScene(const SizeClass& size) {
+  Scene s;
+  std::mt19937 rng(1234);
+  for (int i = 0; i < kTexturePixels; ++i) s.texture[i] = Pixel(rng());
+  std::uniform_real_distribution<double> side(size.minSide, size.maxSide), angle(0, 2 * kPi),
+      opening(40 * kPi / 180, 100 * kPi / 180), px(60, 260), py(60, 140);
+  RasterInit();
+  CreateWorkBuffers();
+  SetRenderTarget(kWorkWidth, kWorkHeight, Raster.WorkBuffer);
+  Raster.CurrentTexture = s.texture.data();
+  SelectSpanMode(0, 0, 0, 0);
+  for (int t = 0; t < kBatchTriangles; ++t) {
+    const double x = px(rng), y = py(rng), a = angle(rng), b = a + opening(rng);
+    const double l1 = side(rng), l2 = side(rng);
+    s.vertices.push_back(RandomVertex(rng, x, y));
+    s.vertices.push_back(RandomVertex(rng, x + l1 * std::cos(a), y + l1 * std::sin(a)));
+    s.vertices.push_back(RandomVertex(rng, x + l2 * std::cos(b), y + l2 * std::sin(b)));
+    FillBuffer(Raster.WorkBuffer, 0);
+    DrawTriangle(s.vertices[3 * t], s.vertices[3 * t + 1], s.vertices[3 * t + 2]);
+    for (int i = 0; i < kWorkPixels; ++i) s.pixelsPerBatch += Raster.WorkBuffer[i] != 0;
+  }
+  return s;
 }
 
-void BM_TexturedShadedDepthFill(benchmark::State& state) {
-  Scene& s = GetScene();
+Scene& GetScene(int sizeIndex) {
+  static Scene scenes[] = {MakeScene(kSizes[0]), MakeScene(kSizes[1])};
+  return scenes[sizeIndex];
+}
+
+struct SpanRule {
+  const char* name;
+  uint8_t shadingMode, depthFlag, blend;
+};
+constexpr SpanRule kRules[] = {
+    {"texture", 0, 0, 0}, {"shaded", 1, 0, 0}, {"shaded depth", 1, 1, 0}, {"shaded add", 1, 1, 1}};
+
+// One batch of triangles through one span routine on one kernel path, drawn
+// again and again over the frame the batch before left (the depth test then
+// passes some pixels and rejects others). Pixels are those the triangles
+// cover, drawn or rejected alike.
+void BM_Span(benchmark::State& state) {
+  const SpanRule& rule = kRules[state.range(0)];
+  const SizeClass& size = kSizes[state.range(1)];
+  const auto path = SpanPath(state.range(2));
+  Scene& s = GetScene(int(state.range(1)));
+  RasterInit();
+  CreateWorkBuffers();
+  SetRenderTarget(kWorkWidth, kWorkHeight, Raster.WorkBuffer);
+  if (UseSpanPath(path) != path) {
+    state.SkipWithError("path not available here");
+    return;
+  }
   Raster.CurrentTexture = s.texture.data();
-  SelectSpanMode(1, 0, 1, 0);
+  SelectSpanMode(rule.shadingMode, 0, rule.depthFlag, rule.blend);
+  FillBuffer(Raster.WorkBuffer, kBlackFar);
   for (auto _ : state) {
-    FillBuffer(Raster.WorkBuffer, kBlackFar);
     for (int t = 0; t < kBatchTriangles; ++t) {
       DrawTriangle(s.vertices[3 * t], s.vertices[3 * t + 1], s.vertices[3 * t + 2]);
     }
@@ -74,8 +108,19 @@ void BM_TexturedShadedDepthFill(benchmark::State& state) {
       double(s.pixelsPerBatch) * double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["triangles/s"] = benchmark::Counter(
       double(kBatchTriangles) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetLabel(std::string(rule.name) + ", " + size.name + ", " + SpanPathName(path));
 }
-BENCHMARK(BM_TexturedShadedDepthFill);
+
+void SpanArguments(benchmark::internal::Benchmark* b) {
+  for (int rule = 0; rule < int(std::size(kRules)); ++rule) {
+    for (int size = 0; size < int(std::size(kSizes)); ++size) {
+      for (const SpanPath path : {SpanPath::Scalar, SpanPath::Sse2, SpanPath::Avx2, SpanPath::Simd128}) {
+        if (SpanPathAvailable(path)) b->Args({rule, size, int(path)});
+      }
+    }
+  }
+}
+BENCHMARK(BM_Span)->Apply(SpanArguments);
 
 void SetUpFrames() {
   RasterInit();

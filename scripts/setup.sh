@@ -12,12 +12,12 @@ qb_play_packages=(
 # --capture: the encoder the video goes through.
 qb_capture_packages=(ffmpeg)
 # Testing: GoogleTest and Google Benchmark, clang with libFuzzer for the fuzz
-# targets, ffmpeg for the capture tests, a bare X server and a key presser for
-# the window tests.
+# targets, ffmpeg for the capture tests, a bare X server, a key presser and a
+# second window to take the focus (xmessage) for the window tests.
 qb_test_packages=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  ffmpeg xvfb xauth xdotool
+  ffmpeg xvfb xauth xdotool x11-utils
 )
 
 # qb_install_missing PACKAGE...

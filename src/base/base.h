@@ -31,7 +31,7 @@ constexpr int kErrOutOfMemory = 203;
 constexpr int kErrBadData = 65;        // a file breaks a limit of its format
 constexpr int kExitOutput = 1;         // an output file could not be written (a picture, frames, a video, a pack)
 constexpr int kExitUsage = 64;         // bad command line
-constexpr int kExitNoDisplay = 69;     // no window could be opened (the player still ends with 0 then)
+constexpr int kExitNoDisplay = 69;     // no window could be opened (EX_UNAVAILABLE)
 constexpr int kExitInterrupted = 130;  // 128 + SIGINT, as shells report it
 
 struct Status {
@@ -105,7 +105,8 @@ constexpr int kPngMaxHeight = 480;
 
 // Writes a picture of width x height 32-bit pixels (memory bytes blue, green,
 // red and a fourth byte that is dropped) to path. Fails with kExitOutput and
-// a message naming the file.
+// a message naming the file and the cause; a failed write leaves nothing
+// under the name (a plain file is written as path.part and renamed).
 Status WritePng(const uint32_t* picture, int width, int height, const char* path);
 
 }  // namespace qb

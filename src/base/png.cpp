@@ -1,5 +1,6 @@
 // PNG writer: signature, IHDR, one IDAT, IEND.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -106,12 +107,30 @@ Status WritePng(const uint32_t* picture, int width, int height, const char* path
   header[9] = kColourTypeRgb;
   header[10] = header[11] = header[12] = 0;  // deflate, adaptive filters, no interlace
 
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A file is written beside its name and renamed when complete, so that a
+  // full disk or a killed program never leaves a cut picture under the name,
+  // nor costs the file it was to replace. What is not a plain file (a
+  // device, a pipe, a link) is written in place.
+  struct stat st {};
+  const bool inPlace = ::lstat(path, &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT;
+  const std::string part = inPlace ? std::string(path) : std::string(path) + ".part";
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return Failed(path, std::string("cannot create: ") + std::strerror(errno));
-  const bool ok = WriteAll(fd, kSignature, sizeof kSignature) && WriteChunk(fd, "IHDR", header, sizeof header) &&
-                  WriteChunk(fd, "IDAT", Compressed, compressedBytes) && WriteChunk(fd, "IEND", nullptr, 0);
-  const int saved = errno;
-  if (::close(fd) != 0 || !ok) return Failed(path, std::string("cannot write: ") + std::strerror(ok ? errno : saved));
+  bool ok = WriteAll(fd, kSignature, sizeof kSignature) && WriteChunk(fd, "IHDR", header, sizeof header) &&
+            WriteChunk(fd, "IDAT", Compressed, compressedBytes) && WriteChunk(fd, "IEND", nullptr, 0);
+  int error = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && !inPlace && ::rename(part.c_str(), path) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    if (!inPlace) ::unlink(part.c_str());
+    return Failed(path, std::string("cannot write: ") + std::strerror(error));
+  }
   return Status{};
 }
 

@@ -10,6 +10,7 @@
 // show's frames are followed by the closing picture's second, and once that
 // begins the video's length is known.
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,8 +19,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <ctime>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -40,6 +44,14 @@ constexpr int kPipeBytes = 1 << 20;                // a frame or two in flight (
 constexpr int kFirstSafeFd = 10;                   // above the child's 0..5
 constexpr int64_t kProgressPeriodNs = 250000000;   // bar redrawn four times a second
 constexpr long kLogTailBytes = 1500;               // of ffmpeg's messages, shown on failure
+constexpr int kPollSliceMs = 100;                  // a blocked write looks at Ctrl+C and a stop this often
+constexpr int kReapNapNs = 5000000;                // between looks at whether ffmpeg has ended
+// Once it has every frame, ffmpeg finishes the file: the encoder's delayed
+// frames, then (for .mp4 and .mov) the index moved to the front, which
+// rewrites the whole file. Allowed on top of the encoder timeout: the file
+// rewritten at this many bytes per second.
+constexpr int64_t kFinishBytesPerSecond = 5 * 1024 * 1024;
+constexpr int64_t kNsPerMs = 1000000;
 
 // ---------------------------------------------------------------------------
 // Soundtrack writer
@@ -50,7 +62,7 @@ struct AudioFeed {
   std::condition_variable Wake;
   uint64_t Allowed = 0;  // bytes under the frames written so far
   bool Final = false;    // Allowed is the whole span: write it and close
-  bool Stop = false;     // give up at once
+  std::atomic<bool> Stop{false};  // give up at once, also in the middle of a write
   // The writer thread's own, read by the others only after joining it.
   PcmReader* Reader = nullptr;
   int Fd = -1;
@@ -65,19 +77,32 @@ volatile sig_atomic_t Interrupted = 0;
 
 void OnInterrupt(int) { Interrupted = 1; }
 
-// A write blocked on a stalled ffmpeg gives up when the user interrupts.
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
+// Writes all of p into a pipe to ffmpeg (non-blocking). Fails with errno
+// EPIPE when ffmpeg has closed it, ETIMEDOUT when ffmpeg has taken nothing
+// for timeoutMs, EINTR on Ctrl+C and ECANCELED once `stop` is set: a stalled
+// ffmpeg never holds the program.
+bool WriteAll(int fd, const uint8_t* p, size_t n, int32_t timeoutMs, const std::atomic<bool>* stop) {
+  int64_t progressNs = MonotonicNs();
   while (n > 0) {
     const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR && !Interrupted) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= size_t(w);
+    if (w > 0) {
+      p += w;
+      n -= size_t(w);
+      progressNs = MonotonicNs();
+      continue;
+    }
+    if (w < 0 && errno != EAGAIN && errno != EINTR) return false;
+    if (Interrupted) return errno = EINTR, false;
+    if (stop && stop->load()) return errno = ECANCELED, false;
+    const int64_t waitedMs = (MonotonicNs() - progressNs) / kNsPerMs;
+    if (waitedMs >= timeoutMs) return errno = ETIMEDOUT, false;
+    pollfd out{fd, POLLOUT, 0};
+    ::poll(&out, 1, int(std::min<int64_t>(timeoutMs - waitedMs, kPollSliceMs)));
   }
   return true;
 }
 
-void FeedAudio() {
+void FeedAudio(int32_t timeoutMs) {
   // Interruptions go to the show's thread, whose blocked write they end.
   sigset_t signals;
   sigemptyset(&signals);
@@ -96,13 +121,13 @@ void FeedAudio() {
     while (Feed.Written < target) {
       const size_t n = size_t(std::min<uint64_t>(kAudioChunkBytes, target - Feed.Written));
       PcmReaderRead(Feed.Reader, Feed.Chunk, n);
-      if (!WriteAll(Feed.Fd, Feed.Chunk, n)) {
-        Feed.Error = errno;
+      if (!WriteAll(Feed.Fd, Feed.Chunk, n, timeoutMs, &Feed.Stop)) {
+        Feed.Error = errno == ECANCELED ? 0 : errno;
         break;
       }
       Feed.Written += n;
     }
-    if (Feed.Error || final) break;
+    if (Feed.Error || final || Feed.Stop) break;
   }
   ::close(Feed.Fd);
   Feed.Fd = -1;
@@ -142,6 +167,7 @@ struct CaptureState {
   uint64_t LastFrame = UINT64_MAX;  // the video's length in frames once the closing picture begins
   bool ClosingWritten = false;
   bool Failed = false;
+  bool Killed = false;    // we ended ffmpeg ourselves
   std::string Error;      // the first failure
   std::string FfmpegEnd;  // how ffmpeg ended, when not well
 
@@ -199,7 +225,8 @@ int MoveHigh(int fd) {
   return high;
 }
 
-// The last lines ffmpeg wrote, on one line.
+// The last lines ffmpeg wrote, on one line: "line / line / line", without
+// its "Last message repeated" notes.
 std::string LogTail() {
   if (!Session.Log) return std::string();
   std::fflush(Session.Log);
@@ -208,9 +235,40 @@ std::string LogTail() {
   std::fseek(Session.Log, from, SEEK_SET);
   std::string text(size_t(size - from), '\0');
   text.resize(std::fread(text.data(), 1, text.size(), Session.Log));
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  return text;
+  std::string tail;
+  size_t start = 0;
+  if (from > 0) start = std::min(text.size(), text.find('\n') + 1);  // a cut first line says nothing
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    size_t first = start, last = end;
+    while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
+    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
+    const std::string line = text.substr(first, last - first);
+    if (!line.empty() && line.rfind("Last message repeated", 0) != 0) tail += (tail.empty() ? "" : " / ") + line;
+    start = end + 1;
+  }
+  return tail;
+}
+
+// Ends ffmpeg and whatever it started (its own process group): its file is
+// deleted anyway, and blocked in a read or stalled it would not act on a
+// polite signal.
+void KillFfmpeg() {
+  if (Session.Child < 0 || Session.Killed) return;
+  ::kill(-Session.Child, SIGKILL);
+  Session.Killed = true;
+}
+
+// Why a pipe to ffmpeg failed, in words.
+std::string PipeFailure(const char* what, int error) {
+  if (error == EPIPE) return std::string("ffmpeg stopped reading the ") + what;
+  if (error == ETIMEDOUT) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", Session.Settings.EncoderTimeoutMs / 1000.0);
+    return std::string("ffmpeg took no ") + what + " for " + seconds + " s and was stopped";
+  }
+  return std::string("writing the ") + what + " to ffmpeg: " + std::strerror(error);
 }
 
 uint64_t AudioLeadFrames() { return uint64_t(std::max(1, Session.Settings.Fps / kAudioLeadDivisor)); }
@@ -300,6 +358,9 @@ bool StartFfmpeg() {
 #ifdef F_SETPIPE_SZ
   ::fcntl(Session.VideoFd, F_SETPIPE_SZ, kPipeBytes);
 #endif
+  // Non-blocking, so that every wait for ffmpeg has a bound (WriteAll).
+  ::fcntl(Session.VideoFd, F_SETFL, ::fcntl(Session.VideoFd, F_GETFL) | O_NONBLOCK);
+  if (Session.Audio) ::fcntl(audio[1], F_SETFL, ::fcntl(audio[1], F_GETFL) | O_NONBLOCK);
   if (Session.Audio) {
     Feed.Reader = reader;
     Feed.Fd = audio[1];
@@ -307,7 +368,7 @@ bool StartFfmpeg() {
     Feed.Error = 0;
     Feed.Allowed = AudioBytesForFrames(AudioLeadFrames(), Session.Settings.Fps);
     Feed.Final = Feed.Stop = false;
-    Feed.Thread = std::thread(FeedAudio);
+    Feed.Thread = std::thread(FeedAudio, Session.Settings.EncoderTimeoutMs);
   }
   return true;
 }
@@ -332,8 +393,9 @@ bool WriteFrames(const Pixel* picture, uint64_t count, double progress) {
   }
   PictureToYuv420(picture, Session.Settings.Scale, Session.Matrix, Session.Frame.data(), Session.Settings.PictureWidth);
   for (uint64_t i = 0; i < count; ++i) {
-    if (!WriteAll(Session.VideoFd, Session.Frame.data(), Session.Frame.size())) {
-      Fail(errno == EPIPE ? "ffmpeg stopped reading the frames" : std::string("writing to ffmpeg: ") + std::strerror(errno));
+    if (!WriteAll(Session.VideoFd, Session.Frame.data(), Session.Frame.size(), Session.Settings.EncoderTimeoutMs, nullptr)) {
+      if (errno == ETIMEDOUT) KillFfmpeg();
+      if (errno != EINTR) Fail(PipeFailure("frames", errno));
       return false;
     }
     ++Session.Frames;
@@ -346,27 +408,32 @@ bool WriteFrames(const Pixel* picture, uint64_t count, double progress) {
   return !Interrupted;
 }
 
-// Waits for ffmpeg; an interruption meanwhile ends it.
-int WaitForFfmpeg() {
+// Waits for ffmpeg to end, at most timeoutMs (and not at all after Ctrl+C),
+// then ends it. Returns its wait status, -1 when it cannot be waited for.
+int WaitForFfmpeg(int64_t timeoutMs) {
+  const int64_t deadline = MonotonicNs() + timeoutMs * kNsPerMs;
   int status = 0;
-  bool terminated = false;
-  while (::waitpid(Session.Child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-    if (Interrupted && !terminated) {
-      ::kill(Session.Child, SIGKILL);
-      terminated = true;
+  for (;;) {
+    const pid_t r = ::waitpid(Session.Child, &status, Session.Killed ? 0 : WNOHANG);
+    if (r == Session.Child) break;
+    if (r < 0 && errno != EINTR) return -1;
+    if (r == 0 && (Interrupted || MonotonicNs() >= deadline)) {
+      KillFfmpeg();
+    } else if (r == 0) {
+      const timespec nap{0, kReapNapNs};
+      ::nanosleep(&nap, nullptr);
     }
   }
   Session.Child = -1;
   return status;
 }
 
-// Ends the pipes and waits for ffmpeg. Interrupted, ffmpeg is killed (its
-// file is deleted anyway, and blocked in a read it would not act on a polite
-// signal); otherwise the end of its inputs lets it finish the file.
+// Ends the pipes and waits for ffmpeg, within a bound. Interrupted or
+// already failed, ffmpeg is ended at once unless it is ending by itself;
+// otherwise the end of its inputs lets it finish the file.
 void StopFfmpeg() {
   if (!Session.Started || Session.Child < 0) return;
-  if (Interrupted) ::kill(Session.Child, SIGKILL);
+  if (Interrupted) KillFfmpeg();
   if (Session.VideoFd >= 0) ::close(Session.VideoFd);
   Session.VideoFd = -1;
   const uint64_t audioBytes = AudioBytesForFrames(Session.Frames, Session.Settings.Fps);
@@ -375,16 +442,30 @@ void StopFfmpeg() {
     Feed.Thread.join();
     PcmReaderClose(Feed.Reader);
     Feed.Reader = nullptr;
+    if (Feed.Error) Fail(PipeFailure("sound", Feed.Error));
   }
-  const int status = WaitForFfmpeg();
+  // A failed capture's ffmpeg has either ended already (it closed its
+  // pipes) or gets the bound once more; a finishing one has its bound and
+  // the time to rewrite its file.
+  struct stat st {};
+  const int64_t partBytes = ::stat(Session.PartPath.c_str(), &st) == 0 ? int64_t(st.st_size) : 0;
+  const int64_t boundMs = Session.Settings.EncoderTimeoutMs + (Session.Failed ? 0 : partBytes * 1000 / kFinishBytesPerSecond);
+  const int status = WaitForFfmpeg(boundMs);
   if (Interrupted) return;
-  if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    Session.FfmpegEnd = status >= 0 && WIFEXITED(status)     ? "ffmpeg ended with code " + std::to_string(WEXITSTATUS(status))
-                  : status >= 0 && WIFSIGNALED(status) ? "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status))
-                                                       : "ffmpeg could not be waited for";
+  if (Session.Killed && !Session.Failed) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", double(boundMs) / 1000.0);
+    Fail(std::string("ffmpeg did not finish the file within ") + seconds + " s of the last frame and was stopped");
+  } else if (!Session.Killed && (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+    if (status >= 0 && WIFEXITED(status)) {
+      Session.FfmpegEnd = "ffmpeg ended with code " + std::to_string(WEXITSTATUS(status));
+    } else if (status >= 0 && WIFSIGNALED(status)) {
+      Session.FfmpegEnd = "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status)) + ", " + strsignal(WTERMSIG(status));
+    } else {
+      Session.FfmpegEnd = "ffmpeg could not be waited for";
+    }
     Fail(Session.FfmpegEnd);
   }
-  if (Session.Audio && Feed.Error) Fail(std::string("writing the soundtrack to ffmpeg: ") + std::strerror(Feed.Error));
   // The samples stop exactly where the video does, or the file is not the
   // capture it claims to be.
   if (Session.Audio && Feed.Written != audioBytes)
@@ -451,11 +532,16 @@ Status CaptureBegin(const CaptureSettings& settings) {
     if (!settings.Force) return failed(file + " exists (--force replaces it)");
   }
   Session.PartPath = file + ".part";
+  // Ctrl+C is ours before the .part file exists, so that it is deleted
+  // whenever the user interrupts.
+  InstallHandlers();
   const int fd = ::open(Session.PartPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (settings.Force ? O_TRUNC : O_EXCL), 0644);
   if (fd < 0) {
-    return failed(errno == EEXIST ? Session.PartPath + " exists: another capture is writing it, or an interrupted one "
+    const int error = errno;
+    RestoreHandlers();
+    return failed(error == EEXIST ? Session.PartPath + " exists: another capture is writing it, or an interrupted one "
                                                  "left it behind (--force replaces it)"
-                                  : "cannot write " + Session.PartPath + ": " + std::strerror(errno));
+                                  : "cannot write " + Session.PartPath + ": " + std::strerror(error));
   }
   ::close(fd);
   Session.Reserved = true;
@@ -465,7 +551,6 @@ Status CaptureBegin(const CaptureSettings& settings) {
   Session.Frame.resize(Yuv420Bytes(settings.Scale, settings.PictureWidth));
   Session.Terminal = ::isatty(STDERR_FILENO) == 1;
   Session.BeganNs = MonotonicNs();
-  InstallHandlers();
   return Status{};
 }
 

@@ -36,6 +36,10 @@ struct CaptureChapter {
   std::string Title;
 };
 
+// The longest ffmpeg may take no data, or take to end once it has failed;
+// finishing the file it gets this and the time to rewrite it once.
+constexpr int32_t kEncoderTimeoutMs = 60000;
+
 struct CaptureSettings {
   std::string File;  // empty: no capture
   int32_t Fps = 60;
@@ -44,6 +48,7 @@ struct CaptureSettings {
   bool Force = false;  // overwrite File, and a FILE.part an earlier run left behind
   std::vector<CaptureChapter> Chapters;  // written into the file for players to jump between
   int32_t PictureWidth = kScreenWidth;   // 640, or 1280 with the eyes side by side
+  int32_t EncoderTimeoutMs = kEncoderTimeoutMs;
 };
 constexpr int32_t kMaxPictureWidth = 2 * kScreenWidth;
 
@@ -64,9 +69,10 @@ void CaptureUseSoundtrack(PcmReader* reader);
 bool CaptureShowFrame(const Pixel* picture, double progress);
 // The closing picture, held for one second.
 bool CaptureClosingPicture(const Pixel* picture);
-// After the show: waits for ffmpeg, renames or deletes the file, and writes
-// the summary to stderr. Fails with kExitOutput, or kExitInterrupted after
-// Ctrl+C, with the reason (and that the partial file was deleted).
+// After the show: waits for ffmpeg (within the bound), renames or deletes
+// the file, and writes the summary to stderr. Fails with kExitOutput, or
+// kExitInterrupted after Ctrl+C, with the reason (and that the partial file
+// was deleted).
 Status CaptureFinish();
 
 // F12 while playing: writes the presented picture (width x 480: 640, or 1280

@@ -63,15 +63,20 @@ void Present555(const Pixel* picture, int32_t width, uint8_t* surface, int32_t p
 
 void PresentNone(const Pixel*, int32_t, uint8_t*, int32_t) {}
 
+// Both copies of a row are written from the same loads, in one pass.
 void DoubleToScreen(const Pixel* source, Pixel* destination) {
   Pixel* row = destination + kScreenBarRows * kScreenWidth;
   for (int y = 0; y < kWorkHeight; ++y) {
-    const Pixel* src = source + y * kWorkWidth;
+    const Pixel* __restrict src = source + y * kWorkWidth;
+    Pixel* __restrict upper = row;
+    Pixel* __restrict lower = row + kScreenWidth;
     for (int x = 0; x < kWorkWidth; ++x) {
-      row[2 * x] = src[x];
-      row[2 * x + 1] = src[x];
+      const Pixel p = src[x];
+      upper[2 * x] = p;
+      upper[2 * x + 1] = p;
+      lower[2 * x] = p;
+      lower[2 * x + 1] = p;
     }
-    std::memcpy(row + kScreenWidth, row, kScreenWidth * sizeof(Pixel));
     row += 2 * kScreenWidth;
   }
 }

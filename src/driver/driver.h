@@ -101,7 +101,7 @@ Status PrepareScenes();
 
 // The whole program after the command line. Fails with the status the
 // program ends with; a display that cannot be opened writes "error" to the
-// log and the reason to stderr, and counts as done.
+// log first and fails with kExitNoDisplay.
 Status RunDemo(const RunOptions& options);
 
 // The one place the program's failures are written: a held-back row of the

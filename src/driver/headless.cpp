@@ -30,6 +30,7 @@ constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
 constexpr uint64_t kFnvPrime = 0x100000001b3ull;
 constexpr int32_t kScriptTicks = kLastScriptTick + 1;
 constexpr int kFramePathCapacity = 4096;
+constexpr const char* kFrameName = "%06" PRIu64 ".png";
 
 struct Segment {
   int32_t First, Last;
@@ -101,6 +102,12 @@ void Output(Presented& picture, const std::string& path) {
   if (!Run.Output.ok()) Display.QuitRequested = 1;  // no point rendering on
 }
 
+std::string FrameName(uint64_t number) {
+  char name[32];
+  std::snprintf(name, sizeof name, kFrameName, number);
+  return name;
+}
+
 // Hashes are of the picture as drawn (the golden frames), files as the glasses show it.
 void Capture(size_t i, Presented& picture) {
   if (Run.Shots[i].File.empty()) Run.Hashes[i] = PictureHash(picture.Drawn);
@@ -117,9 +124,15 @@ void Sink(const Pixel* drawn, void*) {
   } else if (Driver.Phase != ShowPhase::Loop) {
     return;  // the opening picture
   }
-  if (!Run.FramesDir.empty()) {
-    std::snprintf(Run.FramePath, sizeof Run.FramePath, "%s/%06" PRIu64 ".png", Run.FramesDir.c_str(), Run.FrameNumber++);
+  if (!Run.FramesDir.empty() && Run.Output.ok()) {
+    const size_t at = std::min(sizeof Run.FramePath - 1,
+                               size_t(std::snprintf(Run.FramePath, sizeof Run.FramePath, "%s/", Run.FramesDir.c_str())));
+    std::snprintf(Run.FramePath + at, sizeof Run.FramePath - at, kFrameName, Run.FrameNumber);
     Output(picture, Run.FramePath);
+    // The frames before the one that failed are whole pictures, and stay.
+    if (!Run.Output.ok() && Run.FrameNumber > 0)
+      Run.Output.Message += " (the frames before it, 000000.png to " + FrameName(Run.FrameNumber - 1) + ", were written)";
+    ++Run.FrameNumber;
   }
   if (Run.Capture) {
     const double progress = double(Show.Tick - Run.StartTick) / double(kScriptTicks - Run.StartTick);

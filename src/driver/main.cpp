@@ -1,4 +1,5 @@
 // quellbrand: plays the show, or renders it on a fixed frame schedule.
+#include <csignal>
 #include <cstdio>
 #include <new>
 
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
     std::printf("quellbrand %s\n", QB_VERSION);
     return 0;
   }
+  // Past a file size limit (ulimit -f) a write then fails with EFBIG, which
+  // is reported like a full disk, instead of ending the program with a cut
+  // file left behind. ffmpeg inherits the setting.
+  std::signal(SIGXFSZ, SIG_IGN);
   qb::Status result;
   try {
     // Rendering headless, stdout holds only what was asked for (hashes, the

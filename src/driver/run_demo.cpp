@@ -25,6 +25,7 @@ constexpr const char* kSoundtrack = "data\\Sound\\QLB2-1.mp3";
 constexpr double kTicksPerSecond = 100.0;
 
 void ReadClock() {
+  WatchSoundDevice();
   UpdateTick(Music);
   UpdateFineTime(Music);
   Show.Tick = Music.Tick;
@@ -60,12 +61,11 @@ Status RunPhases(const RunOptions& options) {
   if (Status s = StartModules(options); !s.ok()) return s;
   if (Status s = LoadStartup(); !s.ok()) return s;
   if (Status s = OpenDisplay(); !s.ok()) {
-    // The show's own convention: "error" in the log, and the program ends with 0.
+    // "error" in the log as the show always wrote it, and a status a script
+    // or a launcher can tell from a show that ran.
     LogRow("error");
-    ConsoleFlush();
-    std::fprintf(stderr, "quellbrand: %s (--shot, --frames and --bench render without a display)\n",
-                 s.Message.c_str());
-    return Status{};
+    s.Message += " (--shot, --frames and --bench render without a display)";
+    return s;
   }
   if (Status s = PrepareScenes(); !s.ok()) return s;
   Driver.PreparedNs = MonotonicNs();

@@ -29,10 +29,17 @@
 //     are clipped like any other.
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 
 #include "raster/raster.h"
 #include "raster/raster_local.h"
+#include "raster/span_kernels.h"
 
 namespace qb {
 
@@ -41,19 +48,16 @@ namespace {
 using Fixed16 = int32_t;  // 16.16 edge position
 using Lane88 = uint16_t;  // 8.8 attribute lane, wraps modulo 2^16
 
-constexpr int kFixedShift = 16;          // 16.16: column = x >> 16
 constexpr int64_t kFixedOne = 65536;     // 1.0 in 16.16
 constexpr int kLaneShift = 8;            // 8.8: attribute byte = lane >> 8
 constexpr int kLaneCount = 8;
-constexpr uint32_t kLaneIntMask = 0xFF00;  // integer byte of a lane, in place
-constexpr uint32_t kByteMask = 0xFF;
-constexpr Pixel kDepthByteMask = 0xFF000000u;  // byte 3 of a Pixel in place
-constexpr int kGreenShift = 8, kRedShift = 16, kDepthShift = 24;  // byte positions in a Pixel
 constexpr int kShadingModes = 3;           // ShadingMode 0 (flat texture), 1, 2 (shaded)
 constexpr int kSpanModeCount = 8 * kShadingModes;
 
-// Lane order: group T (U, V, A2, A3) then group S (red, green, blue, depth).
-enum LaneIndex { kLaneU, kLaneV, kLaneA2, kLaneA3, kLaneRed, kLaneGreen, kLaneBlue, kLaneDepth };
+// Lane order: group T (U, V, A2, A3) then group S in Pixel byte order (blue,
+// green, red, depth), so that U, V and the S group load as the packed groups
+// the span kernels take (SpanRow).
+enum LaneIndex { kLaneU, kLaneV, kLaneA2, kLaneA3, kLaneBlue, kLaneGreen, kLaneRed, kLaneDepth };
 
 struct Edge {
   Fixed16 X;
@@ -72,22 +76,71 @@ struct TriangleState {
 };
 TriangleState Tri;
 
-std::array<uint8_t, kLaneCount> VertexBytes(const ScreenVertex& v) {
-  return {v.U, v.V, v.A2, v.A3, v.ShadeRed, v.ShadeGreen, v.ShadeBlue, v.Depth};
+
+#if defined(__SSE2__)
+constexpr int kFixedShift = 16;  // 16.16: times kFixedOne
+
+// A vertex's eight lane bytes as 16-bit values in lane order: the bytes
+// follow ScreenVertex from U on, with red and blue changing places.
+inline __m128i VertexLanes(const ScreenVertex& v) {
+  const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.U));
+  constexpr int kRedBlueSwap = _MM_SHUFFLE(3, 0, 1, 2);
+  return _mm_shufflehi_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), kRedBlueSwap);
 }
+
+// 16-bit lanes sign-extended to 32 bits and shifted left, four at a time.
+inline __m128i WidenLow(__m128i lanes, int shift) {
+  return _mm_slli_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lanes, lanes), 16), shift);
+}
+inline __m128i WidenHigh(__m128i lanes, int shift) {
+  return _mm_slli_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(lanes, lanes), 16), shift);
+}
+
+// TruncatingDivide of four int32 numerators by one divisor, as 32-bit
+// results. A quotient of 2^31 (the most negative lane difference over -1)
+// converts to 0x80000000, whose low 16 bits are those of 2^31.
+inline __m128i Quotients(__m128i numerators, __m128d divisor) {
+  const __m128i low = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(numerators), divisor));
+  const __m128i high = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(numerators, 0xEE)), divisor));
+  return _mm_unpacklo_epi64(low, high);
+}
+
+// Eight 32-bit values wrapped into 16-bit lanes.
+inline __m128i WrapTo16(__m128i low, __m128i high) {
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16), _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
+}
+#endif
 
 void SetupEdge(Edge& e, const ScreenVertex& from, const ScreenVertex& to) {
   const int64_t rows = int64_t(to.Y) - from.Y;  // >= 1 whenever an edge is set up
   const int16_t fromX = int16_t(uint16_t(from.X));
   const int16_t dx = int16_t(uint16_t(uint16_t(to.X) - uint16_t(from.X)));
   e.X = Fixed16(fromX) * Fixed16(kFixedOne);
-  e.XStep = Fixed16(dx * kFixedOne / rows);
-  const auto a = VertexBytes(from);
-  const auto b = VertexBytes(to);
+  e.XStep = Fixed16(TruncatingDivide(dx * kFixedOne, rows));
+#if defined(__SSE2__)
+  // All eight lanes at once, with the arithmetic of the loop below.
+  const __m128i a = VertexLanes(from);
+  const __m128i difference = _mm_sub_epi16(VertexLanes(to), a);
+  const __m128d divisor = _mm_set1_pd(double(rows));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(e.Lanes), _mm_slli_epi16(a, kLaneShift));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(e.LaneSteps),
+                   WrapTo16(Quotients(WidenLow(difference, kLaneShift), divisor),
+                            Quotients(WidenHigh(difference, kLaneShift), divisor)));
+#else
+  auto bytes = [](const ScreenVertex& v) {
+    return std::array<uint8_t, kLaneCount>{v.U, v.V, v.A2, v.A3, v.ShadeBlue, v.ShadeGreen, v.ShadeRed, v.Depth};
+  };
+  constexpr int32_t kLaneOne = 256;  // 1.0 in 8.8
+  const auto a = bytes(from);
+  const auto b = bytes(to);
+  // TruncatingDivide spelled out: a lane difference is within +-65280, so
+  // are the quotients, and they convert through int32.
+  const double divisor = double(rows);
   for (int k = 0; k < kLaneCount; ++k) {
     e.Lanes[k] = Lane88(a[k] << kLaneShift);
-    e.LaneSteps[k] = Lane88((int64_t(b[k] << kLaneShift) - int64_t(a[k] << kLaneShift)) / rows);
+    e.LaneSteps[k] = Lane88(int32_t(double((int32_t(b[k]) - int32_t(a[k])) * kLaneOne) / divisor));
   }
+#endif
 }
 
 // n single steps at once; exact because every register wraps.
@@ -105,108 +158,97 @@ void StepEdge(Edge& e) {
 void ComputeGradients() {
   if (Tri.Short.XStep == Tri.Long.XStep) return;  // degenerate half: keep the last gradients
   const int64_t dxStep = int64_t(Tri.Short.XStep) - Tri.Long.XStep;
+#if defined(__SSE2__)
+  // All eight lanes at once, with the arithmetic of the loop below.
+  const __m128i difference = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Tri.Short.LaneSteps)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(Tri.Long.LaneSteps)));
+  const __m128d divisor = _mm_set1_pd(double(dxStep));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(Tri.Gradients),
+                   WrapTo16(Quotients(WidenLow(difference, kFixedShift), divisor),
+                            Quotients(WidenHigh(difference, kFixedShift), divisor)));
+#else
   for (int k = 0; k < kLaneCount; ++k) {
     const int16_t dLane = int16_t(Lane88(Tri.Short.LaneSteps[k] - Tri.Long.LaneSteps[k]));
-    Tri.Gradients[k] = Lane88(dLane * kFixedOne / dxStep);
+    Tri.Gradients[k] = Lane88(TruncatingDivide(dLane * kFixedOne, dxStep));
   }
-}
-
-// Rows top..bottom-1 through `span`, clipped to the target's rows.
-void WalkHalf(SpanRoutine span, int64_t top, int64_t bottom) {
-  const int64_t first = std::max<int64_t>(top, 0);
-  const int64_t end = std::min<int64_t>(bottom, Raster.Target.Height);
-  if (first >= end) return;
-  if (first > top) {
-    AdvanceEdge(Tri.Short, uint64_t(first - top));
-    AdvanceEdge(Tri.Long, uint64_t(first - top));
-  }
-  Raster.Target.Row = int32_t(first);  // each span call moves it on one row
-  for (int64_t y = first; y < end; ++y) {
-    span(Tri.Short.X, Tri.Long.X);
-    StepEdge(Tri.Short);
-    StepEdge(Tri.Long);
-  }
+#endif
 }
 
 // ---------------------------------------------------------------------------
-// Span routines. One template per pixel rule; the rule is fixed per triangle
-// by the function pointer, the loop body has no branches but the depth test.
-// Lanes run in 32-bit accumulators: bits 8..15 of a 32-bit sum equal the
-// integer byte of the 16-bit wrapping sum.
+// Span routines. One per pixel rule; the rule is fixed per triangle by the
+// function pointer. DrawTriangle hands each half's rows at once to the half
+// kernel of the rule, in the set RasterInit chose (span_kernels.h); a span
+// routine called on its own draws its one row the same way.
 // ---------------------------------------------------------------------------
 
-enum class PixelRule { Texture, Shaded, ShadedDepth, ShadedAdd };
-
-inline uint32_t ShadeByte(uint32_t shadeLane, Pixel texel, int shift) {
-  return MulTable[(shadeLane & kLaneIntMask) | (texel >> shift & kByteMask)];
+template <PixelRule Rule>
+HalfKernel KernelOf(const SpanKernelSet& set) {
+  if constexpr (Rule == PixelRule::Texture) return set.Texture;
+  if constexpr (Rule == PixelRule::Shaded) return set.Shaded;
+  if constexpr (Rule == PixelRule::ShadedDepth) return set.ShadedDepth;
+  return set.ShadedAdd;
 }
 
+// A target that holds the texture is drawn one pixel at a time, so that a
+// texel written earlier in a row is read back as the reference loop does.
+const SpanKernelSet& KernelsFor(const RenderTarget& t, const Pixel* texture) {
+  const uintptr_t tex = reinterpret_cast<uintptr_t>(texture);
+  const uintptr_t dst = reinterpret_cast<uintptr_t>(t.Buffer);
+  const size_t targetBytes = sizeof(Pixel) * size_t(t.Width) * size_t(t.Height);
+  const bool overlap = dst < tex + sizeof(Pixel) * kTexturePixels && tex < dst + targetBytes;
+  return overlap ? ScalarSpanKernels : ActiveSpanKernels;
+}
+
+// An edge's lanes as the kernels take them: U and V, and the S group, load
+// whole from the lane arrays (see LaneIndex).
+EdgeLanes LanesOf(const Edge& e, Fixed16 x) {
+  EdgeLanes l;
+  l.X = x;
+  l.XStep = e.XStep;
+  std::memcpy(&l.T, e.Lanes + kLaneU, sizeof l.T);
+  std::memcpy(&l.TStep, e.LaneSteps + kLaneU, sizeof l.TStep);
+  std::memcpy(&l.S, e.Lanes + kLaneBlue, sizeof l.S);
+  std::memcpy(&l.SStep, e.LaneSteps + kLaneBlue, sizeof l.SStep);
+  return l;
+}
+
+// Rows first..end-1, inside the target, between the short edge starting at
+// shortX and the long edge starting at longX, with the edges' lanes.
+template <PixelRule Rule>
+void DrawRows(int32_t first, int32_t end, Fixed16 shortX, Fixed16 longX) {
+  const RenderTarget& t = Raster.Target;
+  HalfSpans h;
+  h.Buffer = t.Buffer;
+  h.Width = t.Width;
+  h.Texture = Raster.CurrentTexture;
+  h.FirstRow = first;
+  h.EndRow = end;
+  h.Short = LanesOf(Tri.Short, shortX);
+  h.Long = LanesOf(Tri.Long, longX);
+  std::memcpy(&h.GradientT, Tri.Gradients + kLaneU, sizeof h.GradientT);
+  std::memcpy(&h.GradientS, Tri.Gradients + kLaneBlue, sizeof h.GradientS);
+  KernelOf<Rule>(KernelsFor(t, h.Texture))(h);
+}
+
+// A span routine called on its own draws the row Target.Row names.
 template <PixelRule Rule>
 void SpanImpl(int32_t xa, int32_t xb) {
   RenderTarget& t = Raster.Target;
   const int32_t y = t.Row;
   t.Row = int32_t(uint32_t(y) + 1);
   if (y < 0 || y >= t.Height) return;
+  DrawRows<Rule>(y, y + 1, xa, xb);
+}
 
-  const int32_t colA = xa >> kFixedShift;
-  const int32_t colB = xb >> kFixedShift;
-  int32_t left, right;
-  const Lane88* lanes;
-  if (colA >= colB) {
-    left = colB, right = colA, lanes = Tri.Long.Lanes;
-  } else {
-    left = colA, right = colB, lanes = Tri.Short.Lanes;
-  }
-  if (right < 0 || left >= t.Width) return;
-  right = std::min(right, t.Width);
-
-  const Lane88* g = Tri.Gradients;
-  uint32_t u = lanes[kLaneU], v = lanes[kLaneV];
-  uint32_t red = lanes[kLaneRed], green = lanes[kLaneGreen];
-  uint32_t blue = lanes[kLaneBlue], depth = lanes[kLaneDepth];
-  if (left < 0) {
-    const uint32_t skip = uint32_t(-left);
-    u += skip * g[kLaneU], v += skip * g[kLaneV];
-    red += skip * g[kLaneRed], green += skip * g[kLaneGreen];
-    blue += skip * g[kLaneBlue], depth += skip * g[kLaneDepth];
-    left = 0;
-  }
-  const int32_t count = right - left;
-  if (count <= 0) return;
-
-  const uint32_t du = g[kLaneU], dv = g[kLaneV];
-  const uint32_t dRed = g[kLaneRed], dGreen = g[kLaneGreen];
-  const uint32_t dBlue = g[kLaneBlue], dDepth = g[kLaneDepth];
-  const Pixel* tex = Raster.CurrentTexture;
-  Pixel* dst = t.Buffer + size_t(y) * size_t(t.Width) + size_t(left);
-
-  for (int32_t i = 0; i < count; ++i) {
-    const Pixel texel = tex[(v & kLaneIntMask) | (u >> kLaneShift & kByteMask)];
-    if constexpr (Rule == PixelRule::Texture) {
-      dst[i] = texel;
-    } else {
-      const uint32_t d = depth >> kLaneShift & kByteMask;
-      const Pixel old = dst[i];
-      const bool pass = Rule == PixelRule::Shaded || d <= PixelDepth(old);
-      if (pass) {
-        const uint32_t sb = ShadeByte(blue, texel, 0);
-        const uint32_t sg = ShadeByte(green, texel, kGreenShift);
-        const uint32_t sr = ShadeByte(red, texel, kRedShift);
-        const Pixel colour = sb | sg << kGreenShift | sr << kRedShift;
-        if constexpr (Rule == PixelRule::Shaded) {
-          dst[i] = colour | (old & kDepthByteMask);
-        } else if constexpr (Rule == PixelRule::ShadedDepth) {
-          dst[i] = colour | d << kDepthShift;
-        } else {
-          dst[i] = SatAdd(uint8_t(sb), PixelBlue(old)) |
-                   Pixel(SatAdd(uint8_t(sg), PixelGreen(old))) << kGreenShift |
-                   Pixel(SatAdd(uint8_t(sr), PixelRed(old))) << kRedShift | (old & kDepthByteMask);
-        }
-      }
-      red += dRed, green += dGreen, blue += dBlue, depth += dDepth;
-    }
-    u += du, v += dv;
-  }
+// Rows first..end-1 (inside the target) of one of the four routines: what
+// calling it once per row would draw, leaving the edges and Target.Row as
+// those calls would.
+template <PixelRule Rule>
+void DrawHalf(int64_t first, int64_t end) {
+  DrawRows<Rule>(int32_t(first), int32_t(end), Tri.Short.X, Tri.Long.X);
+  AdvanceEdge(Tri.Short, uint64_t(end - first));
+  AdvanceEdge(Tri.Long, uint64_t(end - first));
+  Raster.Target.Row = int32_t(end);
 }
 
 constexpr SpanRoutine SpanForIndex(int index) {
@@ -234,9 +276,32 @@ void SpanTextureShadedAdd(int32_t xa, int32_t xb) { SpanImpl<PixelRule::ShadedAd
 
 namespace {
 constexpr std::array<SpanRoutine, kSpanModeCount> kSpanTable = BuildSpanTable();
+
+// Rows top..bottom-1 through `span`, clipped to the target's rows.
+void WalkHalf(SpanRoutine span, int64_t top, int64_t bottom) {
+  const int64_t first = std::max<int64_t>(top, 0);
+  const int64_t end = std::min<int64_t>(bottom, Raster.Target.Height);
+  if (first >= end) return;
+  if (first > top) {
+    AdvanceEdge(Tri.Short, uint64_t(first - top));
+    AdvanceEdge(Tri.Long, uint64_t(first - top));
+  }
+  if (span == SpanTextureShadedDepth) return DrawHalf<PixelRule::ShadedDepth>(first, end);
+  if (span == SpanTextureShadedAdd) return DrawHalf<PixelRule::ShadedAdd>(first, end);
+  if (span == SpanTextureShaded) return DrawHalf<PixelRule::Shaded>(first, end);
+  if (span == SpanTexture) return DrawHalf<PixelRule::Texture>(first, end);
+  Raster.Target.Row = int32_t(first);  // each span call moves it on one row
+  for (int64_t y = first; y < end; ++y) {
+    span(Tri.Short.X, Tri.Long.X);
+    StepEdge(Tri.Short);
+    StepEdge(Tri.Long);
+  }
+}
+
 }  // namespace
 
 void ResetTriangleState() {
+  UseSpanPath(BestSpanPath());
   Tri = TriangleState{};
   Raster.Target = RenderTarget{};
   Raster.Target.Span = SpanTextureShadedDepth;

@@ -224,30 +224,6 @@ MeshVector RotateZ(const MeshVector& p, const MeshVector& centre, double degrees
   return RotateZ(p, centre, MakeRotationAngle(degrees));
 }
 
-MeshVector RotateX(const MeshVector& p, const MeshVector& centre, const RotationAngle& a) {
-  const MeshVector d = SubtractVectors(p, centre);
-  const double s = a.Sine, c = a.Cosine;
-  return MeshVector{static_cast<float>(static_cast<double>(d.X) + centre.X),
-                    static_cast<float>(d.Y * c + d.Z * s + centre.Y),
-                    static_cast<float>(-d.Y * s + d.Z * c + centre.Z), p.Flag};
-}
-
-MeshVector RotateY(const MeshVector& p, const MeshVector& centre, const RotationAngle& a) {
-  const MeshVector d = SubtractVectors(p, centre);
-  const double s = a.Sine, c = a.Cosine;
-  return MeshVector{static_cast<float>(d.X * c - d.Z * s + centre.X),
-                    static_cast<float>(static_cast<double>(d.Y) + centre.Y),
-                    static_cast<float>(d.X * s + d.Z * c + centre.Z), p.Flag};
-}
-
-MeshVector RotateZ(const MeshVector& p, const MeshVector& centre, const RotationAngle& a) {
-  const MeshVector d = SubtractVectors(p, centre);
-  const double s = a.Sine, c = a.Cosine;
-  return MeshVector{static_cast<float>(d.X * c + d.Y * s + centre.X),
-                    static_cast<float>(-d.X * s + d.Y * c + centre.Y),
-                    static_cast<float>(static_cast<double>(d.Z) + centre.Z), p.Flag};
-}
-
 float DotProduct(const MeshVector& a, const MeshVector& b) {
   return static_cast<float>(static_cast<double>(a.X) * b.X + static_cast<double>(a.Y) * b.Y +
                             static_cast<double>(a.Z) * b.Z);
@@ -260,10 +236,6 @@ MeshVector NormalizeVector(const MeshVector& a) {
   if (length == 0.0) return a;
   return MeshVector{static_cast<float>(a.X / length), static_cast<float>(a.Y / length),
                     static_cast<float>(a.Z / length), a.Flag};
-}
-
-MeshVector SubtractVectors(const MeshVector& a, const MeshVector& b) {
-  return MeshVector{a.X - b.X, a.Y - b.Y, a.Z - b.Z, a.Flag};
 }
 
 MeshVector CrossProduct(const MeshVector& u, const MeshVector& w) {

@@ -11,10 +11,12 @@ namespace {
 
 constexpr uint8_t kUnlitColor = 255;  // unlit meshes show their texels at full intensity
 
-// Per-vertex normal sums of MeshComputeNormals; rewritten by every call, so it
-// carries nothing between calls.
+// Per-vertex normal sums of MeshComputeNormals and per-vertex colour adds of
+// smooth lighting; rewritten by every call, so they carry nothing between
+// calls.
 struct NormalScratch {
   MeshVector Sums[kMeshCapacity];
+  uint8_t Adds[kMeshCapacity][3];
 };
 NormalScratch Scratch;
 
@@ -77,16 +79,19 @@ void LightFacesSmooth(MeshObject& m, int vertexCount, int faceCount, const MeshL
                      NormalizeVector(SubtractVectors(m.Vertices[v], light.Position))));
     }
   }
+  // A corner's add depends on its vertex alone: worked out once per vertex
+  // rather than once per corner of every face around it.
+  uint8_t(*adds)[3] = Scratch.Adds;
+  for (int v = 0; v < vertexCount; ++v) {
+    for (int ch = 0; ch < 3; ++ch) adds[v][ch] = RoundToByteWrapped(m.Intensities[v] * light.Color[ch]);
+  }
   for (int f = 0; f < faceCount; ++f) {
     MeshFace& face = m.Faces[f];
     const int32_t corners[3] = {face.VertexA, face.VertexB, face.VertexC};
     for (int k = 0; k < 3; ++k) {
       if (!VertexIndexValid(corners[k], vertexCount)) continue;
-      const double intensity = m.Intensities[corners[k]];
-      for (int ch = 0; ch < 3; ++ch) {
-        const uint8_t add = RoundToByteWrapped(intensity * light.Color[ch]);
-        face.CornerColors[k][ch] = SatAdd(add, face.CornerColors[k][ch]);
-      }
+      const uint8_t* add = adds[corners[k]];
+      for (int ch = 0; ch < 3; ++ch) face.CornerColors[k][ch] = SatAdd(add[ch], face.CornerColors[k][ch]);
     }
   }
 }

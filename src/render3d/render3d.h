@@ -186,14 +186,14 @@ struct RotationAngle {
   float Sine, Cosine;
 };
 RotationAngle MakeRotationAngle(double degrees);
-MeshVector RotateX(const MeshVector& p, const MeshVector& centre, const RotationAngle& a);
-MeshVector RotateY(const MeshVector& p, const MeshVector& centre, const RotationAngle& a);
-MeshVector RotateZ(const MeshVector& p, const MeshVector& centre, const RotationAngle& a);
+inline MeshVector RotateX(const MeshVector& p, const MeshVector& centre, const RotationAngle& a);
+inline MeshVector RotateY(const MeshVector& p, const MeshVector& centre, const RotationAngle& a);
+inline MeshVector RotateZ(const MeshVector& p, const MeshVector& centre, const RotationAngle& a);
 float DotProduct(const MeshVector& a, const MeshVector& b);
 // a / |a|, the length taken in double. The zero vector comes back unchanged
 // rather than as NaNs.
 MeshVector NormalizeVector(const MeshVector& a);
-MeshVector SubtractVectors(const MeshVector& a, const MeshVector& b);
+inline MeshVector SubtractVectors(const MeshVector& a, const MeshVector& b);
 MeshVector CrossProduct(const MeshVector& u, const MeshVector& w);
 
 // ---------------------------------------------------------------------------
@@ -231,5 +231,38 @@ void StereoPair(void (*drawContent)(), double e, StereoMerge merge);
 void StereoBeginSecondEye();
 // ScratchBuffer blue := merge(its blue, WorkBuffer red); copy back; clear ScratchBuffer.
 void StereoFinish(StereoMerge merge);
+
+// ---------------------------------------------------------------------------
+// The per-point rotations, inline: scenes turn every vertex of a model with
+// them each frame.
+// ---------------------------------------------------------------------------
+
+inline MeshVector SubtractVectors(const MeshVector& a, const MeshVector& b) {
+  return MeshVector{a.X - b.X, a.Y - b.Y, a.Z - b.Z, a.Flag};
+}
+
+inline MeshVector RotateX(const MeshVector& p, const MeshVector& centre, const RotationAngle& a) {
+  const MeshVector d = SubtractVectors(p, centre);
+  const double s = a.Sine, c = a.Cosine;
+  return MeshVector{static_cast<float>(static_cast<double>(d.X) + centre.X),
+                    static_cast<float>(d.Y * c + d.Z * s + centre.Y),
+                    static_cast<float>(-d.Y * s + d.Z * c + centre.Z), p.Flag};
+}
+
+inline MeshVector RotateY(const MeshVector& p, const MeshVector& centre, const RotationAngle& a) {
+  const MeshVector d = SubtractVectors(p, centre);
+  const double s = a.Sine, c = a.Cosine;
+  return MeshVector{static_cast<float>(d.X * c - d.Z * s + centre.X),
+                    static_cast<float>(static_cast<double>(d.Y) + centre.Y),
+                    static_cast<float>(d.X * s + d.Z * c + centre.Z), p.Flag};
+}
+
+inline MeshVector RotateZ(const MeshVector& p, const MeshVector& centre, const RotationAngle& a) {
+  const MeshVector d = SubtractVectors(p, centre);
+  const double s = a.Sine, c = a.Cosine;
+  return MeshVector{static_cast<float>(d.X * c + d.Y * s + centre.X),
+                    static_cast<float>(-d.X * s + d.Y * c + centre.Y),
+                    static_cast<float>(static_cast<double>(d.Z) + centre.Z), p.Flag};
+}
 
 }  // namespace qb

@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define QB_X86_CONVERT 1
+#include <emmintrin.h>
+#endif
+
 #include "render3d/render3d.h"
 
 namespace qb {
@@ -17,9 +22,16 @@ namespace qb {
 // indefinite" the x86 conversion instructions produce: garbage input lands
 // far off-screen instead of being undefined behaviour.
 inline int32_t RoundToInt32(double v) {
+#if defined(QB_X86_CONVERT)
+  // The conversion instruction itself: it rounds by the current mode as
+  // nearbyint does and answers INT32_MIN for NaN and out-of-range values,
+  // without the library call.
+  return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
   const double r = std::nearbyint(v);
   if (!(r >= -2147483648.0 && r <= 2147483647.0)) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(r);
+#endif
 }
 
 // Low byte of RoundToInt32: the depth byte and the light adds wrap modulo 256.

@@ -1,6 +1,8 @@
 // The red/blue stereo pair: two renders of the same content from eyes offset
 // sideways, folded so the first image keeps red and green and the second
 // image's red becomes blue.
+#include <cstdint>
+
 #include "render3d/render3d_local.h"
 
 namespace qb {
@@ -35,9 +37,24 @@ void FoldEyes(Pixel* __restrict work, Pixel* __restrict scratch) {
 }  // namespace
 
 void StereoBeginSecondEye() {
-  if (Raster.WorkBuffer == nullptr || Raster.ScratchBuffer == nullptr) return;
-  CopyBuffer(Raster.ScratchBuffer, Raster.WorkBuffer);
-  FillBuffer(Raster.WorkBuffer, kBlackFar);
+  Pixel* work = Raster.WorkBuffer;
+  Pixel* scratch = Raster.ScratchBuffer;
+  if (work == nullptr || scratch == nullptr) return;
+  const uintptr_t w = reinterpret_cast<uintptr_t>(work), s = reinterpret_cast<uintptr_t>(scratch);
+  const uintptr_t frameBytes = sizeof(Pixel) * kWorkPixels;
+  if (w != s && w < s + frameBytes && s < w + frameBytes) {
+    // Frames that partly overlap: the copy must be whole before the clear.
+    CopyBuffer(scratch, work);
+    FillBuffer(work, kBlackFar);
+    return;
+  }
+  // The copy and the clear in one pass: each pixel moves to the ScratchBuffer
+  // and is cleared while in cache.
+  for (int i = 0; i < kWorkPixels; ++i) {
+    const Pixel p = work[i];
+    scratch[i] = p;
+    work[i] = kBlackFar;
+  }
 }
 
 void StereoFinish(StereoMerge merge) {

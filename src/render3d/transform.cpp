@@ -2,6 +2,7 @@
 // mesh's spare capacity, projection to WorkBuffer pixels, the depth range of
 // the drawn faces, and the two drawing passes through the rasteriser.
 #include <cmath>
+#include <limits>
 
 #include "render3d/render3d_local.h"
 
@@ -92,23 +93,26 @@ void ClipFace(MeshObject& m, int vertexCount, int faceCount, int f) {
   MeshFace& face = m.Faces[f];
   face.Clipped = 0;
   const int32_t indices[3] = {face.VertexA, face.VertexB, face.VertexC};
-  ClipCorner c[3];
+  int inFront = 0;
   for (int k = 0; k < 3; ++k) {
     if (!VertexIndexValid(indices[k], vertexCount)) {
       face.Clipped = 1;  // names a vertex the mesh does not have
       return;
     }
-    c[k] = ClipCorner{m.ViewVertices[indices[k]], face.TexCoords[k][0], face.TexCoords[k][1],
-                      indices[k]};
-    if (!std::isfinite(c[k].P.Z)) {
+    const float z = m.ViewVertices[indices[k]].Z;
+    if (!std::isfinite(z)) {
       face.Clipped = 1;  // no meaningful place in front of or behind the eye
       return;
     }
+    inFront += z > kNearPlaneZ ? 1 : 0;
+  }
+  if (inFront == 3) return;  // the common case; the corners only matter for clipping
+
+  ClipCorner c[3];
+  for (int k = 0; k < 3; ++k) {
+    c[k] = ClipCorner{m.ViewVertices[indices[k]], face.TexCoords[k][0], face.TexCoords[k][1], indices[k]};
   }
   SortFarthestFirst(c);
-  int inFront = 0;
-  for (const ClipCorner& corner : c) inFront += corner.P.Z > kNearPlaneZ ? 1 : 0;
-  if (inFront == 3) return;
   face.Clipped = 1;
   if (inFront == 0) return;
 
@@ -136,19 +140,23 @@ void ClipFace(MeshObject& m, int vertexCount, int faceCount, int f) {
   }
 }
 
-void DrawFace(const MeshObject& m, const MeshFace& face) {
+// Depth bytes of the vertices DrawMesh draws from, one division per vertex
+// rather than one per face corner; rewritten by every DrawMesh.
+struct DepthScratch {
+  uint8_t Bytes[kMeshCapacity];
+};
+DepthScratch Depths;
+
+void DrawFace(const MeshObject& m, const MeshFace& face, const uint8_t* depthBytes) {
   SelectSpanMode(m.ShadingMode, face.HasFaceTexture, m.FillFlag, face.Blend);
   // Not restored afterwards: later faces without their own texture keep it.
   if (face.HasFaceTexture != 0) Raster.CurrentTexture = face.FaceTexture;
   if (Raster.CurrentTexture == nullptr) return;  // nothing to sample
 
-  const double nearDepth = Pipeline.NearDepth;
-  const double depthRange = Pipeline.FarDepth - nearDepth;
   const int32_t indices[3] = {face.VertexA, face.VertexB, face.VertexC};
   ScreenVertex corners[3];
   for (int k = 0; k < 3; ++k) {
     const ScreenPoint& sp = m.ScreenPoints[indices[k]];
-    const double z = m.ViewVertices[indices[k]].Z;
     ScreenVertex& v = corners[k];
     v.X = sp.X;
     v.Y = sp.Y;
@@ -159,10 +167,101 @@ void DrawFace(const MeshObject& m, const MeshFace& face) {
     v.ShadeRed = face.CornerColors[k][0];
     v.ShadeGreen = face.CornerColors[k][1];
     v.ShadeBlue = face.CornerColors[k][2];
-    // Low byte: a mesh drawn with another mesh's range wraps, as in the show.
-    v.Depth = RoundToByteWrapped(kDepthByteMax * (z - nearDepth) / depthRange);
+    v.Depth = depthBytes[indices[k]];
   }
   DrawTriangle(corners[0], corners[1], corners[2]);
+}
+
+#if defined(QB_X86_CONVERT)
+// A matrix by columns, rows 0 and 1 in one register and rows 2 and 3 in the
+// other: TransformPoint's products and sums, two rows at a time.
+struct ColumnPairs {
+  __m128d Rows01[4], Rows23[4];
+};
+inline ColumnPairs ByColumns(const Matrix4& m) {
+  ColumnPairs c;
+  for (int col = 0; col < 4; ++col) {
+    c.Rows01[col] = _mm_setr_pd(m.M[col], m.M[4 + col]);
+    c.Rows23[col] = _mm_setr_pd(m.M[8 + col], m.M[12 + col]);
+  }
+  return c;
+}
+inline __m128d TwoRows(const __m128d (&column)[4], __m128d x, __m128d y, __m128d z, __m128d w) {
+  const __m128d xy = _mm_add_pd(_mm_mul_pd(column[0], x), _mm_mul_pd(column[1], y));
+  return _mm_add_pd(_mm_add_pd(xy, _mm_mul_pd(column[2], z)), _mm_mul_pd(column[3], w));
+}
+#else
+// MatrixTransform of (x, y, z, w) with the same products summed in the same
+// order, inlined into the per-vertex loops.
+inline void TransformPoint(const Matrix4& m, double x, double y, double z, double w, double out[4]) {
+  const double* e = m.M;
+  for (int r = 0; r < 4; ++r) out[r] = e[4 * r] * x + e[4 * r + 1] * y + e[4 * r + 2] * z + e[4 * r + 3] * w;
+}
+#endif
+
+// World to camera space, divided by w where w is not exactly 1.
+void ViewVertices(MeshObject& m, const Matrix4& view, int vertexCount) {
+#if defined(QB_X86_CONVERT)
+  const ColumnPairs c = ByColumns(view);
+  const __m128d one = _mm_set1_pd(1.0);
+  for (int i = 0; i < vertexCount; ++i) {
+    const MeshVector& v = m.Vertices[i];
+    const __m128d x = _mm_set1_pd(v.X), y = _mm_set1_pd(v.Y), z = _mm_set1_pd(v.Z);
+    __m128d q01 = TwoRows(c.Rows01, x, y, z, one);
+    __m128d q23 = TwoRows(c.Rows23, x, y, z, one);
+    const double w = _mm_cvtsd_f64(_mm_unpackhi_pd(q23, q23));
+    if (w != 1.0) {
+      q01 = _mm_div_pd(q01, _mm_set1_pd(w));
+      q23 = _mm_div_pd(q23, _mm_set1_pd(w));
+    }
+    MeshVector& out = m.ViewVertices[i];  // Flag is left as it was
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&out.X), _mm_castps_si128(_mm_cvtpd_ps(q01)));
+    _mm_store_ss(&out.Z, _mm_cvtpd_ps(q23));
+  }
+#else
+  for (int i = 0; i < vertexCount; ++i) {
+    const MeshVector& v = m.Vertices[i];
+    double q[4];
+    TransformPoint(view, v.X, v.Y, v.Z, 1.0, q);
+    MeshVector& out = m.ViewVertices[i];  // Flag is left as it was
+    if (q[3] == 1.0) {
+      // What the view matrix gives every finite point; dividing by exactly
+      // 1 changes nothing, so the three divisions are skipped.
+      out.X = static_cast<float>(q[0]);
+      out.Y = static_cast<float>(q[1]);
+      out.Z = static_cast<float>(q[2]);
+    } else {
+      out.X = static_cast<float>(q[0] / q[3]);
+      out.Y = static_cast<float>(q[1] / q[3]);
+      out.Z = static_cast<float>(q[2] / q[3]);
+    }
+  }
+#endif
+}
+
+// Camera space to WorkBuffer pixels; row 2 of the product is not needed.
+void ProjectVertices(MeshObject& m, const Matrix4& projection, int count) {
+#if defined(QB_X86_CONVERT)
+  const ColumnPairs c = ByColumns(projection);
+  const __m128d one = _mm_set1_pd(1.0);
+  for (int i = 0; i < count; ++i) {
+    const MeshVector& v = m.ViewVertices[i];
+    const __m128d x = _mm_set1_pd(v.X), y = _mm_set1_pd(v.Y), z = _mm_set1_pd(v.Z + kProjectionZOffset);
+    const __m128d q01 = TwoRows(c.Rows01, x, y, z, one);
+    const __m128d q23 = TwoRows(c.Rows23, x, y, z, one);
+    // RoundToInt32 of both quotients: the conversion rounds as it does and
+    // gives INT32_MIN for NaN and overflow.
+    const __m128i xy = _mm_cvtpd_epi32(_mm_div_pd(q01, _mm_unpackhi_pd(q23, q23)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&m.ScreenPoints[i]), xy);
+  }
+#else
+  for (int i = 0; i < count; ++i) {
+    const MeshVector& v = m.ViewVertices[i];
+    double q[4];
+    TransformPoint(projection, v.X, v.Y, v.Z + kProjectionZOffset, 1.0, q);
+    m.ScreenPoints[i] = ScreenPoint{RoundToInt32(q[0] / q[3]), RoundToInt32(q[1] / q[3])};
+  }
+#endif
 }
 
 }  // namespace
@@ -173,42 +272,35 @@ void TransformMesh(MeshObject& m) {
   const int vertexCount = UsableCount(m, m.VertexCount);
   const int faceCount = UsableCount(m, m.FaceCount);
 
-  const Matrix4& view = Pipeline.ViewMatrix;
-  for (int i = 0; i < vertexCount; ++i) {
-    const MeshVector& v = m.Vertices[i];
-    const double p[4] = {v.X, v.Y, v.Z, 1.0};
-    double q[4];
-    MatrixTransform(view, p, q);
-    MeshVector& out = m.ViewVertices[i];  // Flag is left as it was
-    out.X = static_cast<float>(q[0] / q[3]);
-    out.Y = static_cast<float>(q[1] / q[3]);
-    out.Z = static_cast<float>(q[2] / q[3]);
-  }
+  ViewVertices(m, Pipeline.ViewMatrix, vertexCount);
 
-  for (int f = 0; f < faceCount; ++f) ClipFace(m, vertexCount, faceCount, f);
-
-  const Matrix4& projection = Pipeline.ProjectionMatrix;
-  const int projected = vertexCount + m.ClipVertexCount;
-  for (int i = 0; i < projected; ++i) {
-    const MeshVector& v = m.ViewVertices[i];
-    const double p[4] = {v.X, v.Y, v.Z + kProjectionZOffset, 1.0};
-    double q[4];
-    MatrixTransform(projection, p, q);
-    m.ScreenPoints[i] = ScreenPoint{RoundToInt32(q[0] / q[3]), RoundToInt32(q[1] / q[3])};
-  }
-
-  // Both ends start at 0, so the range always includes the eye plane.
+  // Both ends start at 0, so the range always includes the eye plane. Each
+  // drawn face's extremes meet the running ends right after its clipping,
+  // while its corners are in cache, then the clip faces' do: the same ends
+  // as one pass over all faces, corner by corner, in face order (NaN fails
+  // every comparison either way, and clipping never changes a face or a
+  // vertex already looked at).
   double farDepth = 0.0, nearDepth = 0.0;
-  const int drawable = faceCount + m.ClipFaceCount;
-  for (int f = 0; f < drawable; ++f) {
-    const MeshFace& face = m.Faces[f];
-    if (face.Hidden != 0 || face.Clipped != 0) continue;
+  auto takeDepths = [&](const MeshFace& face) {
+    if (face.Hidden != 0 || face.Clipped != 0) return;
+    double faceFar = -std::numeric_limits<double>::infinity();
+    double faceNear = std::numeric_limits<double>::infinity();
     for (const int32_t index : {face.VertexA, face.VertexB, face.VertexC}) {
       const double z = m.ViewVertices[index].Z;
-      if (z > farDepth) farDepth = z;
-      if (z < nearDepth) nearDepth = z;
+      if (z > faceFar) faceFar = z;
+      if (z < faceNear) faceNear = z;
     }
+    if (faceFar > farDepth) farDepth = faceFar;
+    if (faceNear < nearDepth) nearDepth = faceNear;
+  };
+  for (int f = 0; f < faceCount; ++f) {
+    ClipFace(m, vertexCount, faceCount, f);
+    takeDepths(m.Faces[f]);
   }
+  for (int f = faceCount; f < faceCount + m.ClipFaceCount; ++f) takeDepths(m.Faces[f]);
+
+  ProjectVertices(m, Pipeline.ProjectionMatrix, vertexCount + m.ClipVertexCount);
+
   Pipeline.FarDepth = farDepth + kDepthMargin;
   Pipeline.NearDepth = nearDepth - kDepthMargin;
 }
@@ -220,14 +312,29 @@ void DrawMesh(MeshObject& m) {
   const int vertexLimit = UsableCount(m, vertexCount + m.ClipVertexCount);
   const int faceLimit = UsableCount(m, faceCount + m.ClipFaceCount);
 
+  // Low byte: a mesh drawn with another mesh's range wraps, as in the show.
+  const double nearDepth = Pipeline.NearDepth;
+  const double depthRange = Pipeline.FarDepth - nearDepth;
+  for (int i = 0; i < vertexLimit; ++i) {
+    const double z = m.ViewVertices[i].Z;
+    Depths.Bytes[i] = RoundToByteWrapped(kDepthByteMax * (z - nearDepth) / depthRange);
+  }
+
   if (m.HasTexture != 0) Raster.CurrentTexture = m.Texture;
-  // Pass 1 opaque faces, pass 2 additive faces on top of all of them.
+  // Pass 1 opaque faces, pass 2 additive faces on top of all of them; the
+  // second pass only when the first met an additive face.
+  bool additive = false;
   for (const bool blendPass : {false, true}) {
+    if (blendPass && !additive) break;
     for (int f = 0; f < faceLimit; ++f) {
       const MeshFace& face = m.Faces[f];
-      if (face.Hidden != 0 || face.Clipped != 0 || (face.Blend != 0) != blendPass) continue;
+      if (face.Hidden != 0 || face.Clipped != 0) continue;
+      if ((face.Blend != 0) != blendPass) {
+        additive = additive || face.Blend != 0;
+        continue;
+      }
       if (!FaceIndicesValid(face, vertexLimit)) continue;
-      DrawFace(m, face);
+      DrawFace(m, face, Depths.Bytes);
     }
   }
 }

@@ -3,13 +3,24 @@
 // callback (the file is read once at creation, so the callback never touches
 // the disk), and the heard-position estimate of playback_clock.cpp.
 //
+// A device can stall or go away in the middle of the show (a headset
+// unplugged). The position then runs on in real time (the clock notices the
+// stall, AudioWatchDevice the removal); a device that takes data again, or
+// the default device opened again after a removal, plays from the clock's
+// position.
+//
 // Threads: the callback runs on SDL's audio thread. The decoder and the
-// playing flag are only changed with the device locked; the position estimate
-// has a mutex of its own so a position read never waits for a decode.
+// playing flag are only changed under StreamLock, which the callback holds
+// while it decodes; the position estimate has a mutex of its own so a
+// position read never waits for a decode. Each device opened gets a new
+// generation number as its callback's argument, so a device left behind
+// (one whose thread never came back to be closed) can only ever write
+// silence.
 #include <SDL2/SDL.h>
 #include <mpg123.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -29,33 +40,46 @@ constexpr uint64_t kLatencyBuffers = 2;
 // waits for the next one (absorbs callback jitter, stops on a stalled device).
 constexpr uint64_t kMaxLeadBuffers = 2;
 constexpr uint32_t kFirstStreamHandle = 0x10000001u;  // any non-zero value would do
+constexpr int64_t kReopenPeriodNs = 1000000000;       // after a removal, how often the default device is tried
 
 struct MemoryFile {
   std::vector<uint8_t> Bytes;
   size_t Offset = 0;
 };
 
+enum class DeviceHealth : uint8_t { Live, Stalled, Removed };
+
 struct AudioState {
   AudioOutput Output = AudioOutput::Device;
   int32_t LastError = kAudioOk;
   bool Initialised = false;
-  SDL_AudioDeviceID Device = 0;  // 0: no device, silent real-time output
+  bool DeviceOutput = false;     // a device was opened at AudioInit (else: silent real-time output)
+  SDL_AudioDeviceID Device = 0;  // 0: none (never opened, or removed)
   uint64_t DeviceBufferBytes = 0;
   std::string SilenceReason;
+  std::atomic<uintptr_t> Generation{0};  // of the device whose callbacks count
+  std::atomic<int64_t> LastCallbackNs{0};  // the device's thread was last with us then
+  bool Paused = false;           // AudioStop: no callbacks, and none awaited
+  bool LeftBehind = false;       // a device was not closed (CloseDevice)
+  DeviceHealth Health = DeviceHealth::Live;
+  int64_t NextOpenNs = 0;
+  std::atomic<AudioFault> Fault{AudioFault::None};
 
+  std::mutex StreamLock;
   uint32_t NextHandle = kFirstStreamHandle;
   uint32_t Stream = 0;
   mpg123_handle* Decoder = nullptr;
   MemoryFile File;
-  bool Playing = false;  // feeding music; written with the device locked
-  bool Started = false;  // played since created: the position counts
-  bool Ended = false;    // audio thread only, after Playing
+  bool Playing = false;  // played since created: the position counts
+  bool Held = false;     // paused by the viewer: the device is fed silence
+  bool Ended = false;
 
   RealTimeClock Silent{};  // the position without a device
   uint64_t ScheduledBytes = 0;
 
   std::mutex ClockLock;
   PlaybackClock Clock;
+  uint64_t ResumedBytes = 0;  // where a stalled device took up the stream again
 };
 AudioState Layer;
 
@@ -140,14 +164,73 @@ mpg123_handle* NewDecoder(MemoryFile* file) {
   return h;
 }
 
-void FeedDevice(void*, Uint8* out, int length) {
+// The stream from `bytes` on; past the end of the music, silence.
+void SeekDecoder(uint64_t bytes) {
+  if (!Layer.Decoder) return;
+  Layer.Ended = mpg123_seek(Layer.Decoder, off_t(bytes / kMusicBytesPerFrame), SEEK_SET) < 0;
+}
+
+void FeedDevice(void* generation, Uint8* out, int length) {
   const size_t want = size_t(length);
-  if (Layer.Playing) Decode(Layer.Decoder, Layer.Ended, out, want);
-  else std::memset(out, 0, want);
-  if (Layer.Playing) {
-    std::lock_guard<std::mutex> lock(Layer.ClockLock);
-    PlaybackClockOnCallback(Layer.Clock, want, MonotonicNs());
+  std::lock_guard<std::mutex> stream(Layer.StreamLock);
+  if (uintptr_t(generation) != Layer.Generation.load()) {
+    std::memset(out, 0, want);  // a device left behind
+    return;
   }
+  const int64_t now = MonotonicNs();
+  Layer.LastCallbackNs = now;
+  if (!Layer.Playing || Layer.Held || Layer.Fault == AudioFault::Stall) {
+    std::memset(out, 0, want);
+    return;
+  }
+  {
+    // Back after a stall: the listener hears the music from where the
+    // clock has got to meanwhile.
+    std::lock_guard<std::mutex> lock(Layer.ClockLock);
+    PlaybackClockPosition(Layer.Clock, now);
+    if (Layer.Clock.FreeRunning) {
+      Layer.ResumedBytes = PlaybackClockResume(Layer.Clock, now);
+      SeekDecoder(Layer.ResumedBytes);
+    }
+  }
+  Decode(Layer.Decoder, Layer.Ended, out, want);
+  std::lock_guard<std::mutex> lock(Layer.ClockLock);
+  PlaybackClockOnCallback(Layer.Clock, want, MonotonicNs());
+}
+
+// The default device, paused; false when none can be opened.
+bool OpenDevice() {
+  SDL_AudioSpec want{};
+  want.freq = int(kMusicRate);
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = kDeviceBufferFrames;
+  want.callback = FeedDevice;
+  want.userdata = reinterpret_cast<void*>(++Layer.Generation);
+  SDL_AudioSpec have{};
+  Layer.Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (Layer.Device == 0) return false;
+  Layer.DeviceBufferBytes = uint64_t(have.samples) * kMusicBytesPerFrame;
+  Layer.LastCallbackNs = MonotonicNs();
+  return true;
+}
+
+// Closing a device waits for its thread. One that has not come back to us
+// for a stall's length may never come back (blocked in the system's audio
+// stack), so it is left to the end of the process instead: its callbacks,
+// if any, are of an old generation and write silence. Returns whether it
+// was closed.
+bool CloseDevice() {
+  if (Layer.Device == 0) return true;
+  const bool answering = Layer.Paused || MonotonicNs() - Layer.LastCallbackNs.load() <= kAudioStallNs;
+  {
+    std::lock_guard<std::mutex> stream(Layer.StreamLock);
+    ++Layer.Generation;
+  }
+  if (answering) SDL_CloseAudioDevice(Layer.Device);
+  Layer.LeftBehind = Layer.LeftBehind || !answering;
+  Layer.Device = 0;
+  return answering;
 }
 
 }  // namespace
@@ -170,20 +253,14 @@ bool AudioInit() {
     Layer.SilenceReason = std::string("no audio driver: ") + SDL_GetError();
     return Fail(kAudioErrorDriver);
   }
-  SDL_AudioSpec want{};
-  want.freq = int(kMusicRate);
-  want.format = AUDIO_S16SYS;
-  want.channels = 2;
-  want.samples = kDeviceBufferFrames;
-  want.callback = FeedDevice;
-  SDL_AudioSpec have{};
-  Layer.Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (Layer.Device == 0) {
+  if (!OpenDevice()) {
     Layer.SilenceReason = std::string("no audio device: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return Fail(kAudioErrorDevice);
   }
-  Layer.DeviceBufferBytes = uint64_t(have.samples) * kMusicBytesPerFrame;
+  Layer.DeviceOutput = true;
+  Layer.Paused = true;  // until AudioStart
+  Layer.Health = DeviceHealth::Live;
   Layer.LastError = kAudioOk;
   return true;
 }
@@ -191,17 +268,19 @@ bool AudioInit() {
 bool AudioStart() {
   if (!Layer.Initialised) return Fail(kAudioErrorInit);
   if (Layer.Device) SDL_PauseAudioDevice(Layer.Device, 0);
+  Layer.Paused = false;
   Layer.LastError = kAudioOk;
   return true;
 }
 
 uint32_t AudioStreamCreateFile(const std::string& path) {
   if (!Layer.Initialised) return Fail(kAudioErrorInit), 0;
-  if (Layer.Device) SDL_LockAudioDevice(Layer.Device);
-  Layer.Playing = false;
-  Layer.Started = false;
-  CloseDecoder();
-  if (Layer.Device) SDL_UnlockAudioDevice(Layer.Device);
+  {
+    std::lock_guard<std::mutex> stream(Layer.StreamLock);
+    Layer.Playing = false;
+    Layer.Held = false;
+    CloseDecoder();
+  }
 
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return Fail(kAudioErrorFileOpen), 0;
@@ -216,17 +295,16 @@ uint32_t AudioStreamCreateFile(const std::string& path) {
   std::fclose(f);
   if (!readOk) return Fail(kAudioErrorFileOpen), 0;
 
+  std::lock_guard<std::mutex> stream(Layer.StreamLock);
   Layer.File = std::move(file);
   mpg123_handle* h = NewDecoder(&Layer.File);
   if (!h) {
     Layer.File = MemoryFile{};
     return 0;
   }
-  if (Layer.Device) SDL_LockAudioDevice(Layer.Device);
   Layer.Decoder = h;
   Layer.Stream = Layer.NextHandle++;
   Layer.Ended = false;
-  if (Layer.Device) SDL_UnlockAudioDevice(Layer.Device);
   Layer.LastError = kAudioOk;
   return Layer.Stream;
 }
@@ -234,24 +312,25 @@ uint32_t AudioStreamCreateFile(const std::string& path) {
 bool AudioStreamPlay(uint32_t stream, bool flush) {
   if (!Layer.Initialised) return Fail(kAudioErrorInit);
   if (stream == 0 || stream != Layer.Stream) return Fail(kAudioErrorHandle);
-  if (Layer.Device) SDL_LockAudioDevice(Layer.Device);
+  std::lock_guard<std::mutex> streamLock(Layer.StreamLock);
   if (flush) {
     mpg123_seek(Layer.Decoder, 0, SEEK_SET);
     Layer.Ended = false;
   }
   const int64_t now = MonotonicNs();
-  if (flush || !Layer.Started) {
+  if (flush || !Layer.Playing) {
     std::lock_guard<std::mutex> lock(Layer.ClockLock);
-    PlaybackClockReset(Layer.Clock, kLatencyBuffers * Layer.DeviceBufferBytes, kMaxLeadBuffers * Layer.DeviceBufferBytes);
+    PlaybackClockReset(Layer.Clock, kLatencyBuffers * Layer.DeviceBufferBytes, kMaxLeadBuffers * Layer.DeviceBufferBytes,
+                       kAudioStallNs, now);
     RealTimeClockStart(Layer.Silent, 0, now);
-  } else if (!Layer.Playing) {
-    // Resumed: the device clock goes on by itself (it stopped where the
-    // music handed over ended); the silent one from where it stopped.
+  } else if (Layer.Held) {
+    // Paused: the music goes on from where it stopped.
+    std::lock_guard<std::mutex> lock(Layer.ClockLock);
+    PlaybackClockGoOn(Layer.Clock, now);
     RealTimeClockStart(Layer.Silent, RealTimeClockPosition(Layer.Silent, now), now);
   }
-  Layer.Started = true;
   Layer.Playing = true;
-  if (Layer.Device) SDL_UnlockAudioDevice(Layer.Device);
+  Layer.Held = false;
   Layer.LastError = kAudioOk;
   return true;
 }
@@ -261,19 +340,73 @@ uint64_t AudioChannelGetPosition(uint32_t stream) {
   if (stream == 0 || stream != Layer.Stream) return Fail(kAudioErrorHandle), UINT64_MAX;
   Layer.LastError = kAudioOk;
   if (Layer.Output == AudioOutput::Schedule) return Layer.ScheduledBytes;
-  if (!Layer.Started) return 0;
-  if (!Layer.Device) return RealTimeClockPosition(Layer.Silent, MonotonicNs());
+  if (!Layer.Playing) return 0;
+  if (!Layer.DeviceOutput) return RealTimeClockPosition(Layer.Silent, MonotonicNs());
   std::lock_guard<std::mutex> lock(Layer.ClockLock);
   return PlaybackClockPosition(Layer.Clock, MonotonicNs());
+}
+
+AudioDeviceNews AudioWatchDevice(uint64_t* resumedAt) {
+  if (!Layer.Initialised || !Layer.DeviceOutput || !Layer.Playing || Layer.Paused) return AudioDeviceNews::None;
+  const int64_t now = MonotonicNs();
+  if (Layer.Device) {
+    if (Layer.Fault == AudioFault::Unplug || SDL_GetAudioDeviceStatus(Layer.Device) == SDL_AUDIO_STOPPED) {
+      CloseDevice();
+      {
+        std::lock_guard<std::mutex> lock(Layer.ClockLock);
+        PlaybackClockLose(Layer.Clock, now);
+      }
+      Layer.Health = DeviceHealth::Removed;
+      Layer.NextOpenNs = now;
+      return AudioDeviceNews::Removed;
+    }
+    bool free = false;
+    {
+      std::lock_guard<std::mutex> lock(Layer.ClockLock);
+      PlaybackClockPosition(Layer.Clock, now);
+      free = Layer.Clock.FreeRunning;
+      *resumedAt = Layer.ResumedBytes;
+    }
+    if (free && Layer.Health == DeviceHealth::Live) {
+      Layer.Health = DeviceHealth::Stalled;
+      return AudioDeviceNews::Stalled;
+    }
+    if (!free && Layer.Health == DeviceHealth::Stalled) {
+      Layer.Health = DeviceHealth::Live;
+      return AudioDeviceNews::Back;
+    }
+    return AudioDeviceNews::None;
+  }
+  // Removed: the default device, once there is one again. It opens paused,
+  // so the stream is set to the clock's position before it plays.
+  if (now < Layer.NextOpenNs) return AudioDeviceNews::None;
+  Layer.NextOpenNs = now + kReopenPeriodNs;
+  if (Layer.Fault == AudioFault::Unplug || !OpenDevice()) return AudioDeviceNews::None;
+  {
+    std::lock_guard<std::mutex> stream(Layer.StreamLock);
+    std::lock_guard<std::mutex> lock(Layer.ClockLock);
+    Layer.Clock.LatencyBytes = kLatencyBuffers * Layer.DeviceBufferBytes;
+    Layer.Clock.MaxLeadBytes = kMaxLeadBuffers * Layer.DeviceBufferBytes;
+    Layer.ResumedBytes = PlaybackClockResume(Layer.Clock, MonotonicNs());
+    SeekDecoder(Layer.ResumedBytes);
+    *resumedAt = Layer.ResumedBytes;
+  }
+  SDL_PauseAudioDevice(Layer.Device, 0);
+  Layer.Health = DeviceHealth::Live;
+  return AudioDeviceNews::Back;
 }
 
 bool AudioChannelPause(uint32_t stream) {
   if (!Layer.Initialised) return Fail(kAudioErrorInit);
   if (stream == 0 || stream != Layer.Stream) return Fail(kAudioErrorHandle);
-  if (Layer.Device) SDL_LockAudioDevice(Layer.Device);
-  if (Layer.Playing) RealTimeClockPause(Layer.Silent, MonotonicNs());
-  Layer.Playing = false;
-  if (Layer.Device) SDL_UnlockAudioDevice(Layer.Device);
+  std::lock_guard<std::mutex> streamLock(Layer.StreamLock);
+  if (Layer.Playing && !Layer.Held) {
+    const int64_t now = MonotonicNs();
+    std::lock_guard<std::mutex> lock(Layer.ClockLock);
+    PlaybackClockHold(Layer.Clock, now);
+    RealTimeClockPause(Layer.Silent, now);
+    Layer.Held = true;
+  }
   Layer.LastError = kAudioOk;
   return true;
 }
@@ -282,43 +415,52 @@ bool AudioChannelSetPosition(uint32_t stream, uint64_t bytes) {
   if (!Layer.Initialised) return Fail(kAudioErrorInit);
   if (stream == 0 || stream != Layer.Stream) return Fail(kAudioErrorHandle);
   bytes -= bytes % kMusicBytesPerFrame;
-  if (Layer.Device) SDL_LockAudioDevice(Layer.Device);
-  // Past the end the decoder has nothing to give: silence, while the position counts on.
-  Layer.Ended = mpg123_seek(Layer.Decoder, off_t(bytes / kMusicBytesPerFrame), SEEK_SET) < 0;
+  std::lock_guard<std::mutex> streamLock(Layer.StreamLock);
+  SeekDecoder(bytes);
   const int64_t now = MonotonicNs();
   {
     std::lock_guard<std::mutex> lock(Layer.ClockLock);
-    PlaybackClockRestartAt(Layer.Clock, bytes);
+    if (!Layer.Playing) {
+      PlaybackClockReset(Layer.Clock, kLatencyBuffers * Layer.DeviceBufferBytes,
+                         kMaxLeadBuffers * Layer.DeviceBufferBytes, kAudioStallNs, now);
+      Layer.Held = true;  // placed, not started: a play goes on from here
+      Layer.Clock.Held = true;
+    }
+    PlaybackClockRestartAt(Layer.Clock, bytes, now);
   }
   RealTimeClockStart(Layer.Silent, bytes, now);
-  if (!Layer.Playing) RealTimeClockPause(Layer.Silent, now);
+  if (Layer.Held) RealTimeClockPause(Layer.Silent, now);
   Layer.ScheduledBytes = bytes;
-  Layer.Started = true;
-  if (Layer.Device) SDL_UnlockAudioDevice(Layer.Device);
+  Layer.Playing = true;
   Layer.LastError = kAudioOk;
   return true;
 }
+
+void AudioSimulateFault(AudioFault fault) { Layer.Fault = fault; }
 
 int32_t AudioErrorGetCode() { return Layer.LastError; }
 
 bool AudioStop() {
   if (!Layer.Initialised) return Fail(kAudioErrorInit);
   if (Layer.Device) SDL_PauseAudioDevice(Layer.Device, 1);
+  Layer.Paused = true;
   Layer.LastError = kAudioOk;
   return true;
 }
 
 void AudioFree() {
-  if (Layer.Device) {
-    SDL_CloseAudioDevice(Layer.Device);  // waits for the callback to finish
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // The subsystem's end would close a device left behind, and wait for it.
+  if (Layer.DeviceOutput && CloseDevice() && !Layer.LeftBehind) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  {
+    std::lock_guard<std::mutex> stream(Layer.StreamLock);
+    Layer.Playing = false;
+    Layer.Held = false;
+    CloseDecoder();
   }
-  Layer.Device = 0;
-  Layer.Playing = false;
-  Layer.Started = false;
-  CloseDecoder();
+  Layer.DeviceOutput = false;
   Layer.Initialised = false;
   Layer.DeviceBufferBytes = 0;
+  Layer.Fault = AudioFault::None;
 }
 
 void AudioSetScheduledPosition(uint64_t bytes) { Layer.ScheduledBytes = bytes; }

@@ -76,6 +76,24 @@ int32_t AudioErrorGetCode();
 bool AudioStop();
 void AudioFree();
 
+// What became of the device output while the stream plays, for the log.
+enum class AudioDeviceNews : uint8_t { None, Stalled, Removed, Back };
+
+// Once a frame while playing: notices a device that has stalled (no callback
+// for kAudioStallNs) or been removed (SDL marks it stopped when it posts
+// SDL_AUDIODEVICEREMOVED), while the position runs on in real time from the
+// last heard one; tries the default device again at most once a second after
+// a removal; and says when sound is back, with the position it resumed at.
+AudioDeviceNews AudioWatchDevice(uint64_t* resumedAt);
+
+constexpr int64_t kAudioStallNs = 250000000;
+
+// Fault seam for tests: a device that stalls (it stops taking the stream's
+// data) or is unplugged (SDL reports it removed, and no default device can
+// be opened until the fault is cleared with None).
+enum class AudioFault : uint8_t { None, Stall, Unplug };
+void AudioSimulateFault(AudioFault fault);
+
 AudioOutput AudioSelectedOutput();
 // Schedule output: the position every later read returns.
 void AudioSetScheduledPosition(uint64_t bytes);
@@ -101,29 +119,52 @@ void PcmReaderClose(PcmReader* reader);
 // ---------------------------------------------------------------------------
 // Heard-position estimate of the Device output (pure, so it can be tested
 // with made-up callback timings)
+//
+// Between the device's callbacks the position runs on the monotonic clock,
+// at most MaxLeadBytes past the last one. A device that has not called back
+// for StallNs has stalled (or gone): from then the position runs on real
+// time from where the listener last heard it, so the show goes on silently,
+// and when the device takes data again it plays from that position.
 // ---------------------------------------------------------------------------
 
 struct PlaybackClock {
   uint64_t BytesPerSecond;  // 176400
   uint64_t LatencyBytes;    // queued between the callback and the listener
   uint64_t MaxLeadBytes;    // how far interpolation may run past the last callback
-  uint64_t StartBytes;      // the music position the stream (re)started at
-  uint64_t BytesQueued;     // handed to the device since then
-  int64_t AnchorNs;         // monotonic time of the last callback; -1: none yet
-  uint64_t AnchorBytes;     // heard at AnchorNs
+  int64_t StallNs;          // no callback for this long: the device has stalled
+  uint64_t BytesQueued;     // music position of the next byte handed to the device
+  int64_t StartNs;          // when the bytes began to be counted (the first callback is awaited from here)
+  int64_t AnchorNs;         // monotonic time of the last callback; -1: none since StartNs
+  uint64_t AnchorBytes;     // BytesQueued at AnchorNs
   uint64_t LastReported;    // the position never steps backwards
+  // Without the device: the position runs on real time from FreeBytes at FreeNs.
+  bool FreeRunning;
+  int64_t FreeNs;
+  uint64_t FreeBytes;
+  // Paused by the viewer: no callbacks are awaited (no stall), the position
+  // runs out what was handed over and stops there.
+  bool Held;
 };
 
-void PlaybackClockReset(PlaybackClock& c, uint64_t latencyBytes, uint64_t maxLeadBytes);
-// The stream goes on from music position `bytes` (a seek): the position reads
-// `bytes` until more than the queue has been handed over from there. A clock
-// that gets no callbacks (a paused stream) runs out its lead and stops where
-// the music handed over ends.
-void PlaybackClockRestartAt(PlaybackClock& c, uint64_t bytes);
+// Starts counting from position 0 at nowNs.
+void PlaybackClockReset(PlaybackClock& c, uint64_t latencyBytes, uint64_t maxLeadBytes, int64_t stallNs,
+                        int64_t nowNs);
 // The device asked for `bytes` more at monotonic time nowNs.
 void PlaybackClockOnCallback(PlaybackClock& c, uint64_t bytes, int64_t nowNs);
-// Heard position at nowNs, a multiple of 4 bytes.
+// Heard position at nowNs, a multiple of 4 bytes; notices a stall.
 uint64_t PlaybackClockPosition(PlaybackClock& c, int64_t nowNs);
+// The device is gone (removed): from nowNs the position runs on real time.
+void PlaybackClockLose(PlaybackClock& c, int64_t nowNs);
+// The device takes data again: returns the position it must play from (the
+// clock's at nowNs), from which the bytes handed over count again.
+uint64_t PlaybackClockResume(PlaybackClock& c, int64_t nowNs);
+// The viewer's pause and its end: the stream stops being fed at nowNs and
+// goes on from the music handed over (or, running free, from where it stood).
+void PlaybackClockHold(PlaybackClock& c, int64_t nowNs);
+void PlaybackClockGoOn(PlaybackClock& c, int64_t nowNs);
+// A seek: the stream goes on from music position `bytes`, which the position
+// reads until more than the queue has been handed over from there.
+void PlaybackClockRestartAt(PlaybackClock& c, uint64_t bytes, int64_t nowNs);
 
 // Bytes of music in the real time since startNs (0 before it), a multiple of
 // 4 bytes: the position of a silent clock started then.
@@ -164,6 +205,9 @@ void PauseMusic();
 void ResumeMusic();
 void SeekMusic(uint64_t bytes);
 void ReportBassError();
+// Once a frame while the music plays: a row of the log when the sound
+// device stalls, is removed, or plays again (AudioWatchDevice).
+void WatchSoundDevice();
 // Low 32 bits of the heard position, the value the clock divides.
 uint32_t MusicPosition();
 

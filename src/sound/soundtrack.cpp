@@ -62,6 +62,24 @@ void StopSound() {
   AudioFree();
 }
 
+void WatchSoundDevice() {
+  uint64_t at = 0;
+  char row[80];
+  switch (AudioWatchDevice(&at)) {
+    case AudioDeviceNews::None: return;
+    case AudioDeviceNews::Stalled: LogRow("sound device stalled: the show goes on silently"); break;
+    case AudioDeviceNews::Removed: LogRow("sound device removed: the show goes on silently"); break;
+    case AudioDeviceNews::Back: {
+      const uint64_t hundredths = at * 100 / kMusicBytesPerSecond;
+      std::snprintf(row, sizeof row, "sound device back: the music goes on at %" PRIu64 ":%02" PRIu64 ".%02" PRIu64,
+                    hundredths / 6000, hundredths / 100 % 60, hundredths % 100);
+      LogRow(row);
+      break;
+    }
+  }
+  ConsoleFlush();
+}
+
 void PauseMusic() {
   if (AudioSelectedOutput() == AudioOutput::Schedule) return;
   if (Sound.SilentClock) RealTimeClockPause(Sound.Silent, MonotonicNs());

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../full_disk_support.h"
 #include "../sound/mp3_fixture.h"
 #include "capture/capture_local.h"
 #include "base/base.h"
@@ -446,6 +447,62 @@ TEST_F(CaptureSession, AFailingFfmpegIsReportedWithItsWordsAndThePartialFileDele
   EXPECT_EQ(std::ifstream(s.File).rdbuf()->sgetc(), 'k');  // the old file is untouched
 }
 
+// ffmpeg failing in each way it can, played by a small script in its place
+// (its process id noted in a file): each ends the capture with the reason,
+// status 1, the partial file deleted and no ffmpeg left running. The stalls
+// are certain, not raced: the script never reads, and the pipes either hold
+// everything written (two frames of video) or cannot (twenty frames; a
+// second of sound in the audio pipe's 64 KiB).
+TEST_F(CaptureSession, AnEncoderThatDiesOrStallsEndsTheCaptureWithinTheBound) {
+  const std::string dir = Scratch("encoder");
+  fs::create_directories(dir + "/bin");
+  Soundtrack(3.0, dir);
+  const uint32_t stream = Sound.SoundStream;
+  struct Case {
+    const char* Name;
+    const char* Script;  // after: out=the output file; echo $$ >pid
+    int Fps, Frames;
+    bool Sound;
+    int32_t TimeoutMs;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"killed mid-capture, its output begun", "head -c 3000000 <&3 >/dev/null; echo partial >\"$out\"; kill -KILL $$",
+       10, 20, false, kEncoderTimeoutMs, "ffmpeg stopped reading the frames (ffmpeg was ended by signal 9, Killed)"},
+      {"stops taking frames", "exec sleep 600", 10, 20, false, 300, "ffmpeg took no frames for 0.3 s and was stopped"},
+      {"stops taking the sound", "exec sleep 600", 1, 1, true, 300, "ffmpeg took no sound for 0.3 s and was stopped"},
+      {"never finishes the file", "exec sleep 600", 1, 1, false, 300,
+       "ffmpeg did not finish the file within 0.3 s of the last frame and was stopped"},
+  };
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  for (const Case& c : cases) {
+    std::ofstream(dir + "/bin/ffmpeg") << "#!/bin/sh\nfor a; do out=${a#file:}; done\necho $$ >'" << dir
+                                       << "/pid'\n" << c.Script << "\n";
+    fs::permissions(dir + "/bin/ffmpeg", fs::perms::owner_all);
+    setenv("PATH", (dir + "/bin:" + path).c_str(), 1);
+    CaptureSettings s;
+    s.File = dir + "/show.mp4";
+    s.Fps = c.Fps;
+    s.EncoderTimeoutMs = c.TimeoutMs;
+    Sound.SoundStream = c.Sound ? stream : 0;
+    std::string err;
+    const int code = Capture(s, c.Frames, &err);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(code, kExitOutput) << c.Name;
+    const std::string last = err.substr(err.rfind("quellbrand: "));
+    EXPECT_NE(last.find("quellbrand: " + s.File + ": " + c.Message), std::string::npos) << c.Name << "\n" << err;
+    EXPECT_NE(last.find("no video written (the partial " + s.File + ".part was deleted)"), std::string::npos) << err;
+    EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 1) << "one line: " << last;
+    EXPECT_FALSE(fs::exists(s.File + ".part")) << c.Name;
+    EXPECT_FALSE(fs::exists(s.File)) << c.Name;
+    pid_t pid = 0;
+    std::ifstream(dir + "/pid") >> pid;
+    ASSERT_GT(pid, 0) << c.Name;
+    EXPECT_TRUE(kill(pid, 0) == -1 && errno == ESRCH) << c.Name << ": ffmpeg " << pid << " is still there";
+  }
+  Sound.SoundStream = stream;
+}
+
 TEST_F(CaptureSession, AnInterruptionStopsTheShowAndDeletesThePartialFile) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
   const std::string dir = Scratch("interrupted");
@@ -559,6 +616,25 @@ TEST(CaptureOptions, ParsedTogetherAndRefusedAlone) {
   EXPECT_EQ(o.Capture.Crf, 23);
   EXPECT_EQ(o.Capture.Fps, 30);
   EXPECT_TRUE(o.Capture.Force);
+}
+
+// F12 on a full disk: the reason named, and neither the picture cut short
+// nor its .part left behind (the number's reservation is given back too).
+TEST(Screenshots, AFullDiskLeavesNothingBehind) {
+  const test::FullDisk disk = test::MakeFullDisk(Scratch("full") + "/disk", 8192);
+  std::vector<Pixel> noise(kScreenPixels);
+  std::mt19937 random(7);
+  for (Pixel& p : noise) p = Pixel(random() & 0xFFFFFFu);  // beyond any compression
+  uint32_t next = 1;
+  char path[4096];
+  Status s;
+  {
+    const test::FileSizeLimit limit(disk);
+    s = WriteNumberedPng(noise.data(), disk.Dir.c_str(), next, path, sizeof path);
+  }
+  EXPECT_EQ(s.Code, kExitOutput) << disk.Why;
+  EXPECT_EQ(s.Message, disk.Dir + "/quellbrand-0001.png: cannot write: " + disk.Cause) << disk.Why;
+  EXPECT_TRUE(fs::is_empty(disk.Dir)) << disk.Why;
 }
 
 TEST(Screenshots, TakeTheFirstFreeNumberAndNeverReplaceAFile) {

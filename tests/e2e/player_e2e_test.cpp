@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "run_player.h"
 
 namespace fs = std::filesystem;
 
@@ -37,54 +38,9 @@ using qb::Pixel;
 
 namespace {
 
-const std::string kPlayer = QB_PLAYER;
-const std::string kData = QB_E2E_DATA;
+using namespace qb::test;
+
 const std::string kGolden = std::string(QB_E2E_DIR) + "/golden_frames.txt";
-
-struct Result {
-  int Code = -1;
-  std::string Out, Err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::string Temp(const std::string& name) {
-  return std::string(::testing::TempDir()) + "qb-e2e-" + std::to_string(getpid()) + "-" + name;
-}
-
-// Runs `env quellbrand args` through the shell, stdout and stderr kept apart.
-Result RunPlayer(const std::string& args, const std::string& env = "") {
-  const std::string err = Temp("stderr.txt");
-  const std::string cmd = env + " '" + kPlayer + "' " + args + " 2>'" + err + "'";
-  Result r;
-  std::FILE* p = popen(cmd.c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
-  const int status = pclose(p);
-  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.Err = Slurp(err);
-  return r;
-}
-
-bool HavePack() { return fs::exists(kData + "/.complete"); }
-
-// A copy of the pack made of links, so one file can be replaced cheaply.
-std::string LinkedPack(const std::string& name) {
-  const fs::path dir = Temp("pack-" + name);
-  fs::remove_all(dir);
-  for (const char* sub : {"images", "3d", "Sound"}) {
-    fs::create_directories(dir / sub);
-    for (const auto& e : fs::directory_iterator(fs::path(kData) / sub))
-      fs::create_symlink(e.path(), dir / sub / e.path().filename());
-  }
-  return dir.string();
-}
 
 void Replace(const std::string& pack, const std::string& file, const std::string& bytes) {
   fs::remove(fs::path(pack) / file);
@@ -335,12 +291,16 @@ TEST(Failures, AMissingOrBrokenSoundtrackIsReportedAndTheShowGoesOn) {
   }
 }
 
-TEST(Failures, ADisplayThatCannotOpenWritesErrorAndExitsZero) {
+// "error" in the log as before, but a failure a script or a launcher can
+// tell from a show that ran: status 69 and the reason on stderr.
+TEST(Failures, ADisplayThatCannotOpenWritesErrorAndFails) {
   if (!HavePack()) GTEST_SKIP() << "no data pack";
   const Result r = RunPlayer("--data '" + kData + "' --window",
                        "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy");
-  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Code, 69);
   EXPECT_EQ(r.Out, kBanner + kSoundRows + "error\n");
+  EXPECT_EQ(r.Err.rfind("quellbrand: ", 0), 0u) << r.Err;
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << "one line\n" << r.Err;
   EXPECT_NE(r.Err.find("--shot, --frames and --bench render without a display"), std::string::npos) << r.Err;
 }
 

@@ -140,6 +140,8 @@ struct Schedule {
   int32_t LastTick;
 };
 
+void PrintTo(const Schedule& s, std::ostream* os) { *os << s.Fps << " frames per second to tick " << s.LastTick; }
+
 class SeekPairs : public SeekExactness, public ::testing::WithParamInterface<Schedule> {};
 
 TEST_P(SeekPairs, AStartedShowDrawsWhatAShowFromZeroDraws) {

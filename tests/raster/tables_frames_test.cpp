@@ -105,6 +105,38 @@ TEST_F(RasterFrames, FadeScalesEveryByteByItsFactorByte) {
   }
 }
 
+// Every pixel of a random frame against the per-byte definitions, so that a
+// pass working on several pixels at once cannot mix up lanes or pixels.
+TEST_F(RasterFrames, FadeAndCrossfadeFollowTheirDefinitionOnEveryPixel) {
+  std::vector<Pixel> a(kWorkPixels), b(kWorkPixels);
+  for (int i = 0; i < kWorkPixels; ++i) {
+    a[i] = Random(0xFFFFFFFFu);
+    b[i] = Random(0xFFFFFFFFu);
+  }
+  for (const Pixel factor : {0x00CACACAu, 0xFF00FF01u, 0x80FF7F01u, Random(0xFFFFFFFFu)}) {
+    CopyBuffer(Raster.WorkBuffer, a.data());
+    FadeBuffer(Raster.WorkBuffer, factor);
+    for (int i = 0; i < kWorkPixels; ++i) {
+      Pixel expected = 0;
+      for (int k = 0; k < 4; ++k) expected |= ((a[i] >> 8 * k & 0xFF) * (factor >> 8 * k & 0xFF) >> 8) << 8 * k;
+      ASSERT_EQ(Raster.WorkBuffer[i], expected) << "fade by " << std::hex << factor << ", pixel " << std::dec << i;
+    }
+  }
+  for (const int f : {0, 1, 128, 255}) {
+    CrossfadeBuffers(a.data(), b.data(), Raster.WorkBuffer, uint8_t(f));
+    for (int i = 0; i < kWorkPixels; ++i) {
+      Pixel expected = a[i] & 0xFF000000u;
+      for (int k = 0; k < 3; ++k) {
+        const int x = int(a[i] >> 8 * k & 0xFF), y = int(b[i] >> 8 * k & 0xFF);
+        const int difference = (y - x) * f;
+        const int floored = difference >= 0 ? difference / 256 : -((-difference + 255) / 256);
+        expected |= Pixel(uint8_t(x + floored)) << 8 * k;
+      }
+      ASSERT_EQ(Raster.WorkBuffer[i], expected) << "crossfade " << f << ", pixel " << i;
+    }
+  }
+}
+
 TEST_F(RasterFrames, CrossfadeFloorsTheLaneDifference) {
   struct Case { Pixel first, second; uint8_t f; Pixel out; };
   const Case cases[] = {

@@ -1,4 +1,5 @@
 // The stereo pair: eye order, the two merge rules and the buffers it leaves.
+#include <algorithm>
 #include <vector>
 
 #include "render3d_test_support.h"
@@ -40,6 +41,19 @@ TEST_F(Stereo, SecondEyeRedBecomesBlue) {
       EXPECT_EQ(Raster.ScratchBuffer[kWorkPixels - 1], kBlackFar);
     }
   }
+}
+
+// Every pixel of the first eye's frame moves to the ScratchBuffer and the
+// WorkBuffer is cleared, whatever the frames hold.
+TEST_F(Stereo, BeginningTheSecondEyeMovesEveryPixel) {
+  std::vector<Pixel> first(kWorkPixels);
+  for (Pixel& p : first) p = Random(0xFFFFFFFFu);
+  std::copy(first.begin(), first.end(), Raster.WorkBuffer);
+  FillBuffer(Raster.ScratchBuffer, MakePixel(1, 2, 3, 4));
+  StereoBeginSecondEye();
+  EXPECT_EQ(std::vector<Pixel>(Raster.ScratchBuffer, Raster.ScratchBuffer + kWorkPixels), first);
+  EXPECT_EQ(std::vector<Pixel>(Raster.WorkBuffer, Raster.WorkBuffer + kWorkPixels),
+            std::vector<Pixel>(kWorkPixels, kBlackFar));
 }
 
 // Content that draws a red dot where the current eye sees the origin and

@@ -326,6 +326,8 @@ TEST(Conversions, NearestEvenWithIndefiniteForNaNAndOverflow) {
       {2147483647.4, 2147483647, 255},
       {2147483647.5, kMin, 0},
       {-2147483648.4, kMin, 0},
+      {-2147483648.5, kMin, 0}, {-2147483649.0, kMin, 0},
+      {-1.5, -2, 254},       {0.5, 0, 0},
       {1e300, kMin, 0},      {-std::numeric_limits<double>::infinity(), kMin, 0},
       {std::numeric_limits<double>::quiet_NaN(), kMin, 0},
   };

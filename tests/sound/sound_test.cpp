@@ -3,10 +3,14 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/base.h"
@@ -61,9 +65,9 @@ constexpr int64_t kBufferNs = int64_t(512 * 1e9 / 44100);
 
 TEST(PlaybackClock, SubtractsTheQueueAndInterpolatesBetweenCallbacks) {
   PlaybackClock c;
-  PlaybackClockReset(c, 2 * kBuffer, 2 * kBuffer);
-  EXPECT_EQ(PlaybackClockPosition(c, 0), 0u);  // nothing handed over yet
   int64_t now = 1000 * kMs;
+  PlaybackClockReset(c, 2 * kBuffer, 2 * kBuffer, kAudioStallNs, now);
+  EXPECT_EQ(PlaybackClockPosition(c, now), 0u);  // nothing handed over yet
   for (int i = 0; i < 10; ++i, now += kBufferNs) PlaybackClockOnCallback(c, kBuffer, now);
   now -= kBufferNs;  // the time of the last callback
   EXPECT_EQ(PlaybackClockPosition(c, now), 8 * kBuffer);
@@ -75,16 +79,16 @@ TEST(PlaybackClock, SubtractsTheQueueAndInterpolatesBetweenCallbacks) {
 
 TEST(PlaybackClock, StaysAtZeroWhileTheQueueFills) {
   PlaybackClock c;
-  PlaybackClockReset(c, 2 * kBuffer, 2 * kBuffer);
+  PlaybackClockReset(c, 2 * kBuffer, 2 * kBuffer, kAudioStallNs, 0);
   PlaybackClockOnCallback(c, kBuffer, 0);
   EXPECT_EQ(PlaybackClockPosition(c, kBufferNs / 2), 0u);
   // The first sample is heard one buffer after the first callback.
   EXPECT_NEAR(double(PlaybackClockPosition(c, kBufferNs + kBufferNs / 2)), double(kBuffer / 2), 8);
 }
 
-TEST(PlaybackClock, NeverStepsBackOnJitteryCallbacksAndWaitsForAStalledDevice) {
+TEST(PlaybackClock, NeverStepsBackOnJitteryCallbacksAndWaitsForALateOne) {
   PlaybackClock c;
-  PlaybackClockReset(c, 2 * kBuffer, 2 * kBuffer);
+  PlaybackClockReset(c, 2 * kBuffer, 2 * kBuffer, kAudioStallNs, 0);
   // Callbacks arrive early and late by up to 3 ms around their nominal time;
   // the position is read at 60 Hz in between.
   const int64_t jitter[] = {0, 3 * kMs, -2 * kMs, 2 * kMs, -3 * kMs, 1 * kMs};
@@ -107,24 +111,82 @@ TEST(PlaybackClock, NeverStepsBackOnJitteryCallbacksAndWaitsForAStalledDevice) {
       ASSERT_NEAR(double(p), expected, 176400 * 0.006) << t;
     }
   }
-  // No callback for a second: the position stops two buffers past what was
-  // heard at the last callback, which is everything handed over.
-  EXPECT_EQ(PlaybackClockPosition(c, 3000 * kMs), c.AnchorBytes);
+  // A late callback: the position waits two buffers past what was heard at
+  // the last one, which is everything handed over, and runs no further.
+  EXPECT_EQ(PlaybackClockPosition(c, c.AnchorNs + 100 * kMs), c.AnchorBytes);
+  EXPECT_EQ(PlaybackClockPosition(c, c.AnchorNs + kAudioStallNs), c.AnchorBytes);
+  EXPECT_FALSE(c.FreeRunning);
+}
+
+// Bytes of music in a span of real time.
+uint64_t BytesIn(int64_t ns) { return uint64_t(double(ns) * 176400 / 1e9); }
+
+// A device that stops calling back, read every quarter millisecond as the
+// show reads it, and one that goes away (removed): the position waits for a
+// late callback, runs on in real time from what was last heard once the
+// device has been silent for 250 ms (or from the moment it is gone), never
+// steps back, and where the device takes data again it plays from the
+// clock's position, the picture held until the sound has caught up.
+TEST(PlaybackClock, AStalledOrLostDeviceIsFollowedInRealTimeAndPlaysOnFromTheClocksPosition) {
+  struct Case {
+    const char* Name;
+    int64_t FaultAt;  // no callback from here (the start: none at all) until two seconds later
+    bool Lost;        // removed then, rather than stalled
+  };
+  for (const Case& k : {Case{"stalled", 1000 * kMs, false}, Case{"removed", 1000 * kMs, true},
+                        Case{"never called back", 0, false}}) {
+    PlaybackClock c;
+    PlaybackClockReset(c, 2 * kBuffer, 2 * kBuffer, kAudioStallNs, 0);
+    const int64_t backAt = k.FaultAt + 2000 * kMs, end = backAt + 1000 * kMs;
+    int64_t nextCallback = 0, freeFrom = 0;
+    uint64_t last = 0, heardAtFault = 0, resumedAt = 0;
+    for (int64_t t = 0; t < end; t += kMs / 4) {
+      if (t == k.FaultAt) {
+        // What the listener last heard, and when the position runs free: at
+        // once for a removed device, else 250 ms after the last callback.
+        heardAtFault = k.Lost ? PlaybackClockPosition(c, t) : c.AnchorBytes;
+        freeFrom = k.Lost ? t : std::max<int64_t>(0, c.AnchorNs) + kAudioStallNs;
+        if (k.Lost) PlaybackClockLose(c, t);
+      }
+      const bool silent = t >= k.FaultAt && t < backAt;
+      if (t >= nextCallback && !silent) {
+        if (c.FreeRunning) {
+          resumedAt = PlaybackClockResume(c, t);
+          EXPECT_GE(resumedAt, last) << k.Name;
+          EXPECT_LE(resumedAt, last + BytesIn(kMs / 4) + 4) << k.Name << ": the clock's position at that moment";
+        }
+        PlaybackClockOnCallback(c, kBuffer, t);
+        nextCallback = t + kBufferNs;
+      }
+      const uint64_t p = PlaybackClockPosition(c, t);
+      ASSERT_GE(p, last) << k.Name << " at " << t / kMs << " ms";
+      last = p;
+      if (silent && t > freeFrom) {
+        ASSERT_TRUE(c.FreeRunning) << k.Name << " at " << t / kMs << " ms";
+        ASSERT_NEAR(double(p), double(heardAtFault + BytesIn(t - freeFrom)), 8) << k.Name << " at " << t / kMs << " ms";
+      }
+    }
+    EXPECT_FALSE(c.FreeRunning) << k.Name;
+    EXPECT_GT(resumedAt, heardAtFault + BytesIn(1700 * kMs)) << k.Name;
+    // A second after the device came back, the callbacks drive the position
+    // again: the bytes handed over from the resumed position, less the queue.
+    EXPECT_NEAR(double(last), double(c.AnchorBytes - 2 * kBuffer + BytesIn(end - kMs / 4 - c.AnchorNs)), 8) << k.Name;
+    EXPECT_GT(c.AnchorBytes, resumedAt + BytesIn(900 * kMs)) << k.Name;
+  }
 }
 
 // A seek restarts the count at the new position: it reads that position
-// until more than the queue has been handed over from there, and a clock
-// without callbacks (paused) stops where the music handed over ends.
-TEST(PlaybackClock, ARestartCountsFromItsPositionAndAPauseStopsAtWhatWasHandedOver) {
+// until more than the queue has been handed over from there.
+TEST(PlaybackClock, ARestartCountsFromItsPosition) {
   PlaybackClock c;
-  PlaybackClockReset(c, 2 * kBuffer, 2 * kBuffer);
+  PlaybackClockReset(c, 2 * kBuffer, 2 * kBuffer, kAudioStallNs, 0);
   int64_t now = 0;
   for (int i = 0; i < 20; ++i, now += kBufferNs) PlaybackClockOnCallback(c, kBuffer, now);
   const uint64_t before = PlaybackClockPosition(c, now);
   ASSERT_GT(before, 10 * kBuffer);
 
   const uint64_t target = 1000003;  // not on a sample: rounded down to one
-  PlaybackClockRestartAt(c, target);
+  PlaybackClockRestartAt(c, target, now);
   EXPECT_EQ(PlaybackClockPosition(c, now), target & ~3ull);
   struct Step {
     int Callbacks;        // more buffers handed over from the target
@@ -136,7 +198,7 @@ TEST(PlaybackClock, ARestartCountsFromItsPositionAndAPauseStopsAtWhatWasHandedOv
       {1, 0, 0},                     // two: the first of them is about to be heard
       {1, 0, kBuffer},               // three: one buffer of the new music heard
       {0, kBufferNs / 2, kBuffer + kBuffer / 2},
-      {0, 10 * kBufferNs, 3 * kBuffer},  // no more callbacks (paused): stops at all that was handed over
+      {0, 10 * kBufferNs, 3 * kBuffer},  // a late callback: it waits at all that was handed over
   };
   int64_t last = now;
   for (const Step& s : steps) {
@@ -146,6 +208,46 @@ TEST(PlaybackClock, ARestartCountsFromItsPositionAndAPauseStopsAtWhatWasHandedOv
     }
     EXPECT_NEAR(double(PlaybackClockPosition(c, last + s.AfterLastNs)), double((target & ~3ull) + s.Expected), 8)
         << s.Callbacks << " callbacks, " << s.AfterLastNs << " ns after";
+  }
+}
+
+// Paused, the position runs out what was handed over and stands there for as
+// long as the pause lasts (no stall is taken for it); going on, it counts
+// from there once the device takes the music again. A seek while paused
+// stands at its position. Running free (no device), a pause stands at once.
+TEST(PlaybackClock, APauseStandsWhereTheMusicHandedOverEndsAndGoesOnFromThere) {
+  for (const bool free : {false, true}) {
+    SCOPED_TRACE(free ? "running free" : "on the device");
+    PlaybackClock c;
+    PlaybackClockReset(c, 2 * kBuffer, 2 * kBuffer, kAudioStallNs, 0);
+    int64_t now = 0;
+    for (int i = 0; i < 20; ++i, now += kBufferNs) PlaybackClockOnCallback(c, kBuffer, now);
+    const int64_t lastCallback = now - kBufferNs;
+    if (free) PlaybackClockLose(c, lastCallback);
+    const uint64_t atPause = PlaybackClockPosition(c, lastCallback);
+    PlaybackClockHold(c, lastCallback);
+    const uint64_t handed = c.BytesQueued;
+    const uint64_t stands = free ? atPause : handed;
+    EXPECT_EQ(PlaybackClockPosition(c, lastCallback + 100 * kMs), stands);
+    EXPECT_EQ(PlaybackClockPosition(c, lastCallback + 10 * kAudioStallNs), stands) << "no stall while paused";
+    EXPECT_FALSE(c.FreeRunning && !free);
+
+    const int64_t goOn = lastCallback + 20 * kAudioStallNs;
+    PlaybackClockGoOn(c, goOn);
+    EXPECT_EQ(PlaybackClockPosition(c, goOn), stands);
+    if (!free) {
+      // The first buffer after the pause: the position holds until it is heard.
+      PlaybackClockOnCallback(c, kBuffer, goOn + kMs);
+      EXPECT_EQ(PlaybackClockPosition(c, goOn + kMs), stands);
+      PlaybackClockOnCallback(c, kBuffer, goOn + kMs + kBufferNs);
+      PlaybackClockOnCallback(c, kBuffer, goOn + kMs + 2 * kBufferNs);
+      EXPECT_EQ(PlaybackClockPosition(c, goOn + kMs + 2 * kBufferNs), stands + kBuffer);
+    } else {
+      EXPECT_NEAR(double(PlaybackClockPosition(c, goOn + 1000 * kMs)), double(stands + 176400), 8);
+    }
+    PlaybackClockHold(c, goOn + 2000 * kMs);
+    PlaybackClockRestartAt(c, 4 * 176400, goOn + 2000 * kMs);
+    EXPECT_EQ(PlaybackClockPosition(c, goOn + 5000 * kMs), 4u * 176400) << "a seek while paused stands";
   }
 }
 
@@ -402,6 +504,70 @@ TEST_F(DiskDevice, ASeekPlaysOnFromItsSample) {
     ASSERT_TRUE(AudioStart());
     stream_ = AudioStreamCreateFile(Temp("noise.mp3"));
     ASSERT_NE(stream_, 0u);
+  }
+}
+
+// The device output on SDL's dummy driver (a device that takes data at its
+// own pace), stalled and then unplugged through the layer's fault seam, the
+// show's per-frame watch running as it runs in the show: the music clock
+// never steps back and keeps going in the silence, the log says what
+// happened, and the sound comes back at the clock's position. Every wait is
+// a poll with a bound.
+TEST_F(SoundLayer, AStalledOrUnpluggedDeviceLeavesTheClockRunningAndPlaysOnFromIt) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  AudioSelectOutput(AudioOutput::Device);
+  InitSound(test::WriteToneMp3(Temp("long.mp3"), 44100, 2, 20.0));
+  if (!AudioSilenceReason().empty()) GTEST_SKIP() << "no SDL dummy audio: " << AudioSilenceReason();
+  ASSERT_NE(Sound.SoundStream, 0u);
+  StartMusic();
+  ClockInit(Music, 100.0);
+
+  uint32_t last = 0;
+  // Reads the clock as a frame does until done() or the bound; false on the bound.
+  auto frames = [&](const std::function<bool()>& done) {
+    const int64_t bound = MonotonicNs() + 10000 * kMs;
+    while (MonotonicNs() < bound) {
+      WatchSoundDevice();
+      const uint32_t p = MusicPosition();
+      if (p < last) ADD_FAILURE() << "stepped back from " << last << " to " << p;
+      last = std::max(last, p);
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  };
+  auto logged = [&](const std::string& row) { return [&, row] { return Log().find(row) != std::string::npos; }; };
+  const uint32_t quarterSecond = kMusicBytesPerSecond / 4;
+  ASSERT_TRUE(frames([&] { return last > quarterSecond; })) << "the music never started";
+
+  struct Case {
+    AudioFault Fault;
+    const char* Row;
+  };
+  for (const Case& c : {Case{AudioFault::Stall, "sound device stalled: the show goes on silently"},
+                        Case{AudioFault::Unplug, "sound device removed: the show goes on silently"}}) {
+    AudioSimulateFault(c.Fault);
+    ASSERT_TRUE(frames(logged(c.Row))) << c.Row << "\n" << Log();
+    const uint32_t silentFrom = last;
+    EXPECT_TRUE(frames([&] { return last > silentFrom + quarterSecond; })) << c.Row << ": the clock stopped";
+    const uint32_t beforeBack = last;
+    AudioSimulateFault(AudioFault::None);
+    const size_t rows = Log().size();
+    ASSERT_TRUE(frames([&] { return Log().find("sound device back: the music goes on at ", rows) != std::string::npos; }))
+        << c.Row << "\n" << Log();
+    const uint32_t afterBack = last;
+    // Where the sound took up again: the clock's position at that moment.
+    const std::string log = Log();
+    unsigned minutes = 0, seconds = 0, hundredths = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.find("the music goes on at ", rows), "the music goes on at %u:%u.%u",
+                          &minutes, &seconds, &hundredths),
+              3)
+        << log;
+    const double resumed = minutes * 60 + seconds + hundredths / 100.0;
+    EXPECT_GE(resumed, double(beforeBack) / kMusicBytesPerSecond - 0.01) << c.Row;
+    EXPECT_LE(resumed, double(afterBack) / kMusicBytesPerSecond) << c.Row;
+    // And the device drives the clock again.
+    EXPECT_TRUE(frames([&] { return last > afterBack + quarterSecond; })) << c.Row;
   }
 }
 

@@ -1,0 +1,291 @@
+// The vector span kernels against the scalar reference: every path this
+// build and processor can run draws exactly the reference's pixels, for each
+// pixel rule, on hand-picked triangles, on random ones and on random halves
+// given to the kernels directly; and the table-free colour multiply equals
+// MulTable for all 65536 entries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "raster/raster.h"
+#include "raster/span_kernels.h"
+
+namespace qb {
+namespace {
+
+struct Rule {
+  const char* name;
+  uint8_t shadingMode, depthFlag, blend;
+  HalfKernel SpanKernelSet::*kernel;
+};
+const Rule kRules[] = {
+    {"texture", 0, 0, 0, &SpanKernelSet::Texture},
+    {"shaded", 1, 0, 0, &SpanKernelSet::Shaded},
+    {"shaded depth", 2, 1, 0, &SpanKernelSet::ShadedDepth},
+    {"shaded add", 1, 1, 1, &SpanKernelSet::ShadedAdd},
+};
+
+const SpanKernelSet& KernelSet(SpanPath path) {
+  switch (path) {
+    case SpanPath::Sse2: return Sse2SpanKernels;
+    case SpanPath::Avx2: return Avx2SpanKernels;
+    case SpanPath::Simd128: return Simd128SpanKernels;
+    case SpanPath::Scalar: break;
+  }
+  return ScalarSpanKernels;
+}
+
+std::vector<SpanPath> FastPaths() {
+  std::vector<SpanPath> paths;
+  for (const SpanPath p : {SpanPath::Sse2, SpanPath::Avx2, SpanPath::Simd128}) {
+    if (SpanPathAvailable(p)) paths.push_back(p);
+  }
+  return paths;
+}
+
+ScreenVertex V(int32_t x, int32_t y, uint8_t u, uint8_t v, uint8_t r, uint8_t g, uint8_t b, uint8_t d) {
+  return ScreenVertex{x, y, u, v, 0, 0, r, g, b, d};
+}
+
+struct Triangle {
+  ScreenVertex a, b, c;
+};
+
+struct Case {
+  const char* name;
+  std::vector<Triangle> triangles;
+};
+
+// Triangles chosen for their edge cases; each case is drawn on its own.
+std::vector<Case> HandPickedCases() {
+  std::vector<Case> cases;
+  cases.push_back({"single pixel", {{V(10, 10, 5, 6, 200, 100, 50, 10), V(11, 10, 9, 9, 9, 9, 9, 9),
+                                     V(10, 11, 1, 2, 3, 4, 5, 6)}}});
+  // Rows of every width from 1 to 40: every tail length after whole steps.
+  Case widths{"row widths 1..40", {}};
+  for (int w = 1; w <= 40; ++w) {
+    const int y = 2 * w;
+    widths.triangles.push_back({V(w, y, 0, 0, 255, 128, 7, 0), V(w + w, y, 255, 255, 1, 2, 3, 255),
+                                V(w, y + 1, 17, 200, 90, 91, 92, 93)});
+  }
+  cases.push_back(widths);
+  cases.push_back({"whole frame", {{V(-20, -20, 0, 0, 255, 255, 255, 0), V(700, -20, 255, 0, 0, 128, 255, 255),
+                                    V(-20, 450, 0, 255, 128, 0, 64, 128)}}});
+  cases.push_back({"huge beyond 16 bits", {{V(-70000, -90000, 3, 4, 5, 6, 7, 8),
+                                            V(90000, 100, 250, 251, 252, 253, 254, 255),
+                                            V(160, 300000, 128, 129, 130, 131, 132, 133)}}});
+  cases.push_back({"slivers", {{V(0, 0, 0, 0, 255, 255, 255, 0), V(319, 1, 255, 255, 0, 0, 0, 255),
+                                V(0, 2, 128, 0, 10, 20, 30, 40)},
+                               {V(100, 0, 0, 0, 99, 98, 97, 96), V(101, 199, 255, 7, 1, 2, 3, 4),
+                                V(100, 199, 3, 200, 250, 240, 230, 220)},
+                               {V(5, 50, 10, 10, 255, 0, 255, 9), V(314, 51, 240, 10, 0, 255, 0, 9),
+                                V(6, 52, 10, 240, 128, 128, 128, 9)}}});
+  cases.push_back({"partly off every edge", {{V(-50, 20, 0, 0, 255, 200, 150, 5), V(40, -30, 255, 0, 100, 50, 0, 60),
+                                              V(20, 90, 0, 255, 0, 50, 100, 250)},
+                                             {V(280, 150, 0, 0, 255, 255, 255, 0), V(400, 180, 255, 255, 0, 0, 0, 255),
+                                              V(300, 260, 60, 70, 80, 90, 100, 110)}}});
+  cases.push_back({"off-screen", {{V(-100, 10, 0, 0, 1, 1, 1, 1), V(-10, 10, 9, 9, 9, 9, 9, 9),
+                                   V(-50, 80, 5, 5, 5, 5, 5, 5)},
+                                  {V(330, 10, 0, 0, 1, 1, 1, 1), V(400, 30, 9, 9, 9, 9, 9, 9),
+                                   V(350, 80, 5, 5, 5, 5, 5, 5)},
+                                  {V(10, -80, 0, 0, 1, 1, 1, 1), V(90, -30, 9, 9, 9, 9, 9, 9),
+                                   V(50, -1, 5, 5, 5, 5, 5, 5)}}});
+  // Lanes that cross 255 -> 0 within a row, steps near +-128 per pixel (the
+  // 16-bit gradient wraps), and texture coordinates repeating many times.
+  cases.push_back({"lane wrap", {{V(0, 100, 250, 5, 250, 5, 250, 250), V(60, 100, 10, 250, 10, 250, 10, 5),
+                                  V(0, 101, 250, 5, 250, 5, 250, 250)},
+                                 {V(0, 110, 0, 255, 0, 255, 0, 255), V(2, 110, 255, 0, 255, 0, 255, 0),
+                                  V(0, 140, 0, 255, 0, 255, 0, 255)},
+                                 {V(0, 150, 0, 0, 0, 0, 0, 0), V(319, 151, 255, 255, 255, 255, 255, 255),
+                                  V(3, 190, 255, 0, 255, 0, 255, 0)}}});
+  cases.push_back({"extreme shades and depths", {{V(10, 10, 0, 0, 0, 0, 0, 0), V(200, 10, 255, 0, 0, 0, 0, 0),
+                                                  V(10, 60, 0, 255, 0, 0, 0, 0)},
+                                                 {V(10, 70, 0, 0, 255, 255, 255, 255),
+                                                  V(200, 70, 255, 0, 255, 255, 255, 255),
+                                                  V(10, 120, 0, 255, 255, 255, 255, 255)}}});
+  return cases;
+}
+
+class SpanPaths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RasterInit();
+    CreateWorkBuffers();
+    std::mt19937 rng(4242);
+    texture_.resize(kTexturePixels);
+    for (Pixel& t : texture_) t = Pixel(rng());
+    background_.resize(kWorkPixels);
+    for (Pixel& p : background_) p = Pixel(rng());
+  }
+
+  // The frame a list of triangles gives on `path`, from a fresh rasteriser
+  // (so both paths start from the same gradient history).
+  std::vector<Pixel> Draw(SpanPath path, const Rule& rule, const std::vector<Triangle>& triangles) {
+    RasterInit();
+    EXPECT_EQ(UseSpanPath(path), path);
+    SetRenderTarget(kWorkWidth, kWorkHeight, Raster.WorkBuffer);
+    Raster.CurrentTexture = texture_.data();
+    SelectSpanMode(rule.shadingMode, 0, rule.depthFlag, rule.blend);
+    std::copy(background_.begin(), background_.end(), Raster.WorkBuffer);
+    for (const Triangle& t : triangles) DrawTriangle(t.a, t.b, t.c);
+    return std::vector<Pixel>(Raster.WorkBuffer, Raster.WorkBuffer + kWorkPixels);
+  }
+
+  void ExpectSameFrames(const std::vector<Triangle>& triangles, const std::string& what) {
+    for (const Rule& rule : kRules) {
+      const std::vector<Pixel> reference = Draw(SpanPath::Scalar, rule, triangles);
+      ASSERT_NE(reference, background_) << what << ", " << rule.name << ": the case draws nothing";
+      for (const SpanPath path : FastPaths()) {
+        const std::vector<Pixel> fast = Draw(path, rule, triangles);
+        for (int i = 0; i < kWorkPixels; ++i) {
+          ASSERT_EQ(fast[i], reference[i]) << what << ", " << rule.name << ", " << SpanPathName(path)
+                                           << " path, pixel " << i % kWorkWidth << "," << i / kWorkWidth;
+        }
+      }
+    }
+  }
+
+  std::vector<Pixel> texture_;
+  std::vector<Pixel> background_;
+};
+
+TEST_F(SpanPaths, TheBuildOffersAVectorPathWhereItCan) {
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+  EXPECT_NE(BestSpanPath(), SpanPath::Scalar);
+#endif
+  RasterInit();
+  EXPECT_EQ(CurrentSpanPath(), BestSpanPath());
+  for (const SpanPath p : FastPaths()) std::printf("span path available: %s\n", SpanPathName(p));
+}
+
+TEST_F(SpanPaths, HandPickedTrianglesMatchTheReference) {
+  for (const Case& c : HandPickedCases()) {
+    // A case that draws nothing visible would prove nothing; "off-screen"
+    // is drawn together with a visible triangle for that reason.
+    std::vector<Triangle> triangles = c.triangles;
+    triangles.push_back({V(150, 150, 1, 2, 200, 201, 202, 3), V(170, 150, 40, 50, 60, 70, 80, 90),
+                         V(150, 170, 200, 100, 0, 50, 100, 150)});
+    ExpectSameFrames(triangles, c.name);
+  }
+}
+
+TEST_F(SpanPaths, RandomTrianglesMatchTheReference) {
+  std::mt19937 rng(777);
+  for (int batch = 0; batch < 8; ++batch) {
+    std::vector<Triangle> triangles(250);
+    for (Triangle& t : triangles) {
+      // Mostly around the frame, some small, a few far outside it.
+      const int spread = batch % 3 == 0 ? 12 : batch % 3 == 1 ? 120 : 900;
+      const int cx = int(rng() % 400) - 40, cy = int(rng() % 280) - 40;
+      for (ScreenVertex* v : {&t.a, &t.b, &t.c}) {
+        v->X = cx + int(rng() % uint32_t(2 * spread + 1)) - spread;
+        v->Y = cy + int(rng() % uint32_t(2 * spread + 1)) - spread;
+        uint8_t* bytes = &v->U;
+        for (int k = 0; k < 8; ++k) bytes[k] = uint8_t(rng());
+      }
+    }
+    ExpectSameFrames(triangles, "random batch " + std::to_string(batch));
+  }
+}
+
+// The half kernels alone on random halves of a small target with a guard
+// band: edges anywhere from far left to far right of it, crossing or not,
+// random lanes, steps and gradients, rows of every width. Every start and
+// step value's wrap, independent of DrawTriangle's set-up.
+TEST_F(SpanPaths, RandomHalvesMatchTheReference) {
+  std::mt19937 rng(31337);
+  constexpr int kWidth = 75, kHeight = 24, kGuard = 64;
+  std::vector<Pixel> before(kWidth * kHeight + 2 * kGuard), reference, fast;
+  auto randomX = [&] {
+    // Columns -100..174 with a random fraction; a few far beyond 16 bits.
+    if (rng() % 16 == 0) return int32_t(rng());
+    return int32_t((int(rng() % 275) - 100) * 65536 + int(rng() % 65536));
+  };
+  auto randomXStep = [&] {
+    switch (rng() % 4) {
+      case 0: return int32_t(rng());                              // anything
+      case 1: return int32_t(int(rng() % 20001) - 10000) * 16;    // a few columns per row
+      default: return int32_t(int(rng() % 131073) - 65536);       // within a column per row
+    }
+  };
+  for (int trial = 0; trial < 4000; ++trial) {
+    HalfSpans h{};
+    h.Buffer = nullptr;
+    h.Width = kWidth;
+    h.Texture = texture_.data();
+    h.FirstRow = int32_t(rng() % kHeight);
+    h.EndRow = h.FirstRow + 1 + int32_t(rng() % uint32_t(kHeight - h.FirstRow));
+    for (EdgeLanes* e : {&h.Short, &h.Long}) {
+      e->X = randomX();
+      e->XStep = randomXStep();
+      e->T = uint32_t(rng());
+      e->TStep = uint32_t(rng());
+      e->S = uint64_t(rng()) << 32 | uint32_t(rng());
+      e->SStep = uint64_t(rng()) << 32 | uint32_t(rng());
+    }
+    h.GradientT = uint32_t(rng());
+    h.GradientS = uint64_t(rng()) << 32 | uint32_t(rng());
+    // Now and then small depth steps, up or down, so that the depth test
+    // flips within a row.
+    if (trial % 4 == 0) h.GradientS = (h.GradientS & 0x0000FFFFFFFFFFFFu) | uint64_t(int64_t(rng() % 64) - 32) << 48;
+    for (Pixel& p : before) p = Pixel(rng());
+    for (const Rule& rule : kRules) {
+      reference = before;
+      h.Buffer = reference.data() + kGuard;
+      (ScalarSpanKernels.*rule.kernel)(h);
+      ASSERT_TRUE(std::equal(before.begin(), before.begin() + kGuard, reference.begin()) &&
+                  std::equal(before.end() - kGuard, before.end(), reference.end() - kGuard))
+          << "the reference wrote outside the target";
+      for (const SpanPath path : FastPaths()) {
+        fast = before;
+        h.Buffer = fast.data() + kGuard;
+        (KernelSet(path).*rule.kernel)(h);
+        ASSERT_EQ(fast, reference) << rule.name << ", " << SpanPathName(path) << " path, trial " << trial << ", rows "
+                                   << h.FirstRow << ".." << h.EndRow;
+      }
+    }
+  }
+}
+
+// A target that holds its own texture: rows that overlap the texture read
+// texels the same row wrote a moment before, as the reference does.
+TEST_F(SpanPaths, ARowOverItsOwnTextureReadsWhatItWrote) {
+  constexpr int kWidth = 256, kHeight = 320;
+  for (const Rule& rule : kRules) {
+    std::vector<std::vector<Pixel>> frames;
+    for (const SpanPath path : {SpanPath::Scalar, BestSpanPath()}) {
+      std::vector<Pixel> target(kWidth * kHeight);
+      std::mt19937 rng(5);
+      for (Pixel& p : target) p = Pixel(rng());
+      RasterInit();
+      UseSpanPath(path);
+      SetRenderTarget(kWidth, kHeight, target.data());
+      Raster.CurrentTexture = target.data() + 32 * kWidth;  // rows 32..287
+      SelectSpanMode(rule.shadingMode, 0, rule.depthFlag, rule.blend);
+      // Every pixel of the first triangle samples texel 0, the first pixel
+      // of row 32, which that row overwrites before its other pixels sample it.
+      DrawTriangle(V(0, 0, 0, 0, 255, 255, 255, 0), V(256, 0, 0, 0, 255, 255, 255, 0),
+                   V(0, 300, 0, 0, 255, 255, 255, 0));
+      DrawTriangle(V(1, 30, 0, 0, 200, 100, 50, 0), V(250, 30, 249, 0, 200, 100, 50, 0),
+                   V(1, 40, 0, 0, 200, 100, 50, 0));
+      frames.push_back(target);
+    }
+    EXPECT_EQ(frames[0], frames[1]) << rule.name;
+  }
+}
+
+TEST(SpanArithmetic, DivideBy255FormsEqualMulTableForEveryEntry) {
+  RasterInit();
+  for (uint32_t a = 0; a < 256; ++a) {
+    for (uint32_t b = 0; b < 256; ++b) {
+      ASSERT_EQ(MulDiv255(a, b), MulTable[a * 256 + b]) << a << "*" << b;
+      ASSERT_EQ(MulDiv255High(a, b), MulTable[a * 256 + b]) << a << "*" << b;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qb
