@@ -19,6 +19,10 @@ qb_test_packages=(
   clang libclang-rt-14-dev
   ffmpeg xvfb xauth xdotool x11-utils
 )
+# The browser build (./run --web and ./test) and the browser the tests drive
+# (./test only). emscripten brings clang, binaryen and node with it.
+qb_web_packages=(emscripten)
+qb_browser_test_packages=(chromium)
 
 # qb_install_missing PACKAGE...
 qb_install_missing() {
@@ -65,4 +69,16 @@ qb_build() {
   shift
   cmake -S "$QB_ROOT" -B "$QB_ROOT/$dir" -G Ninja "$@" >/dev/null &&
     cmake --build "$QB_ROOT/$dir" --parallel "$(nproc)"
+}
+
+# Configure and build the browser build: qb_build_web DIR [cmake options...]
+# Debian's emcc runs its JavaScript tools under node, which finds Debian's
+# acorn only on NODE_PATH; the system's emscripten cache is complete, so
+# EM_CACHE stays as the user has it.
+qb_build_web() {
+  local dir=$1
+  shift
+  NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs \
+    emcmake cmake -S "$QB_ROOT" -B "$QB_ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null &&
+    NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs cmake --build "$QB_ROOT/$dir" --parallel "$(nproc)"
 }

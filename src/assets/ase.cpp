@@ -1,7 +1,10 @@
 // The ASE scene reader. It walks the exporter's fixed line order and takes
 // each line apart by scanning for blanks and tabs, without checking most
 // keywords; a scan that runs out of line stops at its end, so a field of a
-// malformed line is the rest of the line or empty, and converts to 0.
+// malformed line is the rest of the line or empty, and converts to 0. A list
+// that the end of the file cuts short ends there: the lines it lacks make up
+// no vertices, faces or normals, and a count far beyond the file costs
+// nothing.
 //
 // Indices come straight from the file: a face whose vertex (after the mesh's
 // vertex base) falls outside the object's capacity is not stored, and a
@@ -9,6 +12,7 @@
 // stored either. Faces may still name cleared vertices below the capacity.
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 
 #include "assets/assets_local.h"
 
@@ -32,18 +36,37 @@ struct LineReader {
   const uint8_t* Data;
   size_t Size;
   size_t Position;
+  // Where the next CR and the next LF at or after Position are (Size: none
+  // left), each found by one memchr that is repeated only once Position has
+  // passed it: every byte is searched at most once per character, whatever
+  // the line ends.
+  size_t NextCr = 0;
+  size_t NextLf = 0;
+  bool Searched = false;
 
   bool Eof() const { return Position >= Size; }
 
+  size_t Find(uint8_t c, size_t& next) {
+    if (Searched && next >= Position) return next;
+    const void* at = std::memchr(Data + Position, c, Size - Position);
+    next = at ? static_cast<size_t>(static_cast<const uint8_t*>(at) - Data) : Size;
+    return next;
+  }
+
   // Past the end every line reads empty.
   std::string_view Next() {
+    if (Eof()) return {};
     const size_t start = Position;
-    while (Position < Size && Data[Position] != '\r' && Data[Position] != '\n') ++Position;
-    const size_t length = Position - start;
+    const size_t cr = Find('\r', NextCr);
+    const size_t lf = Find('\n', NextLf);
+    Searched = true;
+    const size_t end = cr < lf ? cr : lf;
+    Position = end;
     if (Position < Size) {
-      if (Data[Position] == '\r' && Position + 1 < Size && Data[Position + 1] == '\n') ++Position;
+      if (Position == cr && Position + 1 == lf) ++Position;
       ++Position;
     }
+    const size_t length = end - start;
     return std::string_view(reinterpret_cast<const char*>(Data + start),
                             length < kLineMax ? length : kLineMax);
   }
@@ -183,22 +206,22 @@ Status ParseAse(const uint8_t* data, size_t size, std::string_view displayName, 
         line.size() > kFaceCountPrefix ? IntegerOrZero(line.substr(kFaceCountPrefix)) : 0;
 
     in.Skip(1);  // vertex list header
-    for (int i = 0; i < vertexCount; ++i) {
+    for (int i = 0; i < vertexCount && !in.Eof(); ++i) {
       const MeshVector v = ReadVertexLine(in.Next());
       MeshAddVertex(m, -v.X, v.Y, v.Z);  // the exporter's x runs the other way
     }
 
     in.Skip(2);  // vertex list end, face list header
-    stored.reset();
-    for (int f = 0; f < faceCount; ++f) {
+    for (int f = 0; f < faceCount && !in.Eof(); ++f) {
       int16_t corners[3];
       ReadFaceLine(in.Next(), corners);
       const int32_t a = corners[0] + vertexBase;
       const int32_t b = corners[1] + vertexBase;
       const int32_t c = corners[2] + vertexBase;
-      if (!InCapacity(a) || !InCapacity(b) || !InCapacity(c)) continue;
       const int16_t before = m.FaceCount;
-      MeshAddFace(m, static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(c));
+      if (InCapacity(a) && InCapacity(b) && InCapacity(c)) {
+        MeshAddFace(m, static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(c));
+      }
       stored[f] = m.FaceCount != before;
     }
 
@@ -208,8 +231,9 @@ Status ParseAse(const uint8_t* data, size_t size, std::string_view displayName, 
     }
     in.Skip(1);  // face list end
     if (!in.SeekLine(kNormalsLine)) break;  // no normals before the end: keep what was read
+    // Found only if the face list was read to its end, so every stored[f] is set.
     int32_t face = faceBase;
-    for (int f = 0; f < faceCount; ++f) {
+    for (int f = 0; f < faceCount && !in.Eof(); ++f) {
       const MeshVector faceNormal = ReadFaceNormalLine(in.Next());
       if (stored[f]) {
         MeshVector& n = m.Faces[face++].Normal;
@@ -217,7 +241,7 @@ Status ParseAse(const uint8_t* data, size_t size, std::string_view displayName, 
         n.Y = faceNormal.Y;
         n.Z = faceNormal.Z;
       }
-      for (int k = 0; k < 3; ++k) {
+      for (int k = 0; k < 3 && !in.Eof(); ++k) {
         int16_t number = 0;
         const MeshVector vn = ReadVertexNormalLine(in.Next(), &number);
         const int32_t v = vertexBase + number;

@@ -96,8 +96,11 @@ inline Pixel* Texture(int slot) { return Assets.TextureTable[slot]; }
 // ---------------------------------------------------------------------------
 
 // Reads exactly count bytes from offset skip. An offset past the end is a
-// failed seek; fewer bytes than count after it is a short read.
+// failed seek; fewer bytes than count after it is a short read. ParseBlock
+// does the same on the bytes of a file in memory.
 Status ReadBlock(std::string_view showName, uint32_t skip, uint32_t count, void* dest);
+Status ParseBlock(const uint8_t* data, size_t size, std::string_view displayName, uint32_t skip,
+                  uint32_t count, void* dest);
 // P6 PPM, at most 256x256, grey average into the red bytes.
 Status LoadPpm(std::string_view showName, Pixel* texture);
 Status ParsePpm(const uint8_t* data, size_t size, std::string_view displayName, Pixel* texture);
@@ -129,8 +132,10 @@ Status ParseTerrain3sb(const uint8_t* data, size_t size, std::string_view displa
 Status LoadStartupAssets();
 // alakul.tga into AlakulPicture, rows turned top-down.
 Status LoadAlakulPicture();
-// text.tga cut into the glyph table.
+// text.tga cut into the glyph table; a strip that does not give 42 whole
+// glyphs, each at most kGlyphMaxWidth columns wide, is refused.
 Status LoadGlyphStrip();
+Status ParseGlyphStrip(const uint8_t* data, size_t size, std::string_view displayName);
 // greetz, szakad, the four credit pictures and the eleven grey textures.
 Status LoadPreparationPictures();
 

@@ -1,7 +1,8 @@
 // File access for every reader: where a show name such as
-// "data\images\open.tga" leads on this machine, the block read the pictures
-// use, the whole-file read the parsers use, the in-memory cursor, and the
-// one-line messages that name the file, what was expected and what was found.
+// "data\images\open.tga" leads on this machine, the whole-file read every
+// reader starts with, the block read of the pictures, the in-memory cursor,
+// and the one-line messages that name the file, what was expected and what
+// was found.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -208,18 +209,18 @@ std::string ResolveDataPath(std::string_view showName) { return ResolveShowName(
 // ---------------------------------------------------------------------------
 
 Status ReadBlock(std::string_view showName, uint32_t skip, uint32_t count, void* dest) {
-  std::string path;
-  FileHandle f;
-  int64_t size = 0;
-  Status s = OpenShowFile(showName, &path, f, &size);
-  if (!s.ok()) return s;
-  if (skip > size) return StatusSeekFailed(path, skip, size, "");
-  if (size - skip < count) return StatusShortRead(path, size, count, skip, "");
-  if (std::fseek(f.get(), static_cast<long>(skip), SEEK_SET) != 0) {
-    return StatusSeekFailed(path, skip, size, "");
-  }
-  const size_t got = std::fread(dest, 1, count, f.get());
-  if (got != count) return StatusShortRead(path, skip + got, count, skip, "");
+  FileBytes file;
+  if (Status s = ReadWholeFile(showName, file); !s.ok()) return s;
+  return ParseBlock(file.Data.get(), file.Size, file.Path, skip, count, dest);
+}
+
+Status ParseBlock(const uint8_t* data, size_t size, std::string_view displayName, uint32_t skip,
+                  uint32_t count, void* dest) {
+  ByteCursor c{data, size, 0, displayName};
+  const uint8_t* bytes = nullptr;
+  if (Status s = CursorSeek(c, skip, ""); !s.ok()) return s;
+  if (Status s = CursorRead(c, count, &bytes, ""); !s.ok()) return s;
+  if (count > 0) std::memcpy(dest, bytes, count);
   return StatusOk();
 }
 

@@ -111,21 +111,6 @@ Status ConvertPpmSize(ByteCursor& c, std::string_view text, std::string_view wha
   return StatusOk();
 }
 
-// The strip must give every glyph whole (the font's own cut decides).
-Status CheckGlyphStrip(const Pixel* strip, std::string_view file) {
-  const GlyphStripFault f = FindGlyphStripFault(strip);
-  const std::string g = std::to_string(f.Glyph);
-  switch (f.Fault) {
-    case GlyphStripFault::kNone: return StatusOk();
-    case GlyphStripFault::kRunsOffTheEdge:
-      return StatusBadData(file, "the strip holds " + g + " whole glyphs where " + std::to_string(kGlyphCount) +
-                                     " are needed (glyph " + g + " runs into the right edge)");
-    case GlyphStripFault::kTooWide:
-      return StatusBadData(file, "glyph " + g + " is wider than " + std::to_string(kGlyphMaxWidth) + " columns");
-  }
-  return StatusOk();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -245,14 +230,27 @@ Status LoadAlakulPicture() {
   return StatusOk();
 }
 
-Status LoadGlyphStrip() {
-  constexpr std::string_view kName = "data\\images\\text.tga";
-  if (Status s = ReadBlock(kName, kTgaHeaderBytes, kGlyphStripBytes, GlyphStrip); !s.ok()) {
+Status ParseGlyphStrip(const uint8_t* data, size_t size, std::string_view displayName) {
+  if (Status s = ParseBlock(data, size, displayName, kTgaHeaderBytes, kGlyphStripBytes, GlyphStrip);
+      !s.ok()) {
     return s;
   }
-  if (Status s = CheckGlyphStrip(GlyphStrip, ResolveDataPath(kName)); !s.ok()) return s;
-  CutGlyphs(GlyphStrip);
-  return StatusOk();
+  const GlyphCut cut = CutGlyphs(GlyphStrip);
+  if (cut.WholeGlyphs == kGlyphCount) return StatusOk();
+  const std::string g = std::to_string(cut.WholeGlyphs);
+  if (cut.TooWide) {
+    return StatusBadData(displayName, "glyph " + g + " is wider than " +
+                                          std::to_string(kGlyphMaxWidth) + " columns");
+  }
+  return StatusBadData(displayName, "the strip holds " + g +
+                                        " whole glyphs where " + std::to_string(kGlyphCount) + " are needed (glyph " + g +
+                                        " runs into the right edge)");
+}
+
+Status LoadGlyphStrip() {
+  FileBytes file;
+  if (Status s = ReadWholeFile("data\\images\\text.tga", file); !s.ok()) return s;
+  return ParseGlyphStrip(file.Data.get(), file.Size, file.Path);
 }
 
 Status LoadPreparationPictures() {

@@ -33,6 +33,18 @@ void Present32(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pi
     std::memcpy(surface + size_t(y) * size_t(pitch), picture + size_t(y) * size_t(width), size_t(width) * sizeof(Pixel));
 }
 
+void PresentRgba(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitch) {
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const Pixel* src = picture + size_t(y) * size_t(width);
+    uint8_t* dst = surface + size_t(y) * size_t(pitch);
+    for (int x = 0; x < width; ++x) {
+      const Pixel p = src[x];
+      const uint32_t rgba = (p >> 16 & 0xFFu) | (p & 0xFF00u) | (p & 0xFFu) << 16 | 0xFF000000u;
+      std::memcpy(dst + 4 * x, &rgba, sizeof rgba);  // little-endian: R first
+    }
+  }
+}
+
 void Present24(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitch) {
   for (int y = 0; y < kScreenHeight; ++y) {
     const Pixel* src = picture + size_t(y) * size_t(width);

@@ -56,7 +56,7 @@ void DisplayConfigure(const DisplayOptions& options) {
 Status DisplayOpen(int32_t width, int32_t height) {
   Display.AppActive = 0;
   Display.Open = false;
-  Backend = Display.Options.Backend == DisplayBackend::Headless ? &kHeadlessDisplay : &kSdlDisplay;
+  Backend = Display.Options.Backend == DisplayBackend::Headless ? &kHeadlessDisplay : &kWindowDisplay;
   if (!ExitHandlerInstalled) {
     ExitHandlerInstalled = true;
     std::atexit(CloseAtExit);

@@ -30,6 +30,7 @@ void Present32(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pi
 void Present24(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitchBytes);   // bytes B, G, R
 void Present565(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitchBytes);  // (R div 8)<<11 | (G div 4)<<5 | B div 8
 void Present555(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitchBytes);  // (R div 8)<<10 | (G div 8)<<5 | B div 8
+void PresentRgba(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitchBytes); // bytes R, G, B, 255: a canvas's ImageData
 void PresentNone(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitchBytes);
 
 uint16_t Pixel565(Pixel p);

@@ -23,6 +23,8 @@ struct DisplayBackendOps {
   void (*WaitForKeyChange)();
 };
 
-extern const DisplayBackendOps kSdlDisplay;
+// The platform's window: the SDL2 backend natively, the page's canvas in the
+// browser build (whichever file the build links).
+extern const DisplayBackendOps kWindowDisplay;
 
 }  // namespace qb

@@ -363,7 +363,7 @@ void SdlWaitForKeyChange() {
 
 }  // namespace
 
-const DisplayBackendOps kSdlDisplay = {SdlOpen, SdlClose, SdlShow, SdlPump, SdlRememberKeyboard,
-                                       SdlWaitForKeyChange};
+const DisplayBackendOps kWindowDisplay = {SdlOpen, SdlClose, SdlShow, SdlPump, SdlRememberKeyboard,
+                                          SdlWaitForKeyChange};
 
 }  // namespace qb

@@ -108,8 +108,21 @@ Status RunDemo(const RunOptions& options);
 // loading log first, then "quellbrand: <message>" on err. Returns the exit code.
 int EndWith(const Status& status, std::FILE* err = stderr);
 
+// What RunDemo does when OpenDisplay fails: "error" in the log, and the
+// reason as the status the program ends with (kExitNoDisplay).
+Status NoDisplay(const Status& reason);
+// After the show: the shutdown, then the scheduled run's hashes and report.
+Status FinishShow();
+
 // The show: loop entry, frames while Tick <= 26791 and no Escape, end phase.
+// RunShow runs it to the end; a caller that owns the frame loop (the
+// browser's requestAnimationFrame) calls ShowBegin, then ShowStep once per
+// frame until it returns false.
 void RunShow();
+void ShowBegin();
+// One frame; false once the show is over (after Escape's frame or the
+// closing picture's last), and on every call after that.
+bool ShowStep();
 
 // The viewer's controls while playing (viewer.cpp). After each frame of the
 // loop, ViewerAfterFrame takes the keys: pause, seeks, the overlays; while

@@ -80,6 +80,24 @@ std::string Keys() {
   return text;
 }
 
+// An argument as a message shows it: a control character, which would break
+// the message's one line or steer the terminal, as \xNN.
+std::string Shown(std::string_view argument) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (const char ch : argument) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7f) {
+      shown += ch;
+    } else {
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 15];
+    }
+  }
+  return shown;
+}
+
 }  // namespace
 
 const char* UsageText() {
@@ -175,6 +193,7 @@ Status Data(Parsing& p, const char* const* v) {
 
 Status Window(Parsing& p, const char* const*) {
   p.Options.Windowed = true;
+  p.Options.WindowScale = 0;  // after --window=SCALE too: the last one counts
   return Status{};
 }
 
@@ -187,14 +206,10 @@ Status WindowScale(Parsing& p, const char* const* v) {
 
 Status Bits(Parsing& p, const char* const* v) {
   const std::string_view b = v[0];
-  if (b == "32" || b == "24" || b == "16") {
-    p.Options.FirstBits = int32_t(std::strtol(v[0], nullptr, 10));
-  } else if (b == "15") {
-    p.Options.FirstBits = 16;
-    p.Options.Force555 = true;
-  } else {
-    return Usage("--bits takes 32, 24, 16 or 15");
-  }
+  if (b != "32" && b != "24" && b != "16" && b != "15") return Usage("--bits takes 32, 24, 16 or 15");
+  // The last --bits counts whole: a 15 before it leaves no 5-5-5 behind.
+  p.Options.Force555 = b == "15";
+  p.Options.FirstBits = p.Options.Force555 ? 16 : int32_t(std::strtol(v[0], nullptr, 10));
   return Status{};
 }
 
@@ -207,7 +222,7 @@ Status Fps(Parsing& p, const char* const* v) {
 
 Status ShotOption(Parsing& p, const char* const* v) {
   Shot s;
-  if (!ParseInt(v[0], 0, kMaxTick, s.Tick)) return Usage(std::string("--shot: not a tick: ") + v[0]);
+  if (!ParseInt(v[0], 0, kMaxTick, s.Tick)) return Usage("--shot: not a tick: " + Shown(v[0]));
   if (*v[1] == 0) return Usage("--shot: empty file name");
   s.File = v[1];
   p.Options.Shots.push_back(s);
@@ -220,7 +235,7 @@ Status Hash(Parsing& p, const char* const* v) {
     const size_t comma = list.find(',');
     Shot s;
     if (!ParseInt(list.substr(0, comma), 0, kMaxTick, s.Tick))
-      return Usage(std::string("--hash: not a list of ticks: ") + v[0]);
+      return Usage("--hash: not a list of ticks: " + Shown(v[0]));
     p.Options.Shots.push_back(s);
     if (comma == std::string_view::npos) return Status{};
     list.remove_prefix(comma + 1);
@@ -241,7 +256,7 @@ Status Bench(Parsing& p, const char* const*) {
 Status CaptureFile(Parsing& p, const char* const* v) {
   p.Options.Capture.File = v[0];
   if (!CaptureMuxerFor(p.Options.Capture.File))
-    return Usage(std::string("--capture writes .mp4, .mkv or .mov files, not: ") + v[0]);
+    return Usage("--capture writes .mp4, .mkv or .mov files, not: " + Shown(v[0]));
   return Status{};
 }
 
@@ -358,7 +373,7 @@ Status ParseOptions(int argc, const char* const* argv, RunOptions& o) {
       row = &r;
       break;
     }
-    if (!row) return Usage("unknown option: " + std::string(a));
+    if (!row) return Usage("unknown option: " + Shown(a));
     const int given = argc - 1 - i;
     if (!inlineValue && given < row->Values) return Usage(std::string(a) + " needs " + row->Needs[given]);
     const Status s = row->Act(p, inlineValue ? &inlineValue : argv + i + 1);

@@ -56,6 +56,7 @@ Status PrepareScenes() {
     Status status = step();
     if (!status.ok()) return status;
   }
+  Driver.PreparedNs = MonotonicNs();
   return {};
 }
 

@@ -60,15 +60,8 @@ void EnterLoop() {
 Status RunPhases(const RunOptions& options) {
   if (Status s = StartModules(options); !s.ok()) return s;
   if (Status s = LoadStartup(); !s.ok()) return s;
-  if (Status s = OpenDisplay(); !s.ok()) {
-    // "error" in the log as the show always wrote it, and a status a script
-    // or a launcher can tell from a show that ran.
-    LogRow("error");
-    s.Message += " (--shot, --frames and --bench render without a display)";
-    return s;
-  }
+  if (Status s = OpenDisplay(); !s.ok()) return NoDisplay(s);
   if (Status s = PrepareScenes(); !s.ok()) return s;
-  Driver.PreparedNs = MonotonicNs();
   if (!Driver.Scheduled) WaitForKeyChange();
   if (Display.CloseRequested) return Status{};
   RunShow();
@@ -78,11 +71,24 @@ Status RunPhases(const RunOptions& options) {
     RunShow();
   }
   if (Display.CloseRequested) return Status{};
-  Shutdown();
-  return Driver.Scheduled ? FinishScheduledRun() : Status{};
+  return FinishShow();
 }
 
 }  // namespace
+
+Status NoDisplay(const Status& reason) {
+  // "error" in the log as the show always wrote it, and a status a script or
+  // a launcher can tell from a show that ran.
+  LogRow("error");
+  Status s = reason;
+  s.Message += " (--shot, --frames and --bench render without a display)";
+  return s;
+}
+
+Status FinishShow() {
+  Shutdown();
+  return Driver.Scheduled ? FinishScheduledRun() : Status{};
+}
 
 int EndWith(const Status& status, std::FILE* err) {
   ConsoleFlush();
@@ -98,7 +104,7 @@ void TurnClosePicture(Pixel* closePicture, Pixel* openPicture) {
   std::memcpy(closePicture, openPicture, kScreenPixels * sizeof(Pixel));
 }
 
-void RunShow() {
+void ShowBegin() {
   EnterLoop();
   // The first entry keeps the state before frame 0; every entry starts from
   // it, at the start position.
@@ -107,40 +113,57 @@ void RunShow() {
   SeekShow(Driver.StartPosition, Driver.SeekFps > 0 ? Driver.SeekFps : kPlayerSeekFps);
   if (Driver.StartPosition > 0) SeekMusic(Driver.StartPosition);
   Driver.Phase = ShowPhase::Loop;
-  uint32_t t = 0;
-  const bool viewer = !Driver.Scheduled;  // the keys act while playing
-  do {
-    if (viewer && ViewerHoldsTheFrame()) {
-      PresentPicture(Raster.ScreenBuffer);  // paused: the last picture again, the keys and overlays live
-    } else {
+}
+
+// A loop frame past the script moves the show into the end phase; the end
+// phase's doubled tick is past 27300 after one pass, so the closing picture
+// is presented once.
+bool ShowStep() {
+  switch (Driver.Phase) {
+    case ShowPhase::Loop: {
+      const bool viewer = !Driver.Scheduled;  // the keys act while playing
+      bool past = false;
+      if (viewer && ViewerHoldsTheFrame()) {
+        PresentPicture(Raster.ScreenBuffer);  // paused: the last picture again, the keys and overlays live
+      } else {
+        BeforeFrame();
+        ReadClock();
+        past = uint32_t(Show.Tick) > uint32_t(kLastScriptTick);
+        RunTimeline(Show.Tick);
+        PresentScreen(Raster.WorkBuffer);
+        AfterFrame();
+      }
+      if (viewer) ViewerAfterFrame();
+      if (Display.QuitRequested) {
+        Driver.Phase = ShowPhase::Done;  // Escape: no closing picture
+        return false;
+      }
+      if (past) Driver.Phase = ShowPhase::EndPhase;
+      return true;
+    }
+    case ShowPhase::EndPhase:
       BeforeFrame();
       ReadClock();
-      t = uint32_t(Show.Tick);
-      RunTimeline(Show.Tick);
-      PresentScreen(Raster.WorkBuffer);
+      Music.Tick = int32_t(uint32_t(Music.Tick) * 2u);
+      Music.FineTime *= 2;
+      Show.Tick = Music.Tick;
+      Show.FineTime = Music.FineTime;
+      PresentPicture(Assets.ClosePicture);
       AfterFrame();
-    }
-    if (viewer) ViewerAfterFrame();
-    if (Display.QuitRequested) {
-      Driver.Phase = ShowPhase::Done;
-      return;  // Escape: no closing picture
-    }
-  } while (t <= uint32_t(kLastScriptTick));
+      if (Display.QuitRequested || uint32_t(Music.Tick) > uint32_t(kEndPhaseLastTick)) {
+        Driver.Phase = ShowPhase::Done;
+        return false;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
 
-  // The end phase: the doubled tick is past 27300 after one pass, so the
-  // closing picture is presented once.
-  Driver.Phase = ShowPhase::EndPhase;
-  do {
-    BeforeFrame();
-    ReadClock();
-    Music.Tick = int32_t(uint32_t(Music.Tick) * 2u);
-    Music.FineTime *= 2;
-    Show.Tick = Music.Tick;
-    Show.FineTime = Music.FineTime;
-    PresentPicture(Assets.ClosePicture);
-    AfterFrame();
-  } while (!Display.QuitRequested && uint32_t(Music.Tick) <= uint32_t(kEndPhaseLastTick));
-  Driver.Phase = ShowPhase::Done;
+void RunShow() {
+  ShowBegin();
+  while (ShowStep()) {
+  }
 }
 
 void Shutdown() {

@@ -15,18 +15,17 @@ constexpr Pixel kEmptyColumnPixel = 0;  // a strip column is empty when all its 
 
 Glyph GlyphStorage[kGlyphRecords];
 
-bool StripColumnEmpty(const Pixel* strip, int column) {
+// Which columns of the strip hold only the empty pixel.
+void FindEmptyStripColumns(const Pixel* strip, bool empty[kGlyphStripWidth]) {
+  // Row by row, as the strip is stored: a column's pixels OR to 0 only when
+  // every one of them is the empty pixel 0.
+  static_assert(kEmptyColumnPixel == 0);
+  Pixel ink[kGlyphStripWidth] = {};
   for (int r = 0; r < kGlyphStripHeight; ++r) {
-    if (strip[r * kGlyphStripWidth + column] != kEmptyColumnPixel) return false;
+    const Pixel* row = strip + r * kGlyphStripWidth;
+    for (int c = 0; c < kGlyphStripWidth; ++c) ink[c] |= row[c];
   }
-  return true;
-}
-
-// Strip rows come bottom first; glyph row 0 is the top.
-void CopyStripColumn(const Pixel* strip, int column, Glyph& glyph, int glyphColumn) {
-  for (int r = 0; r < kGlyphStripHeight; ++r) {
-    glyph.Pixels[kGlyphRows - 1 - r][glyphColumn] = strip[r * kGlyphStripWidth + column];
-  }
+  for (int c = 0; c < kGlyphStripWidth; ++c) empty[c] = ink[c] == kEmptyColumnPixel;
 }
 
 }  // namespace
@@ -36,62 +35,41 @@ void ResetGlyphTable() {
   Raster.GlyphTable = GlyphStorage;
 }
 
-namespace {
-
-// The glyph cut, the one walk over the strip that both the cut and the check
-// of a strip make. A glyph is a run of non-empty columns plus the first empty
-// column after it; further empty columns separate glyphs. The walk never
-// takes more than a cell: a run wider than kGlyphMaxWidth columns is cut
-// there (the glyph is not whole) and the rest of the run skipped, so the
-// following glyphs keep their characters; so is a run the strip's edge ends.
-struct GlyphColumns {
-  int First;   // strip column of the glyph's first column
-  int Width;   // columns taken, the ending empty one included when whole
-  bool Whole;  // ended by an empty column inside the cell
-};
-
-// The glyph from `column` on; `column` moves past it and the empty columns after it.
-GlyphColumns NextGlyph(const Pixel* strip, int& column) {
-  GlyphColumns g{column, 0, false};
-  while (column < kGlyphStripWidth && g.Width < kGlyphMaxWidth) {
-    const bool empty = StripColumnEmpty(strip, column);
-    ++column, ++g.Width;
-    if (empty) {
-      g.Whole = true;
-      break;
-    }
-  }
-  if (!g.Whole) {
-    while (column < kGlyphStripWidth && !StripColumnEmpty(strip, column)) ++column;
-  }
-  while (column < kGlyphStripWidth && StripColumnEmpty(strip, column)) ++column;
-  return g;
-}
-
-}  // namespace
-
-// Glyphs that find the strip used up stay empty (Width 0).
-void CutGlyphs(const Pixel* strip) {
+// Each glyph is a run of non-empty columns plus the first empty column after
+// it; further empty columns separate glyphs. A malformed strip cannot
+// overrun: a run wider than a glyph cell is cut at kGlyphMaxWidth columns and
+// the rest of it skipped, so the following glyphs keep their characters, and
+// glyphs that find the strip used up stay empty (Width 0).
+GlyphCut CutGlyphs(const Pixel* strip) {
   ResetGlyphTable();
-  int column = 0;
-  for (int g = 0; g < kGlyphCount && column < kGlyphStripWidth; ++g) {
+  bool empty[kGlyphStripWidth];
+  FindEmptyStripColumns(strip, empty);
+  GlyphCut cut{0, false};
+  bool whole = true;  // every glyph so far ended in its empty column
+  int c = 0;
+  for (int g = 0; g < kGlyphCount && c < kGlyphStripWidth; ++g) {
+    const int first = c;
+    bool ended = false;
+    while (!ended && c < kGlyphStripWidth && c - first < kGlyphMaxWidth) ended = empty[c++];
     Glyph& glyph = GlyphStorage[g];
-    const GlyphColumns cut = NextGlyph(strip, column);
-    for (int w = 0; w < cut.Width; ++w) CopyStripColumn(strip, cut.First + w, glyph, w);
-    glyph.Width = uint8_t(cut.Width);
+    glyph.Width = uint8_t(c - first);
+    // Strip rows come bottom first; glyph row 0 is the top.
+    for (int r = 0; r < kGlyphStripHeight; ++r) {
+      std::memcpy(glyph.Pixels[kGlyphRows - 1 - r], strip + r * kGlyphStripWidth + first,
+                  glyph.Width * sizeof(Pixel));
+    }
+    if (ended) {
+      if (whole) ++cut.WholeGlyphs;
+    } else {
+      // A run that reaches the right edge counts as running into it, even
+      // at the cell width.
+      if (whole) cut.TooWide = c < kGlyphStripWidth;
+      whole = false;
+      while (c < kGlyphStripWidth && !empty[c]) ++c;  // the rest of the run
+    }
+    while (c < kGlyphStripWidth && empty[c]) ++c;
   }
-}
-
-GlyphStripFault FindGlyphStripFault(const Pixel* strip) {
-  int column = 0;
-  for (int g = 0; g < kGlyphCount; ++g) {
-    if (column >= kGlyphStripWidth) return {GlyphStripFault::kRunsOffTheEdge, g};
-    const GlyphColumns cut = NextGlyph(strip, column);
-    if (cut.Whole) continue;
-    const bool edge = cut.First + cut.Width >= kGlyphStripWidth;
-    return {edge ? GlyphStripFault::kRunsOffTheEdge : GlyphStripFault::kTooWide, g};
-  }
-  return {GlyphStripFault::kNone, 0};
+  return cut;
 }
 
 int GlyphNumber(char c) {

@@ -168,17 +168,17 @@ void SpanTextureShadedAdd(int32_t xa, int32_t xb);    // shaded texel added wher
 // Text
 // ---------------------------------------------------------------------------
 
+// What a cut found: how many glyphs, from glyph 0 on, ended in their empty
+// column; when fewer than 42, whether the next one ran wider than a cell
+// (else it ran into the strip's right edge, or found the strip used up).
+struct GlyphCut {
+  int WholeGlyphs;
+  bool TooWide;
+};
 // Cuts glyph records 0..41 from a 984x100 strip given in file order (bottom row
 // first). A malformed strip cannot overrun a cell: runs wider than
 // kGlyphMaxWidth are cut, glyphs past the strip's end stay empty.
-void CutGlyphs(const Pixel* strip);
-// Whether the same cut gives kGlyphCount whole glyphs, each ended by an empty
-// column within kGlyphMaxWidth columns; if not, the first glyph that is not.
-struct GlyphStripFault {
-  enum Kind : uint8_t { kNone, kRunsOffTheEdge, kTooWide } Fault;
-  int Glyph;
-};
-GlyphStripFault FindGlyphStripFault(const Pixel* strip);
+GlyphCut CutGlyphs(const Pixel* strip);
 
 // Where the timeline's and the credits' text line stands in the 640x480
 // picture: centred on column 320, its top row 435.

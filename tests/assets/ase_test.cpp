@@ -151,6 +151,40 @@ TEST(ParseAse, FullReaderStopsAtTheEndWhenNormalsAreMissing) {
   EXPECT_EQ(m.Normals[8].X, 0.0f);
 }
 
+TEST(ParseAse, AFileCutShortKeepsTheLinesItHas) {
+  // A cube cut after the line that starts with `last`: the lines missing
+  // make up no vertices, faces or normals.
+  const std::string cube = AseMesh(CubeCorners(), CubeFaces());
+  struct Case {
+    const char* last;
+    int vertices, faces;
+    float vertex0NormalY;  // face 0's lines give vertex 0 the normal (0, 1, 0)
+  };
+  const Case cases[] = {
+      {"\t\t\t*MESH_VERTEX    2\t", 3, 0, 0.0f},
+      {"\t\t\t*MESH_FACE    4:", 8, 5, 0.0f},
+      {"\t\t\t*MESH_FACENORMAL 1\t", 8, 12, 1.0f},
+  };
+  for (const Case& c : cases) {
+    const size_t at = cube.find(c.last);
+    ASSERT_NE(at, std::string::npos) << c.last;
+    const std::string text = cube.substr(0, cube.find("\r\n", at) + 2);
+    for (Variant v : {Variant::Full, Variant::Plain}) {
+      const MeshObject& m = Parse(text, v);
+      EXPECT_EQ(m.VertexCount, c.vertices) << c.last;
+      EXPECT_EQ(m.FaceCount, c.faces) << c.last;
+    }
+    const MeshObject& m = Parse(text);
+    EXPECT_EQ(m.Normals[0].Y, c.vertex0NormalY) << c.last;
+    EXPECT_EQ(m.Faces[1].Normal.X, c.vertex0NormalY) << c.last;  // face 1's normal is (1, 0, 1)
+  }
+
+  // A count far beyond the lines there are reads the lines there are.
+  const std::string huge =
+      Replace(AseMesh(CubeCorners(), {}, false), "*MESH_NUMVERTEX 8", "*MESH_NUMVERTEX 32000");
+  EXPECT_EQ(Parse(huge.substr(0, huge.find("\t\t}\r\n"))).VertexCount, 8);
+}
+
 TEST(ParseAse, EmptyAndHeaderOnlyFilesGiveNoGeometry) {
   for (const std::string text : {"", "*GEOMOBJECT {", "*GEOMOBJECT {\r\n", "\r\n\r\n",
                                   "*GEOMOBJECT {\r\n\t*MESH {\r\n"}) {

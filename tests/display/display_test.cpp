@@ -44,7 +44,7 @@ TEST(PixelConversion, VariantsHonourThePitchAndTheirByteLayout) {
     PresentRoutine Routine;
     int Bytes;
   };
-  const Case cases[] = {{Present32, 4}, {Present24, 3}, {Present565, 2}, {Present555, 2}};
+  const Case cases[] = {{Present32, 4}, {PresentRgba, 4}, {Present24, 3}, {Present565, 2}, {Present555, 2}};
   for (const int width : {kScreenWidth, 2 * kScreenWidth}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(width) + " wide, " + std::to_string(c.Bytes) + " bytes");
@@ -56,7 +56,10 @@ TEST(PixelConversion, VariantsHonourThePitchAndTheirByteLayout) {
         for (int x : {0, 1, 333, 639, width - 1}) {
           const Pixel p = picture[size_t(y) * width + x];
           const uint8_t* at = row + x * c.Bytes;
-          if (c.Bytes == 4) {
+          if (c.Routine == PresentRgba) {
+            const uint8_t rgba[4] = {PixelRed(p), PixelGreen(p), PixelBlue(p), 0xFF};  // opaque whatever the depth
+            EXPECT_EQ(std::memcmp(at, rgba, 4), 0) << "pixel " << x << "," << y;
+          } else if (c.Bytes == 4) {
             Pixel v;
             std::memcpy(&v, at, 4);
             EXPECT_EQ(v, p);  // the depth byte goes along

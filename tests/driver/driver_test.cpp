@@ -127,6 +127,12 @@ TEST(Options, ParseAndReject) {
   ASSERT_TRUE(parse({"--bench", "--window"}, o));
   EXPECT_TRUE(o.UsesWindow());
 
+  // A repeated option counts as the last one says, whole.
+  ASSERT_TRUE(parse({"--bits", "15", "--bits", "16", "--window=3", "--window"}, o));
+  EXPECT_EQ(o.FirstBits, 16);
+  EXPECT_FALSE(o.Force555);
+  EXPECT_EQ(o.WindowScale, 0);
+
   struct Bad {
     std::vector<const char*> Args;
     const char* Message;  // a part of the one-line message
@@ -226,6 +232,29 @@ TEST(Options, HelpAndReadmeListEveryOptionAndKey) {
   for (int i = 0; i < count; ++i) {
     EXPECT_NE(help.find(std::string("  ") + keys[i].Keys + " "), std::string::npos) << keys[i].Keys << " in --help";
     EXPECT_NE(readme.find(std::string("| ") + keys[i].Keys + " |"), std::string::npos) << keys[i].Keys << " in the README";
+  }
+}
+
+TEST(Options, MessagesShowArgumentsOnOneLine) {
+  const struct {
+    std::vector<const char*> args;
+    const char* message;
+  } cases[] = {
+      {{"--fro\nb"}, "unknown option: --fro\\x0ab"},
+      {{"--shot", "1\x1b[2J", "a.png"}, "--shot: not a tick: 1\\x1b[2J"},
+      {{"--hash", "1,\t2"}, "--hash: not a list of ticks: 1,\\x092"},
+      {{"--capture", "v\r.avi"}, "--capture writes .mp4, .mkv or .mov files, not: v\\x0d.avi"},
+      // Letters beyond ASCII stay as they are.
+      {{"--capture", "caf\xc3\xa9.avi"},
+       "--capture writes .mp4, .mkv or .mov files, not: caf\xc3\xa9.avi"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> args = c.args;
+    args.insert(args.begin(), "quellbrand");
+    RunOptions o;
+    const Status s = ParseOptions(int(args.size()), args.data(), o);
+    EXPECT_EQ(s.Code, kExitUsage) << c.message;
+    EXPECT_EQ(s.Message, c.message);
   }
 }
 

@@ -81,6 +81,24 @@ TEST_F(ShowLoop, EndsAfterTheFirstFramePastTheScriptWithOneClosingPicture) {
   EXPECT_EQ(Driver.Phase, ShowPhase::Done);
 }
 
+// A caller that owns the frame loop (the browser) steps it: one picture per
+// step, false with the last, and nothing more however often it is called.
+TEST_F(ShowLoop, SteppingPresentsOneFramePerStepAndStopsForGood) {
+  W.Step = 1764 * 1000;
+  ShowBegin();
+  int stepsGoingOn = 0;
+  while (ShowStep()) {
+    ++stepsGoingOn;
+    ASSERT_EQ(W.Pictures.size(), size_t(stepsGoingOn)) << "step " << stepsGoingOn;
+    ASSERT_LT(stepsGoingOn, 100) << "the show does not end";
+  }
+  EXPECT_EQ(stepsGoingOn, 28);  // 29 frames, the closing picture's is the last
+  EXPECT_EQ(Driver.Phase, ShowPhase::Done);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(ShowStep());
+  EXPECT_EQ(W.Pictures.size(), 29u);
+  EXPECT_EQ(W.Pictures.back(), Assets.ClosePicture);
+}
+
 TEST_F(ShowLoop, EscapeEndsTheShowWithoutTheClosingPicture) {
   W.Step = 1764 * 10;
   W.EscapeAfter = 3;

@@ -70,18 +70,46 @@ TEST_F(Font, CutsGlyphsTopRowFirstWithTheirTrailingColumn) {
   EXPECT_EQ(Raster.GlyphTable[kGlyphCount].Width, 0);  // the spare record stays zero
 }
 
-TEST_F(Font, MalformedStripsCannotOverrunTheCells) {
-  std::vector<Pixel> full(kGlyphStripWidth * kGlyphStripHeight, 1);
-  for (int r = 0; r < kGlyphStripHeight; ++r) full[r * kGlyphStripWidth + 60] = 0;
-  CutGlyphs(full.data());
-  // A run wider than a cell is cut at the cell width; the strip then runs out.
-  EXPECT_EQ(Raster.GlyphTable[0].Width, kGlyphMaxWidth);
-  EXPECT_EQ(Raster.GlyphTable[1].Width, kGlyphMaxWidth);
-  EXPECT_EQ(Raster.GlyphTable[2].Width, 0);
-  std::vector<Pixel> empty(kGlyphStripWidth * kGlyphStripHeight, 0);
-  CutGlyphs(empty.data());
-  EXPECT_EQ(Raster.GlyphTable[0].Width, 1);
-  EXPECT_EQ(Raster.GlyphTable[1].Width, 0);
+TEST_F(Font, ReportsWhetherTheStripGaveWholeGlyphs) {
+  EXPECT_EQ(CutGlyphs(strip_.pixels.data()).WholeGlyphs, kGlyphCount);
+}
+
+TEST_F(Font, MalformedStripsCannotOverrunTheCellsAndAreReported) {
+  // Ink in the given column ranges [first, end), every other column empty.
+  auto inked = [](std::vector<std::pair<int, int>> ranges) {
+    std::vector<Pixel> s(kGlyphStripWidth * kGlyphStripHeight, 0);
+    for (auto [first, end] : ranges) {
+      for (int c = first; c < end; ++c) s[(c * 7 % kGlyphStripHeight) * kGlyphStripWidth + c] = 1;
+    }
+    return s;
+  };
+  const int edge = kGlyphStripWidth;
+  const struct {
+    const char* what;
+    std::vector<Pixel> strip;
+    std::vector<int> widths;  // of glyphs 0, 1, ...; the rest stay 0
+    int wholeGlyphs;
+    bool tooWide;
+  } cases[] = {
+      // Wider than a cell: cut at the cell width, the rest of the run skipped.
+      {"runs of 60 and more", inked({{0, 60}, {61, edge}}), {kGlyphMaxWidth, kGlyphMaxWidth}, 0,
+       true},
+      {"runs of 50, 1, more", inked({{0, 50}, {51, 52}, {53, edge}}),
+       {kGlyphMaxWidth, 2, kGlyphMaxWidth}, 2, true},
+      // A run that meets the right edge runs into it, at the cell width too.
+      {"last 51 columns", inked({{edge - 51, edge}}), {1, kGlyphMaxWidth}, 1, false},
+      {"last 52 columns", inked({{edge - 52, edge}}), {1, kGlyphMaxWidth}, 1, true},
+      {"empty", inked({}), {1}, 1, false},
+  };
+  for (const auto& c : cases) {
+    const GlyphCut cut = CutGlyphs(c.strip.data());
+    EXPECT_EQ(cut.WholeGlyphs, c.wholeGlyphs) << c.what;
+    EXPECT_EQ(cut.TooWide, c.tooWide) << c.what;
+    for (int g = 0; g < kGlyphRecords; ++g) {
+      const int width = g < int(c.widths.size()) ? c.widths[g] : 0;
+      EXPECT_EQ(Raster.GlyphTable[g].Width, width) << c.what << " glyph " << g;
+    }
+  }
 }
 
 TEST_F(Font, GlyphNumbers) {

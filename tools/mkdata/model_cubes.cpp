@@ -128,36 +128,80 @@ bool HoledCubeCellFilled(int x, int y, int z) {
   return centred < 2;
 }
 
+// The scene lights the cube once, at load time, from +z and -z with the
+// normals of the file, and the light then tumbles with the cube: a vertex
+// shows |normal.z| of its texel whatever the pose. So the normals carry a
+// baked shading: a tone per axis, so that the three sides in view always
+// differ; darkening down the holes with the depth below the outer surface;
+// and a dark line along every fold, so that edges and hole rims read.
+constexpr double kAxisTone[3] = {1.0, 0.7, 0.45};  // sides facing +-x, +-y, +-z of the cube
+constexpr double kHoleDarkening = 0.55;  // taken off at one cell's depth below the outer surface
+constexpr double kFoldShade = 0.2;       // at a fold, against the side's tone
+constexpr double kFoldBand = 3.0;        // units from the fold to the full tone
+
+int Coordinate(Vec3 v, int axis) { return static_cast<int>(axis == 0 ? v.x : axis == 1 ? v.y : v.z); }
+
+// Shade of a point on a side: its axis tone, the hole darkening and, on a fold, the fold shade.
+double HoledCubeShade(Vec3 p, int axis, bool onFold) {
+  const double half = kHoledCubeSide / 2, cell = kHoledCubeSide / kHoledCubeCells;
+  const double depth = std::min({half - std::fabs(p.x), half - std::fabs(p.y), half - std::fabs(p.z)});
+  const double hole = 1 - kHoleDarkening * std::clamp(depth / cell, 0.0, 1.0);
+  return kAxisTone[axis] * hole * (onFold ? kFoldShade : 1.0);
+}
+
 }  // namespace
 
 ModelMesh BuildHoledCube() {
-  // The scene lights the cube once, at load time, from +z and -z only, and
-  // the light then turns with the tumbling cube. Flat normals would leave
-  // two thirds of the faces black; instead each normal leans toward the
-  // direction from the cube's centre, so every face runs from dark to
-  // bright across its breadth and the holes' walls show their depth.
-  constexpr double kCreaseDegrees = 0.0;
-  constexpr double kRadialLean = 0.9;
   const double cell = kHoledCubeSide / kHoledCubeCells;
   const double half = kHoledCubeSide / 2;
-  TriangleSoup soup;
+  // The cube stands on a corner, its long diagonal along z: the planar
+  // texture mapping, which runs along z, then spreads the texture over all
+  // six sides alike instead of smearing one texel row over four of them.
+  const Vec3 toX = Normalized({1, -1, 0}), toZ = Normalized({1, 1, 1}), toY = Cross(toZ, toX);
+  auto stand = [&](Vec3 p) { return Vec3{Dot(p, toX), Dot(p, toY), Dot(p, toZ)}; };
+  // Grid lines across each cell side: the fold bands at both ends.
+  const double grid[4] = {0, kFoldBand, cell - kFoldBand, cell};
+  ModelMesh m;
   for (int z = 0; z < kHoledCubeCells; ++z)
     for (int y = 0; y < kHoledCubeCells; ++y)
       for (int x = 0; x < kHoledCubeCells; ++x) {
         if (!HoledCubeCellFilled(x, y, z)) continue;
         const Vec3 centre = {(x + 0.5) * cell - half, (y + 0.5) * cell - half, (z + 0.5) * cell - half};
         for (const Side& s : SidesOf(kAxes)) {
-          const int nx = x + static_cast<int>(s.Normal.x), ny = y + static_cast<int>(s.Normal.y),
-                    nz = z + static_cast<int>(s.Normal.z);
-          if (HoledCubeCellFilled(nx, ny, nz)) continue;
-          const Vec3 mid = centre + s.Normal * (cell / 2);
-          const double h = cell / 2;
-          soup.AddQuad({mid - s.First * h - s.Second * h, {0, 0}}, {mid + s.First * h - s.Second * h, {0, 0}},
-                       {mid + s.First * h + s.Second * h, {0, 0}}, {mid - s.First * h + s.Second * h, {0, 0}});
+          const Vec3 n = s.Normal;
+          if (HoledCubeCellFilled(x + Coordinate(n, 0), y + Coordinate(n, 1), z + Coordinate(n, 2))) continue;
+          const int axis = n.x != 0 ? 0 : n.y != 0 ? 1 : 2;
+          // The side runs on past an edge when the next cell that way shows a
+          // side in the same plane; anywhere else the edge is a fold.
+          auto folds = [&](Vec3 d) {
+            const int ax = x + Coordinate(d, 0), ay = y + Coordinate(d, 1), az = z + Coordinate(d, 2);
+            const bool coveredThere =
+                HoledCubeCellFilled(ax + Coordinate(n, 0), ay + Coordinate(n, 1), az + Coordinate(n, 2));
+            return !HoledCubeCellFilled(ax, ay, az) || coveredThere;
+          };
+          const bool fold[2][2] = {{folds(-s.First), folds(s.First)}, {folds(-s.Second), folds(s.Second)}};
+          const Vec3 corner = centre + n * (cell / 2) - s.First * (cell / 2) - s.Second * (cell / 2);
+          // Any unit normal whose z is the shade will do; take the one
+          // nearest the side's own.
+          const Vec3 own = stand(n);
+          const double ownFlat = std::sqrt(own.x * own.x + own.y * own.y);
+          const int base = static_cast<int>(m.Vertices.size());
+          for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i) {
+              const Vec3 p = corner + s.First * grid[i] + s.Second * grid[j];
+              const bool onFold = (i == 0 && fold[0][0]) || (i == 3 && fold[0][1]) || (j == 0 && fold[1][0]) ||
+                                  (j == 3 && fold[1][1]);
+              const double shade = HoledCubeShade(p, axis, onFold);
+              const double flat = std::sqrt(1 - shade * shade) / ownFlat;
+              m.AddVertex(stand(p), {own.x * flat, own.y * flat, shade});
+            }
+          for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+              const int a = base + 4 * j + i;
+              m.AddQuad(a, a + 1, a + 5, a + 4);
+            }
         }
       }
-  ModelMesh m = WeldSoup(soup, kCreaseDegrees);
-  for (ModelVertex& v : m.Vertices) v.Normal = Normalized(v.Normal + Normalized(v.Position) * kRadialLean);
   return m;
 }
 

@@ -7,6 +7,7 @@
 // mapping, which folds in the rotations its scene applies at load time.
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "model_builders.h"
 
@@ -97,24 +98,93 @@ std::vector<Point2> Inset(const std::vector<Point2>& poly, double inset) {
   return out;
 }
 
+// The normal the show computes for a triangle: the cross product of its unit
+// edges toward the third corner, as long as the sine of the angle there.
+Vec3 ShowTriangleNormal(Vec3 a, Vec3 b, Vec3 c) { return Cross(Normalized(c - a), Normalized(c - b)); }
+
+// Bends the smooth normal the show computes for vertex v toward `want`. The
+// show sums the normals of the faces that use v, so triangles at v that face
+// the missing part add it: each weighs the sine of its angle at its third
+// corner, whatever its size. They are made far smaller than a pixel and
+// reach from v into the solid (`inward`), so they never show and never
+// widen the depth range the scene maps. Call it once the faces around v are
+// all in place.
+void SteerNormal(ModelMesh& m, int v, Vec3 want, Vec3 inward) {
+  constexpr double kSteerReach = 0.03;  // units into the solid; a pixel is about 0.75 units here
+  constexpr double kSteerSpread = 0.004;  // units across, at the far end
+  constexpr double kMaxWeight = 0.9;  // per steering triangle, the sine of its angle at the third corner
+  Vec3 sum = {0, 0, 0};
+  for (const ModelFace& f : m.Faces) {
+    if (f.A == v || f.B == v || f.C == v) {
+      const Vec3 a = m.Vertices[f.A].Position, b = m.Vertices[f.B].Position, c = m.Vertices[f.C].Position;
+      sum = sum + ShowTriangleNormal(a, b, c);
+    }
+  }
+  const Vec3 dir = Normalized(want);
+  const double along = Dot(sum, dir);
+  if (along <= 0) return;
+  // sum + missing points along dir.
+  const Vec3 missing = dir * (Dot(sum, sum) / along) - sum;
+  const double weight = Length(missing);
+  if (weight < 1e-9) return;
+  const Vec3 facing = missing * (1.0 / weight);
+  const Vec3 u = Normalized(inward - facing * Dot(inward, facing)), w = Cross(facing, u);
+  const int pieces = static_cast<int>(std::ceil(weight / kMaxWeight));
+  const double sine = weight / pieces, cosine = std::sqrt(1 - sine * sine);
+  // v, then b past c on the way in, so that the angle at c has the wanted
+  // sine and (v, b, c) faces `facing`.
+  const Vec3 p = m.Vertices[v].Position;
+  const Vec3 c = p + u * kSteerReach, b = c + (u * cosine - w * sine) * kSteerSpread;
+  for (int k = 0; k < pieces; ++k) {
+    const int ic = m.AddVertex(c), ib = m.AddVertex(b);
+    m.AddFace(v, ib, ic);
+  }
+}
+
+// How a letter's front and back take the logo scene's light: their corner
+// normals lean toward -a on the front and +a on the back (the side the light
+// comes from when that face is turned to the viewer), and outward from the
+// letter, each given as the tangent of the angle off the face's own normal.
+struct CapLean {
+  double Across;
+  double Outward;
+};
+
 // An extruded letter with a bevelled front: front face inset by `bevel`,
 // a slanted band out to the full outline, straight walls back to the rear
-// face. Every flat part has its own vertices so shading stays crisp. place
-// maps (a, b, depth from the front) into the model.
+// face. Every flat part has its own vertices so shading stays crisp; the
+// normals of the front and back corners are steered by `lean`. place maps
+// (a, b, depth from the front) into the model.
 template <typename Place>
-ModelMesh ExtrudeLetter(std::vector<Point2> outline, double depth, double bevel, Place place) {
+ModelMesh ExtrudeLetter(std::vector<Point2> outline, double depth, double bevel, CapLean lean, Place place) {
   if (SignedArea(outline) < 0) std::reverse(outline.begin(), outline.end());
   const std::vector<Point2> inner = Inset(outline, bevel);
   const size_t n = outline.size();
   const Vec3 front = Normalized(place({0, 0}, -1) - place({0, 0}, 0));
+  const Vec3 alongA = Normalized(place({1, 0}, 0) - place({0, 0}, 0));
+  const Vec3 alongB = Normalized(place({0, 1}, 0) - place({0, 0}, 0));
   ModelMesh m;
-  auto cap = [&](const std::vector<Point2>& poly, double e, Vec3 facing) {
+  struct Steered {
+    int Vertex;
+    Vec3 Want, Inward;
+  };
+  std::vector<Steered> steered;  // cap corners, the normals they are to get and the way into the solid
+  auto cap = [&](const std::vector<Point2>& poly, double e, Vec3 facing, double across) {
     const int base = static_cast<int>(m.Vertices.size());
     for (Point2 p : poly) m.AddVertex(place(p, e));
     for (auto t : Triangulate(poly)) AddFacing(m, base + t[0], base + t[1], base + t[2], facing);
+    const size_t k = poly.size();
+    for (size_t i = 0; i < k; ++i) {
+      const Point2 in = Unit2(poly[i] - poly[(i + k - 1) % k]), next = Unit2(poly[(i + 1) % k] - poly[i]);
+      // Counter-clockwise, so the right of each edge is outside.
+      const Point2 out = Unit2(Point2{in.b, -in.a} + Point2{next.b, -next.a});
+      const Vec3 outward = alongA * out.a + alongB * out.b;
+      steered.push_back({base + static_cast<int>(i), facing + alongA * across + outward * lean.Outward,
+                         Normalized(-outward - facing)});
+    }
   };
-  cap(inner, 0, front);
-  cap(outline, depth, -front);
+  cap(inner, 0, front, -lean.Across);
+  cap(outline, depth, -front, lean.Across);
   for (size_t i = 0; i < n; ++i) {
     const size_t j = (i + 1) % n;
     const Point2 edge = outline[j] - outline[i];
@@ -127,6 +197,7 @@ ModelMesh ExtrudeLetter(std::vector<Point2> outline, double depth, double bevel,
     c = m.AddVertex(place(outline[j], depth)), d = m.AddVertex(place(outline[i], depth));
     AddQuadFacing(m, a, b, c, d, out);
   }
+  for (const Steered& s : steered) SteerNormal(m, s.Vertex, s.Want, s.Inward);
   return m;
 }
 
@@ -326,6 +397,15 @@ constexpr double kLogoDepth = 22.0;
 constexpr double kLogoBevel = 5.0;  // in letter units
 constexpr double kLogoLetterGap = 16.0;
 
+// The scene relights the logo every frame from normals it computes from the
+// corners, with one white light from world +x (the left of the screen), so
+// that a flat front turned to the viewer would take almost none of it. The
+// fronts and backs are steered to catch it while they face the viewer and to
+// shade like rounded metal as the logo turns; the walls and bevels keep
+// their true normals and catch it from the side.
+constexpr double kLogoLeanDegrees = 60.0;  // toward the light, off a face turned to the viewer
+constexpr double kLogoRoundDegrees = 35.0;  // outward at the corners
+
 const std::vector<Point2> kLetterZ = {{0, 100}, {82, 100}, {82, 82}, {25, 18}, {82, 18},
                                       {82, 0},  {0, 0},    {0, 18},  {57, 82}, {0, 82}};
 const std::vector<Point2> kLetterV = {{0, 100}, {21, 100}, {41, 30}, {61, 100}, {82, 100}, {52, 0}, {30, 0}};
@@ -347,8 +427,10 @@ ModelMesh BuildLogo() {
   ModelMesh m;
   const double shiftV = kLetterWidth + kLogoLetterGap;
   // Depth and bevel are given along e, which PlaceLogo leaves unscaled.
-  m.Append(ExtrudeLetter(kLetterZ, kLogoDepth, kLogoBevel, PlaceLogo));
-  m.Append(ExtrudeLetter(kLetterV, kLogoDepth, kLogoBevel,
+  const CapLean lean = {DetSin(kLogoLeanDegrees * kDegrees) / DetCos(kLogoLeanDegrees * kDegrees),
+                       DetSin(kLogoRoundDegrees * kDegrees) / DetCos(kLogoRoundDegrees * kDegrees)};
+  m.Append(ExtrudeLetter(kLetterZ, kLogoDepth, kLogoBevel, lean, PlaceLogo));
+  m.Append(ExtrudeLetter(kLetterV, kLogoDepth, kLogoBevel, lean,
                          [shiftV](Point2 p, double e) { return PlaceLogo({p.a + shiftV, p.b}, e); }));
   ComputeSharedNormals(m);
   return m;

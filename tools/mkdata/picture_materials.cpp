@@ -288,15 +288,16 @@ ColorImage BuildAshTexture() {
 
 namespace {
 
-// volcrck: black basalt broken into plates, molten rock glowing in the
+// volcrck: grey basalt broken into plates, molten rock glowing in the
 // cracks. The cubes and the holed cube wear a quarter of it (their planar
 // mapping spans 62 texels), so the plates are small enough that any quarter
-// shows several.
+// shows several. The plates are mid-grey, not black: the holed cube's light
+// can only darken the texture, and its shading has to show on the plates.
 constexpr uint32_t kLavaSeed = 0x1a7a;
 constexpr int kLavaCells = 12;
 constexpr float kLavaCrack = 0.045f;  // half crack width, in cells
 constexpr float kLavaGlow = 0.22f;    // how far the glow reaches into the plates, in cells
-constexpr Rgb kBasalt{0.2f, 0.18f, 0.18f};
+constexpr Rgb kBasalt{0.4f, 0.36f, 0.35f};
 constexpr Rgb kLavaCore{1.0f, 0.9f, 0.45f};
 constexpr Rgb kLavaHot{1.0f, 0.45f, 0.05f};
 constexpr Rgb kLavaCool{0.55f, 0.08f, 0.02f};

@@ -1,0 +1,65 @@
+// The browser's window: the page's canvas (page.js, Module.qbPage). Every
+// presented 640x480 picture is converted to the canvas's RGBA bytes here and
+// put on the canvas by the page, which scales it to the window, letterboxed
+// 4:3 and nearest-neighbour. The retrace wait is requestAnimationFrame,
+// which calls each frame; the key wait is the page's start gesture.
+#include <emscripten.h>
+
+#include "display/display_local.h"
+
+namespace qb {
+
+namespace {
+
+EM_JS(int, qb_page_open, (const char* title), {
+  return Module.qbPage ? Module.qbPage.open(UTF8ToString(title)) : 0;
+});
+EM_JS(void, qb_page_present, (const uint8_t* rgba), {
+  Module.qbPage.present(rgba);
+});
+// Bit 0: the page is visible; bit 1: Escape was pressed since the last call.
+EM_JS(int, qb_page_poll, (), {
+  return Module.qbPage ? Module.qbPage.poll() : 1;
+});
+
+constexpr int kPageVisible = 1;
+constexpr int kPageEscape = 2;
+
+alignas(4) uint8_t Rgba[kScreenPixels * 4];
+
+Status PageOpen(int32_t, int32_t) {
+  if (!qb_page_open(kWindowTitle)) return Status{kExitNoDisplay, "this page has no canvas to show the picture on"};
+  Display.DisplayBits = 32;
+  Display.Present = PresentRgba;
+  Display.AppActive = 1;
+  return Status{};
+}
+
+void PageClose() {}
+
+void PagePump() {
+  const int state = qb_page_poll();
+  // A hidden tab gets no animation frames at all; this only keeps a frame
+  // already under way from drawing into a page nobody sees.
+  Display.AppActive = (state & kPageVisible) ? 1 : 0;
+  if (state & kPageEscape) Display.QuitRequested = 1;
+}
+
+void PageShow(const Pixel* picture) {
+  if (!Display.AppActive) return;
+  Display.Present(picture, Rgba, kScreenWidth * 4);
+  qb_page_present(Rgba);
+  ++Display.FramesPresented;
+}
+
+// The wait for a key is the page's: it shows "click or press a key to start"
+// and starts the show on that gesture, which is also what lets it play sound.
+void PageRememberKeyboard() {}
+void PageWaitForKeyChange() {}
+
+}  // namespace
+
+const DisplayBackendOps kWindowDisplay = {PageOpen, PageClose, PageShow, PagePump, PageRememberKeyboard,
+                                          PageWaitForKeyChange};
+
+}  // namespace qb

@@ -1,0 +1,199 @@
+// The audio layer in the browser: the page decodes the soundtrack with the
+// browser's own decoder (decodeAudioData, while the pack loads) and plays it
+// through an AudioContext; this side keeps the layer's handles, error codes
+// and clock rules, and asks the page (Module.qbAudio, page.js) for the rest.
+//
+// The heard position is the context's clock less its output latency, run
+// through the same estimate as the native device's callbacks (smooth between
+// the clock's steps), so frames skip ticks rather than drift. Without Web Audio, or when the context never
+// starts, the output is silent and the position runs on real time, as the
+// native layer does without a device.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "sound/sound.h"
+
+namespace qb {
+
+namespace {
+
+// The page's answers (page.js, WebAudioOutput).
+EM_JS(int, qb_audio_open, (), {
+  return Module.qbAudio ? Module.qbAudio.open() : 0;
+});
+EM_JS(void, qb_audio_reason, (char* out, int capacity), {
+  const reason = Module.qbAudio ? Module.qbAudio.reason : "this page set up no audio output";
+  stringToUTF8(reason || "", out, capacity);
+});
+EM_JS(int, qb_audio_decoded, (const char* path), {
+  return Module.qbAudio ? Module.qbAudio.decoded(UTF8ToString(path)) : -1;
+});
+EM_JS(int, qb_audio_play, (const char* path), {
+  return Module.qbAudio ? Module.qbAudio.play(UTF8ToString(path)) : 0;
+});
+// Seconds of the soundtrack the context has rendered (negative before its
+// start), and the context's output latency in seconds (0 where not reported).
+EM_JS(double, qb_audio_rendered, (), {
+  return Module.qbAudio ? Module.qbAudio.rendered() : 0;
+});
+EM_JS(double, qb_audio_latency, (), {
+  return Module.qbAudio ? Module.qbAudio.latency() : 0;
+});
+EM_JS(void, qb_audio_stop, (), {
+  if (Module.qbAudio) Module.qbAudio.stop();
+});
+
+constexpr uint32_t kFirstStreamHandle = 0x10000001u;
+// The context's clock moves in steps of its output buffer; between steps the
+// position runs on real time for at most this long, as natively between the
+// device's callbacks (a context that stops moving stops the estimate).
+constexpr uint64_t kMaxLeadBytes = kMusicBytesPerSecond / 20;  // 50 ms
+constexpr int kReasonCapacity = 256;
+// What the page reports about a soundtrack file: 1 decoded, 0 not
+// decodable, -1 never given to the decoder.
+constexpr int kDecoded = 1;
+
+struct AudioState {
+  AudioOutput Output = AudioOutput::Device;
+  int32_t LastError = kAudioOk;
+  bool Initialised = false;
+  bool Device = false;  // false: silent real-time output
+  std::string SilenceReason;
+
+  uint32_t NextHandle = kFirstStreamHandle;
+  uint32_t Stream = 0;
+  std::string Path;
+  bool Playing = false;
+
+  int64_t SilentStartNs = 0;
+  uint64_t ScheduledBytes = 0;
+  PlaybackClock Clock;
+};
+AudioState A;
+
+bool Fail(int32_t code) {
+  A.LastError = code;
+  return false;
+}
+
+std::string PageReason() {
+  char reason[kReasonCapacity];
+  qb_audio_reason(reason, sizeof reason);
+  return reason;
+}
+
+}  // namespace
+
+void AudioSelectOutput(AudioOutput output) { A.Output = output; }
+
+const std::string& AudioSilenceReason() { return A.SilenceReason; }
+
+bool AudioInit() {
+  if (A.Initialised) return Fail(kAudioErrorAlready);
+  A.Initialised = true;
+  A.SilenceReason.clear();
+  A.Device = false;
+  if (A.Output == AudioOutput::Schedule) {
+    A.LastError = kAudioOk;
+    return true;
+  }
+  if (!qb_audio_open()) {
+    A.SilenceReason = "no audio output: " + PageReason();
+    return Fail(kAudioErrorDevice);
+  }
+  A.Device = true;
+  A.LastError = kAudioOk;
+  return true;
+}
+
+bool AudioStart() {
+  if (!A.Initialised) return Fail(kAudioErrorInit);
+  A.LastError = kAudioOk;
+  return true;
+}
+
+uint32_t AudioStreamCreateFile(const std::string& path) {
+  if (!A.Initialised) return Fail(kAudioErrorInit), 0;
+  A.Playing = false;
+  A.Stream = 0;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return Fail(kAudioErrorFileOpen), 0;
+  std::fclose(f);
+  // Without a context the page could not decode the file; as natively
+  // without a device, the stream exists and plays silently.
+  if (A.Device && qb_audio_decoded(path.c_str()) != kDecoded) return Fail(kAudioErrorFileFormat), 0;
+  A.Path = path;
+  A.Stream = A.NextHandle++;
+  A.LastError = kAudioOk;
+  return A.Stream;
+}
+
+bool AudioStreamPlay(uint32_t stream, bool /*flush: every play starts at the beginning*/) {
+  if (!A.Initialised) return Fail(kAudioErrorInit);
+  if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle);
+  // No stall watch here: the browser moves a context whose output device
+  // went away to the new default one itself, and a suspended context (a
+  // hidden tab) is waited for rather than overtaken.
+  PlaybackClockReset(A.Clock, 0, kMaxLeadBytes, INT64_MAX, MonotonicNs());
+  A.SilentStartNs = MonotonicNs();
+  if (A.Device && !qb_audio_play(A.Path.c_str())) {
+    // The browser kept its output shut (no device, no gesture): real time.
+    A.Device = false;
+    A.SilenceReason = "no audio output: " + PageReason();
+  }
+  A.Playing = true;
+  A.LastError = kAudioOk;
+  return true;
+}
+
+uint64_t AudioChannelGetPosition(uint32_t stream) {
+  if (!A.Initialised) return Fail(kAudioErrorInit), UINT64_MAX;
+  if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle), UINT64_MAX;
+  A.LastError = kAudioOk;
+  if (A.Output == AudioOutput::Schedule) return A.ScheduledBytes;
+  if (!A.Playing) return 0;
+  if (!A.Device) return RealTimePosition(A.SilentStartNs);
+  // The context's rendered time stands for the bytes handed to a device:
+  // each step it moved is a callback of the native clock.
+  const int64_t now = MonotonicNs();
+  const double rendered = qb_audio_rendered() * double(kMusicBytesPerSecond);
+  if (rendered > double(A.Clock.BytesQueued))
+    PlaybackClockOnCallback(A.Clock, uint64_t(rendered) - A.Clock.BytesQueued, now);
+  A.Clock.LatencyBytes = uint64_t(qb_audio_latency() * double(kMusicBytesPerSecond));
+  return PlaybackClockPosition(A.Clock, now);
+}
+
+int32_t AudioErrorGetCode() { return A.LastError; }
+
+bool AudioStop() {
+  if (!A.Initialised) return Fail(kAudioErrorInit);
+  if (A.Device) qb_audio_stop();
+  A.LastError = kAudioOk;
+  return true;
+}
+
+void AudioFree() {
+  if (A.Device) qb_audio_stop();
+  A.Device = false;
+  A.Playing = false;
+  A.Stream = 0;
+  A.Path.clear();
+  A.Initialised = false;
+}
+
+void AudioSetScheduledPosition(uint64_t bytes) { A.ScheduledBytes = bytes; }
+uint64_t AudioScheduledPosition() { return A.ScheduledBytes; }
+AudioOutput AudioSelectedOutput() { return A.Output; }
+
+AudioDeviceNews AudioWatchDevice(uint64_t* /*resumedAt*/) { return AudioDeviceNews::None; }
+void AudioSimulateFault(AudioFault /*fault*/) {}
+
+// The video capture is the only reader, and the browser build has none.
+PcmReader* AudioStreamOpenReader(uint32_t) { return Fail(kAudioErrorUnknown), nullptr; }
+size_t PcmReaderRead(PcmReader*, uint8_t*, size_t) { return 0; }
+void PcmReaderClose(PcmReader*) {}
+
+}  // namespace qb

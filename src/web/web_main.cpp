@@ -1,0 +1,119 @@
+// The browser program: what the page (page.js) calls. The page loads the
+// pack into the module's file system under /data before the first call, and
+// drives every frame from requestAnimationFrame; nothing here blocks.
+//
+// Two runs share the engine, one at a time: the show as it plays (load,
+// start on the page's gesture, one frame per animation frame), and the
+// headless schedule that hashes pictures exactly as `--hash` does, stepped
+// in chunks so the page stays responsive.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "base/base.h"
+#include "driver/driver.h"
+#include "scenes/scenes.h"
+#include "sound/sound.h"
+
+namespace {
+
+constexpr const char* kDataDir = "/data";
+constexpr int32_t kHashFps = 100;  // every tick is a frame of the schedule
+
+// Return values of the calls below, besides exit codes.
+constexpr int kGoingOn = -1;  // the run continues
+
+qb::RunOptions Options;
+bool Running = false;
+
+// Every way out of a run, as the native program ends: the failure written
+// (nothing for a success), the sound layer given back; the exit code.
+int Stop(const qb::Status& status) {
+  Running = false;
+  qb::AudioFree();
+  const int code = qb::EndWith(status);
+  std::fflush(stdout);
+  return code;
+}
+
+// The phases of the start-up that come before the opening picture is on the
+// page; kGoingOn, or the exit code.
+int Start() {
+  if (Running) Stop(qb::FinishShow());  // a run left unfinished gives its sound and display back first
+  // As natively: the scheduled runs keep stdout for what was asked (hashes,
+  // the bench report) and write the log on stderr.
+  qb::ConsoleInit(Options.Scheduled() ? stderr : stdout, false);
+  qb::Status s = qb::StartModules(Options);
+  if (s.ok()) s = qb::LoadStartup();
+  if (!s.ok()) return Stop(s);
+  if (qb::Status d = qb::OpenDisplay(); !d.ok()) return Stop(qb::NoDisplay(d));
+  qb::ConsoleFlush();
+  Running = true;
+  return kGoingOn;
+}
+
+int Prepare() {
+  if (!Running) return 0;
+  if (qb::Status s = qb::PrepareScenes(); !s.ok()) return Stop(s);
+  qb::ConsoleFlush();
+  return kGoingOn;
+}
+
+// Up to `frames` frames; kGoingOn while the show goes on, else the exit code.
+int Step(int32_t frames) {
+  if (!Running) return 0;
+  for (int32_t i = 0; i < frames; ++i) {
+    if (!qb::ShowStep()) return Stop(qb::FinishShow());
+  }
+  return kGoingOn;
+}
+
+}  // namespace
+
+extern "C" {
+
+// The start-up up to the key wait, in two calls so that the page can paint
+// the opening picture between them: the loading log and the opening
+// picture, then every scene's preparation. Each returns kGoingOn, or the
+// exit code (the reason is in the log).
+EMSCRIPTEN_KEEPALIVE int qb_load() {
+  Options = qb::RunOptions{};
+  Options.DataDir = kDataDir;
+  return Start();
+}
+
+EMSCRIPTEN_KEEPALIVE int qb_prepare() { return Prepare(); }
+
+// The key wait is over (the page's gesture): the music starts, the clock runs.
+EMSCRIPTEN_KEEPALIVE void qb_start() {
+  if (Running) qb::ShowBegin();
+}
+
+// One animation frame: kGoingOn, or the exit code once the show is over.
+EMSCRIPTEN_KEEPALIVE int qb_frame() { return Step(1); }
+
+// The tick of the frame drawn last.
+EMSCRIPTEN_KEEPALIVE int32_t qb_tick() { return qb::Show.Tick; }
+
+// The headless schedule at `fps` frames per second with a hash shot at each
+// of the ticks, and the bench's timing of every frame where `bench` is set:
+// `quellbrand --fps 100 --hash TICKS`, `quellbrand --bench`. The "TICK HASH"
+// rows and the bench report come on stdout when qb_schedule_step returns the
+// exit code.
+EMSCRIPTEN_KEEPALIVE int qb_schedule_begin(const int32_t* ticks, int32_t count, int32_t fps, int32_t bench) {
+  Options = qb::RunOptions{};
+  Options.DataDir = kDataDir;
+  Options.Fps = fps > 0 && fps <= qb::kMaxFps ? fps : kHashFps;
+  Options.FpsGiven = true;
+  Options.Bench = bench != 0;
+  for (int32_t i = 0; i < count; ++i) Options.Shots.push_back(qb::Shot{ticks[i], ""});
+  int code = Start();
+  if (code == kGoingOn) code = Prepare();
+  if (code == kGoingOn) qb::ShowBegin();
+  return code;
+}
+
+EMSCRIPTEN_KEEPALIVE int qb_schedule_step(int32_t frames) { return Step(frames); }
+
+}  // extern "C"

@@ -1,0 +1,159 @@
+// The browser build in a real browser: Debian's chromium, headless, driven
+// over the DevTools protocol, loading the site from the loopback server.
+//   QB_SITE       the built site (with its data pack)
+//   QB_ARTIFACTS  where the screenshot of the running page goes
+'use strict';
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { spawnSync } = require('child_process');
+const { after, before, describe, it } = require('node:test');
+const { Browser, poll, serve } = require('./cdp.js');
+
+const kSource = path.join(__dirname, '..', '..');
+const kSite = process.env.QB_SITE;
+const kArtifacts = process.env.QB_ARTIFACTS || path.join(os.tmpdir(), 'qb-web-artifacts');
+const kGolden = path.join(kSource, 'tests', 'e2e', 'golden_frames.txt');
+const kLoadTimeoutMs = 120000;
+const kHashTimeoutMs = 900000;
+
+// Rows of the loading log as the native player writes them to a pipe: the
+// marker at column 71.
+const row = (text, marker) => text.padEnd(70) + marker;
+
+function readGolden() {
+  const golden = new Map();
+  for (const line of fs.readFileSync(kGolden, 'utf8').split('\n')) {
+    const m = /^(\d+) ([0-9a-f]{16})$/.exec(line.trim());
+    if (m) golden.set(Number(m[1]), m[2]);
+  }
+  return golden;
+}
+
+// A copy of the site whose pack differs from the built one by `change`,
+// which gets the copied data folder.
+function siteWithPack(name, change) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `qb-site-${name}-`));
+  for (const entry of fs.readdirSync(kSite)) {
+    if (entry !== 'data') fs.copyFileSync(path.join(kSite, entry), path.join(dir, entry));
+  }
+  const data = path.join(dir, 'pack-source');
+  fs.cpSync(path.join(kSite, 'data'), data, { recursive: true });
+  fs.rmSync(path.join(data, 'pack.json'));
+  change(data);
+  const r = spawnSync(process.execPath, [path.join(kSource, 'src', 'web', 'pack_data.js'), data, path.join(dir, 'data')],
+                      { encoding: 'utf8' });
+  assert.equal(r.status, 0, r.stderr);
+  fs.rmSync(data, { recursive: true });
+  return dir;
+}
+
+// Opens the site and waits until the show waits for its start gesture.
+async function openReady(browser, url) {
+  const page = await browser.newPage();
+  await page.goto(url);
+  const state = await poll('the page to load the show',
+                           () => page.evaluate(`window.quellbrand && ['ready', 'failed'].includes(quellbrand.state) && quellbrand.state`),
+                           { timeoutMs: kLoadTimeoutMs });
+  assert.equal(state, 'ready', await page.evaluate('quellbrand.error'));
+  return page;
+}
+
+async function startShow(page) {
+  await page.click(512, 320);
+  await poll('the show to start', () => page.evaluate(`quellbrand.state === 'playing'`));
+}
+
+// The frames presented so far: [{ tick, ms }].
+async function framesOf(page) {
+  return page.evaluate(`Array.from(quellbrand.frameTicks.slice(0, Math.min(quellbrand.frames, quellbrand.frameTicks.length)))`);
+}
+
+describe('the show in chromium', { skip: !kSite && 'QB_SITE is not set' }, () => {
+  let server;
+  let browser;
+  before(async () => {
+    server = await serve(kSite);
+    browser = await Browser.launch();
+  });
+  after(async () => {
+    if (browser) await browser.close();
+    if (server) server.stop();
+  });
+
+  it('loads with its log, plays in time with the sound, and Escape ends it', async () => {
+    const page = await openReady(browser, server.url);
+    const log = (await page.evaluate('quellbrand.logRows')).join('\n');
+    for (const expected of ['Zentrik Volkaroo Demo Engine v0.7', row('Finding Console Window Handle', '[ DONE ]'),
+                            row('Bass Init', '[ DONE ]'), row('Loading Music', '[ DONE ]')]) {
+      assert.ok(log.includes(expected), `the log has "${expected}":\n${log}`);
+    }
+    assert.ok(await page.evaluate('quellbrand.litPixels()') > 0, 'the opening picture is on the canvas');
+
+    await startShow(page);
+    const audioAtStart = await page.evaluate('quellbrand.audioTime()');
+    const start = Date.now();
+    await poll('five seconds and 100 frames of the show',
+               async () => Date.now() - start >= 5000 && (await page.evaluate('quellbrand.frames')) >= 100,
+               { timeoutMs: 60000, intervalMs: 250 });
+    const [audioNow, audioPlaying, lit] =
+        await page.evaluate('[quellbrand.audioTime(), quellbrand.audioPlaying(), quellbrand.litPixels()]');
+    const ticks = await framesOf(page);
+    assert.ok(audioPlaying, 'the soundtrack plays');
+    assert.ok(audioNow > audioAtStart, `the audio clock moves: ${audioAtStart} -> ${audioNow}`);
+    assert.ok(ticks.length >= 100, `${ticks.length} frames`);
+    for (let i = 1; i < ticks.length; ++i) assert.ok(ticks[i] >= ticks[i - 1], `ticks never go back: ${ticks.slice(0, i + 1)}`);
+    assert.ok(ticks[ticks.length - 1] > ticks[0] + 100, `ticks advance: ${ticks[0]} .. ${ticks[ticks.length - 1]}`);
+    // The picture never runs ahead of what the listener can have heard.
+    assert.ok(ticks[ticks.length - 1] <= (audioNow - audioAtStart) * 100 + 10,
+              `tick ${ticks[ticks.length - 1]} after ${audioNow - audioAtStart} s of sound`);
+    assert.ok(lit > 1000, `the canvas shows the show (${lit} lit pixels)`);
+    await page.screenshot(path.join(kArtifacts, 'page-playing.png'));
+
+    await page.key('Escape', 'Escape', 27);
+    await poll('Escape to end the show', () => page.evaluate(`quellbrand.state === 'ended'`));
+    assert.equal(await page.evaluate('quellbrand.exitCode'), 0);
+    assert.equal(await page.evaluate('quellbrand.audioPlaying()'), false, 'the sound stops with the show');
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
+  it('renders the golden frames of the whole show bit for bit', { timeout: kHashTimeoutMs }, async () => {
+    const golden = readGolden();
+    assert.ok(golden.size >= 20, kGolden);
+    const page = await openReady(browser, server.url);
+    const ticks = [...golden.keys()];
+    const hashes = await page.evaluate(`quellbrand.hash(${JSON.stringify(ticks)})`);
+    const wrong = ticks.filter((t) => hashes[t] !== golden.get(t)).map((t) => `${t}: ${hashes[t]} != ${golden.get(t)}`);
+    assert.deepEqual(wrong, []);
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
+  // The same rows as natively, then the show on the silent real-time clock.
+  const kSilentPacks = [
+    { name: 'missing', error: 'bass error: 2', change: (data) => fs.rmSync(path.join(data, 'Sound', 'QLB2-1.mp3')) },
+    { name: 'undecodable', error: 'bass error: 41',
+      change: (data) => fs.writeFileSync(path.join(data, 'Sound', 'QLB2-1.mp3'), 'this is not an mp3 file at all\n'.repeat(64)) },
+  ];
+  for (const pack of kSilentPacks) {
+    it(`plays silently on the real-time clock when the soundtrack is ${pack.name}`, async () => {
+      const site = siteWithPack(pack.name, pack.change);
+      const silentServer = await serve(site);
+      try {
+        const page = await openReady(browser, silentServer.url);
+        const log = (await page.evaluate('quellbrand.logRows')).join('\n');
+        assert.ok(log.includes(row('Loading Music', '[ ERROR ]') + '\n' + row(pack.error, '[ DONE ]')), log);
+        await startShow(page);
+        await poll('the silent clock to reach tick 100', async () => {
+          const ticks = await framesOf(page);
+          return ticks.length > 0 && ticks[ticks.length - 1] >= 100;
+        }, { timeoutMs: 60000, intervalMs: 250 });
+        assert.equal(await page.evaluate('quellbrand.audioPlaying()'), false);
+        assert.deepEqual(page.consoleErrors, []);
+      } finally {
+        silentServer.stop();
+        fs.rmSync(site, { recursive: true, force: true });
+      }
+    });
+  }
+});
