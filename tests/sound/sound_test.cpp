@@ -523,14 +523,18 @@ TEST_F(SoundLayer, AStalledOrUnpluggedDeviceLeavesTheClockRunningAndPlaysOnFromI
   ClockInit(Music, 100.0);
 
   uint32_t last = 0;
+  int32_t lastTick = 0;
   // Reads the clock as a frame does until done() or the bound; false on the bound.
   auto frames = [&](const std::function<bool()>& done) {
     const int64_t bound = MonotonicNs() + 10000 * kMs;
     while (MonotonicNs() < bound) {
       WatchSoundDevice();
       const uint32_t p = MusicPosition();
+      UpdateTick(Music);
       if (p < last) ADD_FAILURE() << "stepped back from " << last << " to " << p;
+      if (Music.Tick < lastTick) ADD_FAILURE() << "the tick stepped back from " << lastTick << " to " << Music.Tick;
       last = std::max(last, p);
+      lastTick = std::max(lastTick, Music.Tick);
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -568,6 +572,7 @@ TEST_F(SoundLayer, AStalledOrUnpluggedDeviceLeavesTheClockRunningAndPlaysOnFromI
     EXPECT_LE(resumed, double(afterBack) / kMusicBytesPerSecond) << c.Row;
     // And the device drives the clock again.
     EXPECT_TRUE(frames([&] { return last > afterBack + quarterSecond; })) << c.Row;
+    EXPECT_GT(lastTick, int32_t(afterBack / 1764)) << c.Row << ": ticks went on";
   }
 }
 
