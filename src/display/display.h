@@ -152,9 +152,9 @@ struct DisplayState {
   uint8_t CloseRequested;
   PresentRoutine Present;    // chosen by DisplayOpen
   uint64_t FramesPresented;  // pictures that reached the screen or the sink
-  Glasses View;              // how pictures are shown now (SDL; the headless sinks map their own)
+  Glasses View;              // how pictures are shown now on a window (the headless sinks map their own)
   ViewerInput Input;         // gathered by the message pump
-  char Overlay[kOverlayCapacity];  // drawn over each presented picture (SDL); empty: none
+  char Overlay[kOverlayCapacity];  // drawn over each picture a window presents; empty: none
 };
 extern DisplayState Display;
 

@@ -47,10 +47,6 @@ struct SdlDisplay {
 };
 SdlDisplay Sdl;
 
-// The picture as the glasses and the overlay show it.
-alignas(64) Pixel Composed[kMaxGlassesPixels];
-constexpr int32_t kOverlayLeft = 16, kOverlayTop = 16;
-
 int64_t NowNs() {
   return int64_t(SDL_GetPerformanceCounter() * 1000000000.0 / double(SDL_GetPerformanceFrequency()));
 }
@@ -102,25 +98,20 @@ void ToggleFullscreen() {
   UpdateActive();
 }
 
-// The viewer's keys; held, only the seeks repeat.
-void ViewerKey(SDL_Keycode key, bool repeat) {
-  ViewerInput& in = Display.Input;
-  switch (key) {
-    case SDLK_RIGHT: ++in.SeekSteps; return;
-    case SDLK_LEFT: --in.SeekSteps; return;
-    case SDLK_PAGEDOWN: ++in.SceneSteps; return;
-    case SDLK_PAGEUP: --in.SceneSteps; return;
-    default: break;
-  }
-  if (repeat) return;
-  switch (key) {
-    case SDLK_SPACE: ++in.Pauses; break;
-    case SDLK_HOME: ++in.Homes; break;
-    case SDLK_i: ++in.Infos; break;
+// The viewer's keys; false for any other.
+bool ViewerKeyOf(SDL_Keycode code, ViewerKey& key) {
+  switch (code) {
+    case SDLK_SPACE: key = ViewerKey::Pause; return true;
+    case SDLK_RIGHT: key = ViewerKey::Forward; return true;
+    case SDLK_LEFT: key = ViewerKey::Back; return true;
+    case SDLK_PAGEDOWN: key = ViewerKey::NextScene; return true;
+    case SDLK_PAGEUP: key = ViewerKey::PreviousScene; return true;
+    case SDLK_HOME: key = ViewerKey::Home; return true;
+    case SDLK_i: key = ViewerKey::Info; return true;
     case SDLK_F1:
-    case SDLK_h: ++in.Helps; break;
-    case SDLK_g: Display.View = NextGlasses(Display.View); break;
-    default: break;
+    case SDLK_h: key = ViewerKey::Help; return true;
+    case SDLK_g: key = ViewerKey::Glasses; return true;
+    default: return false;
   }
 }
 
@@ -131,7 +122,8 @@ void HandleEvent(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN:
       if (e.key.keysym.sym == SDLK_ESCAPE) Display.QuitRequested = 1;
-      if (!Sdl.ControlsSwallowed) ViewerKey(e.key.keysym.sym, e.key.repeat != 0);
+      if (ViewerKey key; !Sdl.ControlsSwallowed && ViewerKeyOf(e.key.keysym.sym, key))
+        ViewerKeyDown(key, e.key.repeat != 0);
       if (e.key.repeat) break;
       if (e.key.keysym.sym == SDLK_F12) Sdl.ScreenshotWanted = true;
       if (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)) ToggleFullscreen();
@@ -306,27 +298,16 @@ void SdlShow(const Pixel* picture) {
     SDL_Delay(kInactiveSleepMs);
     return;
   }
-  const Glasses view = Display.View;
-  const int32_t width = GlassesWidth(view);
-  const bool overlay = Display.Overlay[0] != 0;
-  const Pixel* shown = picture;
-  if (view != Glasses::RedBlue || overlay) {
-    ApplyGlasses(view, picture, Composed);
-    shown = Composed;
-  }
+  const ScreenPicture shown = GlassesPicture(picture);
   if (Sdl.ScreenshotWanted) {  // as the glasses show it, without the overlay
     Sdl.ScreenshotWanted = false;
-    if (Display.Options.Screenshot) Display.Options.Screenshot(shown, width);
+    if (Display.Options.Screenshot) Display.Options.Screenshot(shown.Pixels, shown.Width);
   }
-  if (overlay) {
-    // In each half side by side, so that both eyes see it on the screen's plane.
-    for (int32_t left = 0; left < width; left += kScreenWidth)
-      DrawOverlayText(Composed, width, left + kOverlayLeft, kOverlayTop, Display.Overlay);
-  }
+  DrawViewerOverlay(shown);
   void* pixels = nullptr;
   int pitch = 0;
-  if (!TextureFor(width) || SDL_LockTexture(Sdl.Texture, nullptr, &pixels, &pitch) != 0) return;  // frame dropped
-  Display.Present(shown, width, static_cast<uint8_t*>(pixels), pitch);
+  if (!TextureFor(shown.Width) || SDL_LockTexture(Sdl.Texture, nullptr, &pixels, &pitch) != 0) return;  // frame dropped
+  Display.Present(shown.Pixels, shown.Width, static_cast<uint8_t*>(pixels), pitch);
   SDL_UnlockTexture(Sdl.Texture);
   Flip();
   ++Display.FramesPresented;
