@@ -283,10 +283,10 @@ Status Start(Parsing& p, const char* const* v) {
     p.Options.StartPosition = TickPosition(tick);
   } else {
     return Usage(std::string("--start takes seconds (61.5), minutes and seconds (1:01.5) or a scene's name "
-                             "(as --bench names them: credits, rock field, ...), not: ") + v[0]);
+                             "(as --bench names them: credits, rock field, ...), not: ") + Shown(v[0]));
   }
   if (p.Options.StartPosition > TickPosition(kLastScriptTick))
-    return Usage(std::string("--start: ") + v[0] + " is after the show's end (4:27.91)");
+    return Usage("--start: " + Shown(v[0]) + " is after the show's end (4:27.91)");
   return Status{};
 }
 
@@ -297,7 +297,7 @@ Status Loop(Parsing& p, const char* const*) {
 
 Status GlassesOption(Parsing& p, const char* const* v) {
   if (!ParseGlasses(v[0], p.Options.View))
-    return Usage(std::string("--glasses takes red-blue, red-cyan, none or side-by-side, not: ") + v[0]);
+    return Usage("--glasses takes red-blue, red-cyan, none or side-by-side, not: " + Shown(v[0]));
   return Status{};
 }
 
