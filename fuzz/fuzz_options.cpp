@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "driver/headless.h"
+#include "driver/timeline.h"
 
 namespace {
 
@@ -24,7 +26,8 @@ bool Same(const qb::RunOptions& a, const qb::RunOptions& b) {
          a.FpsGiven == b.FpsGiven && a.FramesDir == b.FramesDir && a.Bench == b.Bench &&
          a.Capture.File == b.Capture.File && a.Capture.Fps == b.Capture.Fps &&
          a.Capture.Scale == b.Capture.Scale && a.Capture.Crf == b.Capture.Crf &&
-         a.Capture.Force == b.Capture.Force && a.Help == b.Help && a.Version == b.Version;
+         a.Capture.Force == b.Capture.Force && a.Help == b.Help && a.Version == b.Version &&
+         a.StartPosition == b.StartPosition && a.Loop == b.Loop && a.View == b.View;
 }
 
 void CheckLimits(const qb::RunOptions& o) {
@@ -34,7 +37,8 @@ void CheckLimits(const qb::RunOptions& o) {
                   (!o.Force555 || o.FirstBits == 16) && o.Capture.Scale >= 1 &&
                   o.Capture.Scale <= qb::kMaxCaptureScale && o.Capture.Crf >= 0 &&
                   o.Capture.Crf <= qb::kMaxCrf &&
-                  (o.Capture.File.empty() || qb::CaptureMuxerFor(o.Capture.File) != nullptr);
+                  (o.Capture.File.empty() || qb::CaptureMuxerFor(o.Capture.File) != nullptr) &&
+                  o.StartPosition % 4 == 0 && o.StartPosition <= qb::TickPosition(qb::kLastScriptTick);
   if (!ok) std::abort();
   for (const qb::Shot& s : o.Shots) {
     if (s.Tick < 0) std::abort();

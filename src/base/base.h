@@ -98,12 +98,12 @@ int64_t ThreadCpuNs();
 
 // ---------------------------------------------------------------------------
 // PNG writer: 8-bit RGB, the Sub filter, zlib at its fastest level. All its
-// buffers are static (room for the 640x480 presented picture) and the zlib
-// stream is reset, not rebuilt, between pictures, so writing a frame
-// allocates nothing.
+// buffers are static (room for the presented picture, 640x480 or the eyes
+// side by side at 1280x480) and the zlib stream is reset, not rebuilt,
+// between pictures, so writing a frame allocates nothing.
 // ---------------------------------------------------------------------------
 
-constexpr int kPngMaxWidth = 640;
+constexpr int kPngMaxWidth = 1280;
 constexpr int kPngMaxHeight = 480;
 
 // Writes a picture of width x height 32-bit pixels (memory bytes blue, green,

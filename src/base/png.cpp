@@ -84,7 +84,8 @@ Status Failed(const char* path, const std::string& what) { return Status{kExitOu
 Status WritePng(const uint32_t* picture, int width, int height, const char* path) {
   if (width < 1 || height < 1 || width > kPngMaxWidth || height > kPngMaxHeight) {
     return Failed(path, "a picture of " + std::to_string(width) + "x" + std::to_string(height) +
-                            " pixels; the writer takes 1x1 to 640x480");
+                            " pixels; the writer takes 1x1 to " + std::to_string(kPngMaxWidth) + "x" +
+                            std::to_string(kPngMaxHeight));
   }
   if (!StreamReady) {
     if (deflateInit(&Stream, Z_BEST_SPEED) != Z_OK) return Failed(path, "cannot start zlib");

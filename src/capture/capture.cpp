@@ -41,7 +41,7 @@ namespace {
 constexpr size_t kAudioChunkBytes = 64 * 1024;     // the writer's one buffer
 constexpr int32_t kAudioLeadDivisor = 2;           // samples lead the frames by fps / 2 frames
 constexpr int kPipeBytes = 1 << 20;                // a frame or two in flight (Linux; best effort)
-constexpr int kFirstSafeFd = 10;                   // above the child's 0..4
+constexpr int kFirstSafeFd = 10;                   // above the child's 0..5
 constexpr int64_t kProgressPeriodNs = 250000000;   // bar redrawn four times a second
 constexpr long kLogTailBytes = 1500;               // of ffmpeg's messages, shown on failure
 constexpr int kPollSliceMs = 100;                  // a blocked write looks at Ctrl+C and a stop this often
@@ -282,7 +282,9 @@ bool StartFfmpeg() {
     std::fprintf(stderr, "quellbrand: the soundtrack could not be read (see \"Loading Music\" in the log); "
                          "the video will be silent\n");
 
-  const FfmpegJob job{Session.Width, Session.Height, Session.Settings.Fps, Session.Settings.Crf, Session.Audio, Session.Muxer, Session.Matrix, Session.PartPath};
+  const FfmpegJob job{Session.Width,  Session.Height, Session.Settings.Fps, Session.Settings.Crf,
+                      Session.Audio,  Session.Muxer,  Session.Matrix,       Session.PartPath,
+                      !Session.Settings.Chapters.empty()};
   const std::vector<std::string> args = FfmpegArguments(job);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -297,6 +299,25 @@ bool StartFfmpeg() {
   }
   video[0] = MoveHigh(video[0]);
   if (Session.Audio) audio[0] = MoveHigh(audio[0]);
+  // The chapters are a few hundred bytes: written whole into the pipe before
+  // ffmpeg starts, so that it reads them and the end at once.
+  int chapters[2] = {-1, -1};
+  if (job.Chapters) {
+    const std::string text = ChapterMetadata(Session.Settings.Chapters);
+    const bool written = ::pipe2(chapters, O_CLOEXEC) == 0 &&
+                         ::write(chapters[1], text.data(), text.size()) == ssize_t(text.size());
+    if (chapters[1] >= 0) ::close(chapters[1]);
+    if (!written) {
+      Fail(std::string("cannot hand the chapters to ffmpeg: ") + std::strerror(errno));
+      if (chapters[0] >= 0) ::close(chapters[0]);
+      ::close(video[0]);
+      ::close(video[1]);
+      if (Session.Audio) ::close(audio[0]), ::close(audio[1]);
+      PcmReaderClose(reader);
+      return false;
+    }
+    chapters[0] = MoveHigh(chapters[0]);
+  }
 
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
@@ -305,9 +326,10 @@ bool StartFfmpeg() {
   posix_spawn_file_actions_adddup2(&files, fileno(Session.Log), 2);
   posix_spawn_file_actions_adddup2(&files, video[0], kVideoPipeFd);
   if (Session.Audio) posix_spawn_file_actions_adddup2(&files, audio[0], kAudioPipeFd);
+  if (job.Chapters) posix_spawn_file_actions_adddup2(&files, chapters[0], kChaptersPipeFd);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
   // Nothing else we inherited (another program's pipe end) is held open by ffmpeg.
-  posix_spawn_file_actions_addclosefrom_np(&files, kAudioPipeFd + 1);
+  posix_spawn_file_actions_addclosefrom_np(&files, kChaptersPipeFd + 1);
 #endif
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -323,6 +345,7 @@ bool StartFfmpeg() {
   posix_spawnattr_destroy(&attr);
   ::close(video[0]);
   if (Session.Audio) ::close(audio[0]);
+  if (job.Chapters) ::close(chapters[0]);
   if (spawned != 0) {
     Session.Child = -1;
     ::close(video[1]);
@@ -368,7 +391,7 @@ bool WriteFrames(const Pixel* picture, uint64_t count, double progress) {
     Session.FirstFrameNs = MonotonicNs();
     if (!StartFfmpeg()) return false;
   }
-  PictureToYuv420(picture, Session.Settings.Scale, Session.Matrix, Session.Frame.data());
+  PictureToYuv420(picture, Session.Settings.Scale, Session.Matrix, Session.Frame.data(), Session.Settings.PictureWidth);
   for (uint64_t i = 0; i < count; ++i) {
     if (!WriteAll(Session.VideoFd, Session.Frame.data(), Session.Frame.size(), Session.Settings.EncoderTimeoutMs, nullptr)) {
       if (errno == ETIMEDOUT) KillFfmpeg();
@@ -522,10 +545,10 @@ Status CaptureBegin(const CaptureSettings& settings) {
   }
   ::close(fd);
   Session.Reserved = true;
-  Session.Width = kScreenWidth * settings.Scale;
+  Session.Width = settings.PictureWidth * settings.Scale;
   Session.Height = kScreenHeight * settings.Scale;
   Session.Matrix = MatrixForHeight(Session.Height);
-  Session.Frame.resize(Yuv420Bytes(settings.Scale));
+  Session.Frame.resize(Yuv420Bytes(settings.Scale, settings.PictureWidth));
   Session.Terminal = ::isatty(STDERR_FILENO) == 1;
   Session.BeganNs = MonotonicNs();
   return Status{};
@@ -539,8 +562,9 @@ void CaptureUseSoundtrack(PcmReader* reader) {
 bool CaptureShowFrame(const Pixel* picture, double progress) { return WriteFrames(picture, 1, progress); }
 
 bool CaptureClosingPicture(const Pixel* picture) {
-  Session.LastFrame = Session.Frames + uint64_t(Session.Settings.Fps);
-  if (!WriteFrames(picture, uint64_t(Session.Settings.Fps), 1.0)) return false;
+  const uint64_t held = uint64_t(Session.Settings.Fps) * kClosingSeconds;
+  Session.LastFrame = Session.Frames + held;
+  if (!WriteFrames(picture, held, 1.0)) return false;
   Session.ClosingWritten = true;
   ShowProgress(1.0, true);
   return true;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/base.h"
 #include "raster/raster.h"
@@ -27,6 +28,13 @@ struct PcmReader;
 constexpr int32_t kDefaultCrf = 18;      // x264's "visually lossless" end of the usual range
 constexpr int32_t kMaxCrf = 51;
 constexpr int32_t kMaxCaptureScale = 4;  // 2560x1920, the 4K tier of the video sites
+constexpr int32_t kClosingSeconds = 1;   // the closing picture is held this long
+
+// A chapter of the video: seconds from its start.
+struct CaptureChapter {
+  double Start, End;
+  std::string Title;
+};
 
 // The longest ffmpeg may take no data, or take to end once it has failed;
 // finishing the file it gets this and the time to rewrite it once.
@@ -38,8 +46,11 @@ struct CaptureSettings {
   int32_t Scale = 1;  // whole-number nearest-neighbour factor of the 640x480 picture
   int32_t Crf = kDefaultCrf;
   bool Force = false;  // overwrite File, and a FILE.part an earlier run left behind
+  std::vector<CaptureChapter> Chapters;  // written into the file for players to jump between
+  int32_t PictureWidth = kScreenWidth;   // 640, or 1280 with the eyes side by side
   int32_t EncoderTimeoutMs = kEncoderTimeoutMs;
 };
+constexpr int32_t kMaxPictureWidth = 2 * kScreenWidth;
 
 // The ffmpeg muxer for a file name's extension (.mp4, .mkv, .mov, any case);
 // nullptr for any other name.
@@ -52,8 +63,8 @@ Status CaptureBegin(const CaptureSettings& settings);
 // (null: the video is silent, and stderr says so when it starts). The
 // capture owns the reader from here and closes it.
 void CaptureUseSoundtrack(PcmReader* reader);
-// Each picture the show presents, with how far through the show it is (0..1,
-// for the progress bar). The first call starts ffmpeg. False once the
+// Each picture the show presents (PictureWidth x 480), with how far through
+// the show it is (0..1, for the progress bar). The first call starts ffmpeg. False once the
 // capture has failed or been interrupted: the show should stop.
 bool CaptureShowFrame(const Pixel* picture, double progress);
 // The closing picture, held for one second.
@@ -64,8 +75,9 @@ bool CaptureClosingPicture(const Pixel* picture);
 // was deleted).
 Status CaptureFinish();
 
-// F12 while playing: writes the presented 640x480 picture as the first free
-// quellbrand-NNNN.png in the working directory and names it on stderr.
-void WriteScreenshot(const Pixel* picture);
+// F12 while playing: writes the presented picture (width x 480: 640, or 1280
+// side by side) as the first free quellbrand-NNNN.png in the working
+// directory and names it on stderr.
+void WriteScreenshot(const Pixel* picture, int32_t width);
 
 }  // namespace qb

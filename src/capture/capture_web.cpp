@@ -15,7 +15,10 @@ bool CaptureShowFrame(const Pixel*, double) { return false; }
 bool CaptureClosingPicture(const Pixel*) { return false; }
 Status CaptureFinish() { return Status{kExitOutput, "no capture was started"}; }
 
+// No file can be captured to here (the page's address carries no --capture).
+const char* CaptureMuxerFor(const std::string&) { return nullptr; }
+
 // F12 is the page's: it saves the canvas, which holds the presented picture.
-void WriteScreenshot(const Pixel*) {}
+void WriteScreenshot(const Pixel*, int32_t) {}
 
 }  // namespace qb

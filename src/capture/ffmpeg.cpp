@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "capture/capture_local.h"
@@ -36,6 +37,23 @@ const char* CaptureMuxerFor(const std::string& file) {
   return nullptr;
 }
 
+std::string ChapterMetadata(const std::vector<CaptureChapter>& chapters) {
+  auto escaped = [](const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+      if (c == '=' || c == ';' || c == '#' || c == '\\' || c == '\n') out += '\\';
+      out += c;
+    }
+    return out;
+  };
+  auto ms = [](double seconds) { return std::to_string(std::llround(seconds * 1000)); };
+  std::string text = ";FFMETADATA1\n";
+  for (const CaptureChapter& c : chapters)
+    text += "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" + ms(c.Start) + "\nEND=" + ms(c.End) + "\ntitle=" + escaped(c.Title) +
+            "\n";
+  return text;
+}
+
 std::vector<std::string> FfmpegArguments(const FfmpegJob& job) {
   std::vector<std::string> a = {"ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error"};
   const std::string size = std::to_string(job.Width) + "x" + std::to_string(job.Height);
@@ -47,6 +65,9 @@ std::vector<std::string> FfmpegArguments(const FfmpegJob& job) {
   if (job.Audio)
     a.insert(a.end(), {"-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i",
                        "pipe:" + std::to_string(kAudioPipeFd)});
+  if (job.Chapters)
+    a.insert(a.end(), {"-f", "ffmetadata", "-i", "pipe:" + std::to_string(kChaptersPipeFd), "-map_chapters",
+                       job.Audio ? "2" : "1"});
   a.insert(a.end(), {"-map", "0:v"});
   if (job.Audio) a.insert(a.end(), {"-map", "1:a"});
   // The pixels are sRGB: BT.709 primaries and transfer; the matrix is the

@@ -25,7 +25,8 @@ ScreenshotState Shots;
 
 }  // namespace
 
-Status WriteNumberedPng(const Pixel* picture, const char* folder, uint32_t& next, char* path, size_t pathSize) {
+Status WriteNumberedPng(const Pixel* picture, const char* folder, uint32_t& next, char* path, size_t pathSize,
+                        int32_t width) {
   for (; next <= kMaxScreenshotNumber; ++next) {
     std::snprintf(path, pathSize, "%s/quellbrand-%04u.png", folder, next);
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -33,7 +34,7 @@ Status WriteNumberedPng(const Pixel* picture, const char* folder, uint32_t& next
     if (fd < 0) return Status{kExitOutput, std::string(path) + ": " + std::strerror(errno)};
     ::close(fd);
     ++next;
-    Status s = WritePng(picture, kScreenWidth, kScreenHeight, path);
+    Status s = WritePng(picture, width, kScreenHeight, path);
     if (!s.ok()) std::remove(path);
     return s;
   }
@@ -41,8 +42,8 @@ Status WriteNumberedPng(const Pixel* picture, const char* folder, uint32_t& next
 }
 
 // A key press has nobody to return a status to: the outcome goes to stderr.
-void WriteScreenshot(const Pixel* picture) {
-  const Status s = WriteNumberedPng(picture, ".", Shots.Next, Shots.Path, sizeof Shots.Path);
+void WriteScreenshot(const Pixel* picture, int32_t width) {
+  const Status s = WriteNumberedPng(picture, ".", Shots.Next, Shots.Path, sizeof Shots.Path, width);
   if (s.ok())
     std::fprintf(stderr, "quellbrand: screenshot %s\n", Shots.Path + 2);  // without "./"
   else

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kFracBits = 16;  // coefficients are 16.16
 constexpr int32_t kOne = 1 << kFracBits;
-constexpr int kMaxWidth = kScreenWidth * kMaxCaptureScale;
+constexpr int kMaxWidth = kMaxPictureWidth * kMaxCaptureScale;
 
 // Coefficients of R, G, B in 16.16 for Y (scaled to 219 levels) and for Cb
 // and Cr (224 levels). G is what makes each row's sum exact, so white gives
@@ -58,9 +58,9 @@ inline uint8_t ChromaOf(const int32_t k[3], int32_t r, int32_t g, int32_t b) {
 
 YuvMatrix MatrixForHeight(int32_t height) { return height < 720 ? YuvMatrix::Bt601 : YuvMatrix::Bt709; }
 
-void PictureToYuv420(const Pixel* picture, int32_t scale, YuvMatrix matrix, uint8_t* out) {
+void PictureToYuv420(const Pixel* picture, int32_t scale, YuvMatrix matrix, uint8_t* out, int32_t pictureWidth) {
   const Coefficients& c = matrix == YuvMatrix::Bt709 ? kBt709 : kBt601;
-  const int width = kScreenWidth * scale, height = kScreenHeight * scale;
+  const int width = pictureWidth * scale, height = kScreenHeight * scale;
   uint8_t* yPlane = out;
   uint8_t* cbPlane = out + size_t(width) * size_t(height);
   uint8_t* crPlane = cbPlane + size_t(width / 2) * size_t(height / 2);
@@ -68,13 +68,13 @@ void PictureToYuv420(const Pixel* picture, int32_t scale, YuvMatrix matrix, uint
   // Luma: one source row converted and widened once, then copied to the
   // other rows of its band.
   for (int sy = 0; sy < kScreenHeight; ++sy) {
-    const Pixel* src = picture + sy * kScreenWidth;
+    const Pixel* src = picture + sy * pictureWidth;
     uint8_t* row = yPlane + size_t(sy) * size_t(scale) * size_t(width);
     if (scale == 1) {
-      for (int x = 0; x < kScreenWidth; ++x) row[x] = LumaOf(c, src[x]);
+      for (int x = 0; x < pictureWidth; ++x) row[x] = LumaOf(c, src[x]);
       continue;
     }
-    for (int x = 0; x < kScreenWidth; ++x) {
+    for (int x = 0; x < pictureWidth; ++x) {
       const uint8_t v = LumaOf(c, src[x]);
       for (int i = 0; i < scale; ++i) row[x * scale + i] = v;
     }
@@ -89,8 +89,8 @@ void PictureToYuv420(const Pixel* picture, int32_t scale, YuvMatrix matrix, uint
     right[x] = uint16_t((2 * x + 1) / scale);
   }
   for (int y = 0; y < height / 2; ++y) {
-    const Pixel* top = picture + (2 * y / scale) * kScreenWidth;
-    const Pixel* bottom = picture + ((2 * y + 1) / scale) * kScreenWidth;
+    const Pixel* top = picture + (2 * y / scale) * pictureWidth;
+    const Pixel* bottom = picture + ((2 * y + 1) / scale) * pictureWidth;
     uint8_t* cb = cbPlane + size_t(y) * size_t(width / 2);
     uint8_t* cr = crPlane + size_t(y) * size_t(width / 2);
     for (int x = 0; x < width / 2; ++x) {

@@ -28,16 +28,16 @@ uint16_t Pixel555(Pixel p) {
   return uint16_t((PixelRed(p) >> 3) << 10 | (PixelGreen(p) >> 3) << 5 | PixelBlue(p) >> 3);
 }
 
-void Present32(const Pixel* picture, uint8_t* surface, int32_t pitch) {
+void Present32(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitch) {
   for (int y = 0; y < kScreenHeight; ++y)
-    std::memcpy(surface + size_t(y) * size_t(pitch), picture + y * kScreenWidth, kScreenWidth * sizeof(Pixel));
+    std::memcpy(surface + size_t(y) * size_t(pitch), picture + size_t(y) * size_t(width), size_t(width) * sizeof(Pixel));
 }
 
-void PresentRgba(const Pixel* picture, uint8_t* surface, int32_t pitch) {
+void PresentRgba(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitch) {
   for (int y = 0; y < kScreenHeight; ++y) {
-    const Pixel* src = picture + y * kScreenWidth;
+    const Pixel* src = picture + size_t(y) * size_t(width);
     uint8_t* dst = surface + size_t(y) * size_t(pitch);
-    for (int x = 0; x < kScreenWidth; ++x) {
+    for (int x = 0; x < width; ++x) {
       const Pixel p = src[x];
       const uint32_t rgba = (p >> 16 & 0xFFu) | (p & 0xFF00u) | (p & 0xFFu) << 16 | 0xFF000000u;
       std::memcpy(dst + 4 * x, &rgba, sizeof rgba);  // little-endian: R first
@@ -45,11 +45,11 @@ void PresentRgba(const Pixel* picture, uint8_t* surface, int32_t pitch) {
   }
 }
 
-void Present24(const Pixel* picture, uint8_t* surface, int32_t pitch) {
+void Present24(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitch) {
   for (int y = 0; y < kScreenHeight; ++y) {
-    const Pixel* src = picture + y * kScreenWidth;
+    const Pixel* src = picture + size_t(y) * size_t(width);
     uint8_t* dst = surface + size_t(y) * size_t(pitch);
-    for (int x = 0; x < kScreenWidth; ++x) {
+    for (int x = 0; x < width; ++x) {
       dst[3 * x + 0] = PixelBlue(src[x]);
       dst[3 * x + 1] = PixelGreen(src[x]);
       dst[3 * x + 2] = PixelRed(src[x]);
@@ -57,23 +57,23 @@ void Present24(const Pixel* picture, uint8_t* surface, int32_t pitch) {
   }
 }
 
-void Present565(const Pixel* picture, uint8_t* surface, int32_t pitch) {
+void Present565(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitch) {
   for (int y = 0; y < kScreenHeight; ++y) {
-    const Pixel* src = picture + y * kScreenWidth;
+    const Pixel* src = picture + size_t(y) * size_t(width);
     uint8_t* dst = surface + size_t(y) * size_t(pitch);
-    for (int x = 0; x < kScreenWidth; ++x) Store16(dst + 2 * x, Pixel565(src[x]));
+    for (int x = 0; x < width; ++x) Store16(dst + 2 * x, Pixel565(src[x]));
   }
 }
 
-void Present555(const Pixel* picture, uint8_t* surface, int32_t pitch) {
+void Present555(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitch) {
   for (int y = 0; y < kScreenHeight; ++y) {
-    const Pixel* src = picture + y * kScreenWidth;
+    const Pixel* src = picture + size_t(y) * size_t(width);
     uint8_t* dst = surface + size_t(y) * size_t(pitch);
-    for (int x = 0; x < kScreenWidth; ++x) Store16(dst + 2 * x, Pixel555(src[x]));
+    for (int x = 0; x < width; ++x) Store16(dst + 2 * x, Pixel555(src[x]));
   }
 }
 
-void PresentNone(const Pixel*, uint8_t*, int32_t) {}
+void PresentNone(const Pixel*, int32_t, uint8_t*, int32_t) {}
 
 // Both copies of a row are written from the same loads, in one pass.
 void DoubleToScreen(const Pixel* source, Pixel* destination) {

@@ -1,6 +1,8 @@
 // The display's shared state, the calls the driver makes, and the headless
 // backend (no window: every picture goes to the sink, nothing waits).
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "display/display_local.h"
 
@@ -31,6 +33,10 @@ const DisplayBackendOps kHeadlessDisplay = {HeadlessOpen, Nothing, HeadlessShow,
 const DisplayBackendOps kClosedDisplay = {NoOpen, Nothing, NoShow, Nothing, Nothing, Nothing};
 
 const DisplayBackendOps* Backend = &kClosedDisplay;
+
+// The picture as the glasses and the overlay show it on a window.
+alignas(64) Pixel Composed[kMaxGlassesPixels];
+constexpr int32_t kOverlayLeft = 16, kOverlayTop = 16;
 bool ExitHandlerInstalled = false;
 
 void CloseAtExit() { DisplayClose(); }
@@ -48,6 +54,7 @@ void DisplayConfigure(const DisplayOptions& options) {
   Display = DisplayState{};
   Display.Options = options;
   Display.Present = PresentNone;
+  Display.View = options.View;
 }
 
 Status DisplayOpen(int32_t width, int32_t height) {
@@ -78,6 +85,38 @@ void DisplayClose() {
 
 void PumpMessages() { Backend->Pump(); }
 
+ViewerInput TakeViewerInput() {
+  const ViewerInput input = Display.Input;
+  Display.Input = ViewerInput{};
+  return input;
+}
+
+void ViewerKeyDown(ViewerKey key, bool repeat) {
+  ViewerInput& in = Display.Input;
+  switch (key) {
+    case ViewerKey::Forward: ++in.SeekSteps; return;
+    case ViewerKey::Back: --in.SeekSteps; return;
+    case ViewerKey::NextScene: ++in.SceneSteps; return;
+    case ViewerKey::PreviousScene: --in.SceneSteps; return;
+    default: break;
+  }
+  if (repeat) return;
+  switch (key) {
+    case ViewerKey::Pause: ++in.Pauses; break;
+    case ViewerKey::Home: ++in.Homes; break;
+    case ViewerKey::Info: ++in.Infos; break;
+    case ViewerKey::Help: ++in.Helps; break;
+    case ViewerKey::Glasses: Display.View = NextGlasses(Display.View); break;
+    default: break;
+  }
+}
+
+void SetOverlay(std::string_view text) {
+  const size_t n = std::min(text.size(), sizeof Display.Overlay - 1);
+  std::memcpy(Display.Overlay, text.data(), n);
+  Display.Overlay[n] = 0;
+}
+
 void PresentPicture(const Pixel* picture) {
   PumpMessages();
   Backend->Show(picture);
@@ -86,6 +125,20 @@ void PresentPicture(const Pixel* picture) {
 void PresentScreen(const Pixel* source) {
   DoubleToScreen(source, Raster.ScreenBuffer);
   PresentPicture(Raster.ScreenBuffer);
+}
+
+ScreenPicture GlassesPicture(const Pixel* picture) {
+  const Glasses view = Display.View;
+  if (view == Glasses::RedBlue && Display.Overlay[0] == 0) return ScreenPicture{picture, kScreenWidth};
+  ApplyGlasses(view, picture, Composed);
+  return ScreenPicture{Composed, GlassesWidth(view)};
+}
+
+void DrawViewerOverlay(const ScreenPicture& shown) {
+  if (Display.Overlay[0] == 0 || shown.Pixels != Composed) return;
+  // In each half side by side, so that both eyes see it on the screen's plane.
+  for (int32_t left = 0; left < shown.Width; left += kScreenWidth)
+    DrawOverlayText(Composed, shown.Width, left + kOverlayLeft, kOverlayTop, Display.Overlay);
 }
 
 void RememberKeyboard() { Backend->RememberKeyboard(); }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "base/base.h"
 #include "raster/raster.h"
@@ -20,16 +21,17 @@ namespace qb {
 // Conversions and doubling
 // ---------------------------------------------------------------------------
 
-// Converts a 640x480 picture into a surface of the display's pixel format,
-// row by row (surface rows pitchBytes apart).
-using PresentRoutine = void (*)(const Pixel* picture, uint8_t* surface, int32_t pitchBytes);
+// Converts a picture of width x 480 pixels (640, or 1280 side by side) into a
+// surface of the display's pixel format, row by row (surface rows pitchBytes
+// apart).
+using PresentRoutine = void (*)(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitchBytes);
 
-void Present32(const Pixel* picture, uint8_t* surface, int32_t pitchBytes);   // whole Pixel, depth byte included
-void Present24(const Pixel* picture, uint8_t* surface, int32_t pitchBytes);   // bytes B, G, R
-void Present565(const Pixel* picture, uint8_t* surface, int32_t pitchBytes);  // (R div 8)<<11 | (G div 4)<<5 | B div 8
-void Present555(const Pixel* picture, uint8_t* surface, int32_t pitchBytes);  // (R div 8)<<10 | (G div 8)<<5 | B div 8
-void PresentRgba(const Pixel* picture, uint8_t* surface, int32_t pitchBytes); // bytes R, G, B, 255: a canvas's ImageData
-void PresentNone(const Pixel* picture, uint8_t* surface, int32_t pitchBytes);
+void Present32(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitchBytes);   // whole Pixel, depth byte included
+void Present24(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitchBytes);   // bytes B, G, R
+void Present565(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitchBytes);  // (R div 8)<<11 | (G div 4)<<5 | B div 8
+void Present555(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitchBytes);  // (R div 8)<<10 | (G div 8)<<5 | B div 8
+void PresentRgba(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitchBytes); // bytes R, G, B, 255: a canvas's ImageData
+void PresentNone(const Pixel* picture, int32_t width, uint8_t* surface, int32_t pitchBytes);
 
 uint16_t Pixel565(Pixel p);
 uint16_t Pixel555(Pixel p);
@@ -50,6 +52,62 @@ using ModeProbe = bool (*)(int32_t bits, uint32_t* colourMask, void* context);
 DisplayMode ChooseDisplayMode(int32_t firstBits, ModeProbe tryMode, void* context);
 
 // ---------------------------------------------------------------------------
+// Glasses
+// ---------------------------------------------------------------------------
+
+// How the picture is shown: for red/blue glasses (as drawn), red/cyan
+// glasses, no glasses (one eye, flat), or the two eyes side by side for 3D
+// televisions and VR video players. A mapping of the finished picture only.
+enum class Glasses : uint8_t { RedBlue, RedCyan, None, SideBySide };
+constexpr int kGlassesModes = 4;
+enum class Eye : uint8_t { Left, Right };
+
+const char* GlassesName(Glasses glasses);  // "red-blue", "red-cyan", "none", "side-by-side"
+bool ParseGlasses(std::string_view name, Glasses& glasses);
+Glasses NextGlasses(Glasses glasses);      // the G key's order, back to red-blue after the last
+
+// Width of the mapped picture: 640, or 1280 for the two halves side by side
+// (shown twice as wide as the 4:3 picture). The height stays 480.
+constexpr int32_t GlassesWidth(Glasses glasses) {
+  return glasses == Glasses::SideBySide ? 2 * kScreenWidth : kScreenWidth;
+}
+constexpr int kMaxGlassesPixels = 2 * kScreenPixels;
+
+// Red/cyan: red = max(red, green), green and blue = max(blue, green).
+constexpr Pixel RedCyanPixel(Pixel p) {
+  const uint8_t g = PixelGreen(p);
+  const uint8_t r = PixelRed(p) > g ? PixelRed(p) : g;
+  const uint8_t c = PixelBlue(p) > g ? PixelBlue(p) : g;
+  return MakePixel(c, c, r, 0);
+}
+// One eye in grey (red is the left eye, blue the right), green where the
+// overlay is brighter.
+constexpr Pixel OneEyePixel(Pixel p, Eye eye) {
+  const uint8_t y = eye == Eye::Left ? PixelRed(p) : PixelBlue(p);
+  const uint8_t g = PixelGreen(p) > y ? PixelGreen(p) : y;
+  return MakePixel(y, g, y, 0);
+}
+
+// Maps the 640x480 picture into out (GlassesWidth x 480 pixels, rows
+// GlassesWidth apart); red-blue copies it unchanged.
+void ApplyGlasses(Glasses glasses, const Pixel* picture, Pixel* out);
+
+// ---------------------------------------------------------------------------
+// Overlays: text for the viewer drawn over the presented picture (never into
+// the show's frame), in a small bitmap font on a darkened box
+// ---------------------------------------------------------------------------
+
+constexpr int kOverlayGlyphWidth = 5;   // font cells, before the scale
+constexpr int kOverlayGlyphHeight = 7;
+constexpr int kOverlayScale = 2;        // each font pixel is 2x2 picture pixels
+constexpr int kOverlayCapacity = 1024;  // bytes of overlay text, lines split by '\n'
+
+// Draws the lines of `text` (ASCII; others show as '?') with their top-left
+// corner at (x, y) of a picture `width` x 480: each line's box darkened to a
+// quarter, the glyphs white. Clipped to the picture.
+void DrawOverlayText(Pixel* picture, int32_t width, int32_t x, int32_t y, std::string_view text);
+
+// ---------------------------------------------------------------------------
 // The display
 // ---------------------------------------------------------------------------
 
@@ -66,8 +124,21 @@ struct DisplayOptions {
   // Headless: receives every presented 640x480 picture.
   void (*FrameSink)(const Pixel* picture, void* context);
   void* SinkContext;
-  // SDL: receives the 640x480 picture presented after F12 was pressed (null: F12 does nothing).
-  void (*Screenshot)(const Pixel* picture);
+  // SDL: receives the picture presented after F12 was pressed, as the
+  // glasses show it (width x 480), without overlays (null: F12 does nothing).
+  void (*Screenshot)(const Pixel* picture, int32_t width);
+  Glasses View;  // how pictures are shown at first (the G key cycles)
+};
+
+// The viewer's keys since the driver last took them: presses are counted so
+// that none is lost and a held key's repeats add up into one seek.
+struct ViewerInput {
+  int32_t Pauses;      // Space
+  int32_t SeekSteps;   // Right +1, Left -1
+  int32_t SceneSteps;  // Page Down +1, Page Up -1
+  int32_t Homes;       // Home
+  int32_t Infos;       // I
+  int32_t Helps;       // F1, H
 };
 
 struct DisplayState {
@@ -81,6 +152,9 @@ struct DisplayState {
   uint8_t CloseRequested;
   PresentRoutine Present;    // chosen by DisplayOpen
   uint64_t FramesPresented;  // pictures that reached the screen or the sink
+  Glasses View;              // how pictures are shown now on a window (the headless sinks map their own)
+  ViewerInput Input;         // gathered by the message pump
+  char Overlay[kOverlayCapacity];  // drawn over each picture a window presents; empty: none
 };
 extern DisplayState Display;
 
@@ -100,6 +174,12 @@ void PresentPicture(const Pixel* picture);
 // DoubleToScreen of the 320x200 source into the ScreenBuffer, then as PresentPicture.
 void PresentScreen(const Pixel* source);
 void PumpMessages();
+
+// The keys gathered since the last call, and none after it.
+ViewerInput TakeViewerInput();
+// The text drawn over every picture presented from now on (cut to the
+// capacity); empty for none.
+void SetOverlay(std::string_view text);
 
 // The key wait between preparation and show: remember the keyboard's state,
 // then (after the preparation) wait until a key has been pressed or released

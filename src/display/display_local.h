@@ -23,6 +23,21 @@ struct DisplayBackendOps {
   void (*WaitForKeyChange)();
 };
 
+// What a window shows of a presented picture: the glasses' mapping of it
+// (the picture itself for red-blue without an overlay), GlassesWidth x 480.
+struct ScreenPicture {
+  const Pixel* Pixels;
+  int32_t Width;
+};
+ScreenPicture GlassesPicture(const Pixel* picture);
+// Then the viewer's overlay over that mapping, when there is one.
+void DrawViewerOverlay(const ScreenPicture& shown);
+
+// The viewer's keys, whichever platform reports them. Held, only the seeks
+// repeat; the others act once per press.
+enum class ViewerKey : uint8_t { Pause, Forward, Back, NextScene, PreviousScene, Home, Info, Help, Glasses };
+void ViewerKeyDown(ViewerKey key, bool repeat);
+
 // The platform's window: the SDL2 backend natively, the page's canvas in the
 // browser build (whichever file the build links).
 extern const DisplayBackendOps kWindowDisplay;

@@ -39,6 +39,11 @@ struct SdlDisplay {
   int64_t LastPresentNs;
   int RememberedKeyEvents;
   bool ScreenshotWanted;  // F12 seen: the next picture presented is saved
+  uint32_t TextureFormat;  // the mode order's choice
+  int32_t TextureWidth;    // 640, or 1280 side by side
+  // The key that ended the key wait is still queued: it starts the show and
+  // does nothing else (Escape apart, which still ends it).
+  bool ControlsSwallowed;
 };
 SdlDisplay Sdl;
 
@@ -93,6 +98,23 @@ void ToggleFullscreen() {
   UpdateActive();
 }
 
+// The viewer's keys; false for any other.
+bool ViewerKeyOf(SDL_Keycode code, ViewerKey& key) {
+  switch (code) {
+    case SDLK_SPACE: key = ViewerKey::Pause; return true;
+    case SDLK_RIGHT: key = ViewerKey::Forward; return true;
+    case SDLK_LEFT: key = ViewerKey::Back; return true;
+    case SDLK_PAGEDOWN: key = ViewerKey::NextScene; return true;
+    case SDLK_PAGEUP: key = ViewerKey::PreviousScene; return true;
+    case SDLK_HOME: key = ViewerKey::Home; return true;
+    case SDLK_i: key = ViewerKey::Info; return true;
+    case SDLK_F1:
+    case SDLK_h: key = ViewerKey::Help; return true;
+    case SDLK_g: key = ViewerKey::Glasses; return true;
+    default: return false;
+  }
+}
+
 void HandleEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
@@ -100,6 +122,8 @@ void HandleEvent(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN:
       if (e.key.keysym.sym == SDLK_ESCAPE) Display.QuitRequested = 1;
+      if (ViewerKey key; !Sdl.ControlsSwallowed && ViewerKeyOf(e.key.keysym.sym, key))
+        ViewerKeyDown(key, e.key.repeat != 0);
       if (e.key.repeat) break;
       if (e.key.keysym.sym == SDLK_F12) Sdl.ScreenshotWanted = true;
       if (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)) ToggleFullscreen();
@@ -130,6 +154,7 @@ void HandleEvent(const SDL_Event& e) {
 void SdlPump() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e);
+  Sdl.ControlsSwallowed = false;
 }
 
 uint32_t TextureFormatFor(int32_t bits) {
@@ -148,6 +173,8 @@ bool TryMode(int32_t bits, uint32_t* colourMask, void*) {
   if (Sdl.Texture) SDL_DestroyTexture(Sdl.Texture);
   Sdl.Texture = SDL_CreateTexture(Sdl.Renderer, format, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
   if (!Sdl.Texture) return false;
+  Sdl.TextureFormat = format;
+  Sdl.TextureWidth = kScreenWidth;
   int bpp = 0;
   Uint32 r = 0, g = 0, b = 0, a = 0;
   SDL_PixelFormatEnumToMasks(format, &bpp, &r, &g, &b, &a);
@@ -215,18 +242,20 @@ Status SdlOpen(int32_t width, int32_t height) {
   return Status{};
 }
 
-// The largest 4:3 rectangle in the middle of the output, in output pixels
-// (which differ from window points on a high-DPI screen).
+// The largest rectangle of the picture's shape (4:3, or 8:3 side by side) in
+// the middle of the output, in output pixels (which differ from window points
+// on a high-DPI screen).
 SDL_Rect Letterbox() {
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(Sdl.Renderer, &ow, &oh);
+  const int64_t width = Sdl.TextureWidth;
   SDL_Rect r{};
-  if (int64_t(ow) * kScreenHeight > int64_t(oh) * kScreenWidth) {
+  if (int64_t(ow) * kScreenHeight > int64_t(oh) * width) {
     r.h = oh;
-    r.w = int(int64_t(oh) * kScreenWidth / kScreenHeight);
+    r.w = int(int64_t(oh) * width / kScreenHeight);
   } else {
     r.w = ow;
-    r.h = int(int64_t(ow) * kScreenHeight / kScreenWidth);
+    r.h = int(int64_t(ow) * kScreenHeight / width);
   }
   r.x = (ow - r.w) / 2;
   r.y = (oh - r.h) / 2;
@@ -251,22 +280,37 @@ void Flip() {
   Sdl.LastPresentNs = now;
 }
 
+// A texture of the picture's width in the mode order's format; false (the
+// frame dropped) when it cannot be made.
+bool TextureFor(int32_t width) {
+  if (Sdl.Texture && Sdl.TextureWidth == width) return true;
+  SDL_Texture* texture =
+      SDL_CreateTexture(Sdl.Renderer, Sdl.TextureFormat, SDL_TEXTUREACCESS_STREAMING, width, kScreenHeight);
+  if (!texture) return false;
+  if (Sdl.Texture) SDL_DestroyTexture(Sdl.Texture);
+  Sdl.Texture = texture;
+  Sdl.TextureWidth = width;
+  return true;
+}
+
 void SdlShow(const Pixel* picture) {
   if (!Display.AppActive) {
     SDL_Delay(kInactiveSleepMs);
     return;
   }
+  const ScreenPicture shown = GlassesPicture(picture);
+  if (Sdl.ScreenshotWanted) {  // as the glasses show it, without the overlay
+    Sdl.ScreenshotWanted = false;
+    if (Display.Options.Screenshot) Display.Options.Screenshot(shown.Pixels, shown.Width);
+  }
+  DrawViewerOverlay(shown);
   void* pixels = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(Sdl.Texture, nullptr, &pixels, &pitch) != 0) return;  // frame dropped
-  Display.Present(picture, static_cast<uint8_t*>(pixels), pitch);
+  if (!TextureFor(shown.Width) || SDL_LockTexture(Sdl.Texture, nullptr, &pixels, &pitch) != 0) return;  // frame dropped
+  Display.Present(shown.Pixels, shown.Width, static_cast<uint8_t*>(pixels), pitch);
   SDL_UnlockTexture(Sdl.Texture);
   Flip();
   ++Display.FramesPresented;
-  if (Sdl.ScreenshotWanted) {
-    Sdl.ScreenshotWanted = false;
-    if (Display.Options.Screenshot) Display.Options.Screenshot(picture);
-  }
 }
 
 int QueuedKeyEvents() {
@@ -281,7 +325,10 @@ void SdlRememberKeyboard() { Sdl.RememberedKeyEvents = QueuedKeyEvents(); }
 void SdlWaitForKeyChange() {
   int64_t lastRedraw = NowNs();
   for (;;) {
-    if (QueuedKeyEvents() > Sdl.RememberedKeyEvents) return;
+    if (QueuedKeyEvents() > Sdl.RememberedKeyEvents) {
+      Sdl.ControlsSwallowed = true;
+      return;
+    }
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) {
       RequestClose();
       return;

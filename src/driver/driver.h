@@ -10,6 +10,7 @@
 
 #include "assets/assets.h"
 #include "capture/capture.h"
+#include "display/display.h"
 
 namespace qb {
 
@@ -37,6 +38,9 @@ struct RunOptions {
   std::string FramesDir;
   bool Bench = false;
   CaptureSettings Capture;  // --capture, --scale, --crf, --force; Fps copied from --fps
+  uint64_t StartPosition = 0;  // --start: the music position the show begins at (bytes)
+  bool Loop = false;           // --loop: at the end, from the beginning again
+  Glasses View = Glasses::RedBlue;  // --glasses
   bool Help = false;
   bool Version = false;
   // Whether the show runs on the frame schedule (no sound device, no key wait).
@@ -68,6 +72,10 @@ struct DriverState {
   ShowPhase Phase;
   bool Scheduled;  // on the frame schedule: no sound device, no key wait
   ShowHooks Hooks;
+  uint64_t StartPosition;  // music position the show starts at (bytes); 0: the beginning
+  int32_t SeekFps;         // the frame schedule seeks are exact on (0: kPlayerSeekFps)
+  bool StartRemembered;    // the state before frame 0 is kept (after the first loop entry)
+  bool Loop;               // the show starts again after its end
   uint64_t FramesShown;  // show frames presented, end phase included
   int64_t StartNs;       // monotonic: module start-up began
   int64_t LoadedNs;      // start-up assets, sound and the start-up picture read
@@ -115,6 +123,23 @@ void ShowBegin();
 // One frame; false once the show is over (after Escape's frame or the
 // closing picture's last), and on every call after that.
 bool ShowStep();
+
+// The viewer's controls while playing (viewer.cpp). After each frame of the
+// loop, ViewerAfterFrame takes the keys: pause, seeks, the overlays; while
+// ViewerHoldsTheFrame, the loop presents its last picture again instead of
+// drawing (paused; after a seek while paused it draws the new moment once).
+void ViewerReset();
+bool ViewerHoldsTheFrame();
+void ViewerAfterFrame();
+// The keys while playing, for the help overlay, --help and the README.
+struct KeyHelp {
+  const char* Keys;
+  const char* What;
+};
+const KeyHelp* ViewerKeys(int& count);
+// The command line's options, for --help and the README's tests.
+int OptionCount();
+const char* OptionName(int i);  // as typed ("--window=" for --window=SCALE)
 void Shutdown();
 
 // Every row of ClosePicture turned top-down, through the OpenPicture storage.

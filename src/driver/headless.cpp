@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/base.h"
+#include "driver/seek.h"
 #include "driver/timeline.h"
 #include "scenes/scenes.h"
 #include "sound/sound.h"
@@ -39,6 +40,11 @@ struct Segment {
 struct ScheduledRun {
   int32_t Fps;
   uint64_t NextFrame;  // k of the schedule
+  uint64_t FirstPosition;  // of the first frame (--start)
+  int32_t StartTick;
+
+  Glasses View;
+  std::vector<Pixel> MappedPicture;  // the glasses' picture, sized once
 
   std::vector<Shot> Shots;  // sorted by tick
   std::vector<uint64_t> Hashes;
@@ -73,9 +79,26 @@ double ResidentMiB() {
   return n == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / kBytesPerMiB : 0;
 }
 
-void Output(const Pixel* picture, const std::string& path) {
+// The picture as the glasses show it, mapped once per frame.
+struct Presented {
+  const Pixel* Drawn;
+  const Pixel* Mapped = nullptr;
+  const Pixel* Get() {
+    if (!Mapped) {
+      if (Run.View == Glasses::RedBlue) {
+        Mapped = Drawn;
+      } else {
+        ApplyGlasses(Run.View, Drawn, Run.MappedPicture.data());
+        Mapped = Run.MappedPicture.data();
+      }
+    }
+    return Mapped;
+  }
+};
+
+void Output(Presented& picture, const std::string& path) {
   if (!Run.Output.ok()) return;
-  Run.Output = WritePng(picture, kScreenWidth, kScreenHeight, path.c_str());
+  Run.Output = WritePng(picture.Get(), GlassesWidth(Run.View), kScreenHeight, path.c_str());
   if (!Run.Output.ok()) Display.QuitRequested = 1;  // no point rendering on
 }
 
@@ -85,12 +108,14 @@ std::string FrameName(uint64_t number) {
   return name;
 }
 
-void Capture(size_t i, const Pixel* picture) {
-  if (Run.Shots[i].File.empty()) Run.Hashes[i] = PictureHash(picture);
+// Hashes are of the picture as drawn (the golden frames), files as the glasses show it.
+void Capture(size_t i, Presented& picture) {
+  if (Run.Shots[i].File.empty()) Run.Hashes[i] = PictureHash(picture.Drawn);
   else Output(picture, Run.Shots[i].File);
 }
 
-void Sink(const Pixel* picture, void*) {
+void Sink(const Pixel* drawn, void*) {
+  Presented picture{drawn};
   if (Driver.Phase == ShowPhase::Loop && Run.ShotFrame) {
     const int32_t tick = Run.Shots[Run.NextShot].Tick;
     while (Run.NextShot < Run.LoopShots && Run.Shots[Run.NextShot].Tick == tick) Capture(Run.NextShot++, picture);
@@ -110,9 +135,9 @@ void Sink(const Pixel* picture, void*) {
     ++Run.FrameNumber;
   }
   if (Run.Capture) {
-    const bool ok = Driver.Phase == ShowPhase::EndPhase
-                        ? CaptureClosingPicture(picture)
-                        : CaptureShowFrame(picture, double(Show.Tick) / double(kScriptTicks));
+    const double progress = double(Show.Tick - Run.StartTick) / double(kScriptTicks - Run.StartTick);
+    const bool ok = Driver.Phase == ShowPhase::EndPhase ? CaptureClosingPicture(picture.Get())
+                                                        : CaptureShowFrame(picture.Get(), progress);
     if (!ok) Display.QuitRequested = 1;  // failed or interrupted: stop rendering
   }
 }
@@ -218,6 +243,26 @@ void PrintBench() {
 
 }  // namespace
 
+std::vector<CaptureChapter> ShowChapters(uint64_t startPosition, int32_t fps) {
+  // Video time 0 is the first frame's music position. The show's frames end
+  // with the first one past the script; the closing picture follows.
+  const uint64_t first = FirstFrameAtOrAfter(startPosition, fps);
+  const double zero = double(SchedulePosition(first, fps));
+  auto seconds = [zero](int32_t tick) { return std::max(0.0, (double(TickPosition(tick)) - zero) / kMusicBytesPerSecond); };
+  const uint64_t past = FirstFrameAtOrAfter(TickPosition(kScriptTicks), fps);
+  const double end = double(past + 1 - std::min(first, past)) / fps + kClosingSeconds;
+  const SceneMark* marks = nullptr;
+  const int count = TimelineSceneMarks(&marks);
+  std::vector<CaptureChapter> chapters;
+  for (int m = 0; m < count; ++m) {
+    const double from = seconds(marks[m].Tick);
+    const double to = m + 1 < count ? seconds(marks[m + 1].Tick) : end;
+    if (to <= 0) continue;  // over before the video starts
+    chapters.push_back({from, to, marks[m].Title});
+  }
+  return chapters;
+}
+
 uint64_t SchedulePosition(uint64_t frame, int32_t fps) { return frame * kMusicBytesPerSecond / uint64_t(fps); }
 
 uint64_t TickPosition(int32_t tick) { return uint64_t(uint32_t(tick)) * kBytesPerTick; }
@@ -252,9 +297,17 @@ Status BeginScheduledRun(const RunOptions& options, DisplayOptions& display) {
     Run.FrameMs.reserve(capacity);
     Run.FrameTicks.reserve(capacity);
   }
+  Run.NextFrame = FirstFrameAtOrAfter(options.StartPosition, Run.Fps);
+  Run.FirstPosition = SchedulePosition(Run.NextFrame, Run.Fps);
+  Run.StartTick = int32_t(Run.FirstPosition / kBytesPerTick);
+  Run.View = options.View;
+  if (Run.View != Glasses::RedBlue) Run.MappedPicture.resize(kMaxGlassesPixels);
   Run.Capture = !options.Capture.File.empty();
   if (Run.Capture) {
-    if (Status s = CaptureBegin(options.Capture); !s.ok()) return s;
+    CaptureSettings capture = options.Capture;
+    capture.Chapters = ShowChapters(options.StartPosition, options.Fps);
+    capture.PictureWidth = GlassesWidth(Run.View);
+    if (Status s = CaptureBegin(capture); !s.ok()) return s;
   }
   display.FrameSink = Sink;
   display.SinkContext = nullptr;
@@ -263,7 +316,14 @@ Status BeginScheduledRun(const RunOptions& options, DisplayOptions& display) {
 }
 
 void ConnectCaptureSoundtrack() {
-  if (Run.Capture) CaptureUseSoundtrack(Sound.SoundStream ? AudioStreamOpenReader(Sound.SoundStream) : nullptr);
+  if (!Run.Capture) return;
+  PcmReader* reader = Sound.SoundStream ? AudioStreamOpenReader(Sound.SoundStream) : nullptr;
+  // The sound under the first frame is the music at its position.
+  if (reader && Run.FirstPosition > 0 && !PcmReaderSeek(reader, Run.FirstPosition)) {
+    PcmReaderClose(reader);
+    reader = nullptr;
+  }
+  CaptureUseSoundtrack(reader);
 }
 
 Status FinishScheduledRun() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "display/display.h"
 #include "driver/driver.h"
@@ -15,6 +16,11 @@ namespace qb {
 uint64_t SchedulePosition(uint64_t frame, int32_t fps);
 // The position at which the clock reads exactly `tick`: 1764 bytes per tick.
 uint64_t TickPosition(int32_t tick);
+
+// The video's chapters for a show started at `startPosition` on the fps
+// schedule: one per scene mark, in video seconds; the scene in progress at
+// the start begins at 0, and the last ends with the closing picture.
+std::vector<CaptureChapter> ShowChapters(uint64_t startPosition, int32_t fps);
 
 // FNV-1a (64-bit) over the picture's red, green, blue bytes, row by row from
 // the top: the bytes a PNG of it holds, the depth byte left out.

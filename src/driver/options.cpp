@@ -1,12 +1,17 @@
 // The command line. No argument keeps the show exactly as it was: fullscreen,
 // with sound, waiting for a key.
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <iterator>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "driver/driver.h"
+#include "driver/headless.h"
 #include "driver/timeline.h"
+#include "sound/sound.h"
 
 namespace qb {
 
@@ -22,6 +27,58 @@ bool ParseInt(std::string_view text, int32_t low, int32_t high, int32_t& out) {
 
 constexpr int32_t kMaxTick = 0x7FFFFFFF;
 constexpr int32_t kMaxWindowScale = 16;
+constexpr uint64_t kSecondsPerMinute = 60;
+constexpr int kMaxFractionDigits = 6;
+
+// A whole number of at most 18 digits.
+bool ParseDigits(std::string_view text, uint64_t& out) {
+  if (text.empty() || text.size() > 18) return false;
+  uint64_t v = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + uint64_t(c - '0');
+  }
+  out = v;
+  return true;
+}
+
+// "S", "S.fff", "M:SS" or "M:SS.fff" as a music position, rounded down to
+// the sample.
+bool ParseTime(std::string_view text, uint64_t& position) {
+  uint64_t minutes = 0;
+  const size_t colon = text.find(':');
+  if (colon != std::string_view::npos) {
+    if (!ParseDigits(text.substr(0, colon), minutes)) return false;
+    text.remove_prefix(colon + 1);
+    const size_t whole = text.find('.');
+    if (text.substr(0, whole).size() != 2) return false;  // m:ss
+  }
+  const size_t dot = text.find('.');
+  uint64_t seconds = 0, fraction = 0;
+  const std::string_view fractionText = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  if (!ParseDigits(text.substr(0, dot), seconds)) return false;
+  if (dot != std::string_view::npos && (fractionText.size() > kMaxFractionDigits || !ParseDigits(fractionText, fraction)))
+    return false;
+  if (colon != std::string_view::npos && seconds >= kSecondsPerMinute) return false;
+  if (minutes > kMaxTick / kSecondsPerMinute || seconds > kMaxTick) return false;
+  uint64_t scale = 1;
+  for (size_t i = 0; i < fractionText.size(); ++i) scale *= 10;
+  const uint64_t samples = (minutes * kSecondsPerMinute + seconds) * kMusicRate + fraction * kMusicRate / scale;
+  position = samples * kMusicBytesPerFrame;
+  return true;
+}
+
+// The keys while playing, in two columns.
+std::string Keys() {
+  constexpr size_t kColumn = 20;
+  int count = 0;
+  const KeyHelp* keys = ViewerKeys(count);
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += "  " + std::string(keys[i].Keys) + std::string(kColumn - std::strlen(keys[i].Keys), ' ') +
+            keys[i].What + "\n";
+  return text;
+}
 
 // An argument as a message shows it: a control character, which would break
 // the message's one line or steer the terminal, as \xNN.
@@ -48,16 +105,21 @@ const char* UsageText() {
     const auto n = [](int v) { return std::to_string(v); };
     return "usage: quellbrand [options]\n"
            "\n"
-           "Plays the show fullscreen with sound; any key starts it, Escape ends it,\n"
-           "F12 saves the picture as quellbrand-NNNN.png, Alt+Enter toggles fullscreen.\n"
-           "\n"
+           "Plays the show fullscreen with sound; any key starts it. While it plays:\n" + Keys() + "\n"
            "  --data DIR          the data folder (default: data under the working directory)\n"
            "  --window[=SCALE]    play in a window, SCALE times 640x480 (default: the largest that fits)\n"
            "  --bits 32|24|16|15  start the display's mode order at this depth (15: 5-5-5)\n"
+           "  --start WHEN        begin at WHEN: seconds (61.5), minutes and seconds (1:01.5) or a\n"
+           "                      scene's name as --bench names it (credits, \"rock field\"); also\n"
+           "                      for the modes below\n"
+           "  --loop              at the end, start again from the beginning\n"
+           "  --glasses MODE      red-blue (the show as drawn), red-cyan, none (one eye, flat) or\n"
+           "                      side-by-side (1280x480, for 3D TVs and VR players); also for\n"
+           "                      --shot, --frames and --capture\n"
            "\n"
            "Rendering without a display or sound, on a fixed frame schedule (frame k shows k/FPS s):\n"
            "  --fps N             frames per second of the schedule (default " + n(kDefaultFps) + "; 100 gives every tick)\n"
-           "  --shot TICK FILE    write the picture at exactly TICK as a 640x480 PNG (repeatable;\n"
+           "  --shot TICK FILE    write the picture at exactly TICK as a PNG (repeatable;\n"
            "                      past tick " + n(kLastScriptTick) + " the closing picture)\n"
            "  --hash TICKS        print a hash of the picture at each tick of a comma-separated list\n"
            "  --frames DIR        write every frame of the show to DIR/000000.png, ...\n"
@@ -212,6 +274,33 @@ Status Crf(Parsing& p, const char* const* v) {
   return Status{};
 }
 
+Status Start(Parsing& p, const char* const* v) {
+  uint64_t position = 0;
+  int32_t tick = 0;
+  if (ParseTime(v[0], position)) {
+    p.Options.StartPosition = position;
+  } else if (TimelineTickOfName(v[0], tick)) {
+    p.Options.StartPosition = TickPosition(tick);
+  } else {
+    return Usage(std::string("--start takes seconds (61.5), minutes and seconds (1:01.5) or a scene's name "
+                             "(as --bench names them: credits, rock field, ...), not: ") + Shown(v[0]));
+  }
+  if (p.Options.StartPosition > TickPosition(kLastScriptTick))
+    return Usage("--start: " + Shown(v[0]) + " is after the show's end (4:27.91)");
+  return Status{};
+}
+
+Status Loop(Parsing& p, const char* const*) {
+  p.Options.Loop = true;
+  return Status{};
+}
+
+Status GlassesOption(Parsing& p, const char* const* v) {
+  if (!ParseGlasses(v[0], p.Options.View))
+    return Usage("--glasses takes red-blue, red-cyan, none or side-by-side, not: " + Shown(v[0]));
+  return Status{};
+}
+
 Status Force(Parsing& p, const char* const*) {
   p.Options.Capture.Force = true;
   p.CaptureTuned = true;
@@ -234,6 +323,9 @@ constexpr OptionRow kOptions[] = {
     {"--scale", nullptr, 1, {"a whole number"}, Scale},
     {"--crf", nullptr, 1, {"an x264 quality"}, Crf},
     {"--force", nullptr, 0, {}, Force},
+    {"--start", nullptr, 1, {"a time or a scene's name"}, Start},
+    {"--loop", nullptr, 0, {}, Loop},
+    {"--glasses", nullptr, 1, {"red-blue, red-cyan, none or side-by-side"}, GlassesOption},
 };
 
 // How the options combine, checked once all are read.
@@ -247,10 +339,22 @@ Status CheckCombination(const Parsing& p) {
   if (o.FpsGiven && !o.Scheduled()) return Usage("--fps applies to --shot, --hash, --frames, --bench and --capture");
   if (o.Windowed && o.Scheduled() && !o.Bench)
     return Usage("--window applies to playing and to --bench; --shot, --hash and --frames need no window");
+  if (o.Loop && o.Scheduled()) return Usage("--loop applies to playing");
+  const bool hashes = std::any_of(o.Shots.begin(), o.Shots.end(), [](const Shot& s) { return s.File.empty(); });
+  if (o.View != Glasses::RedBlue && (o.Bench || hashes))
+    return Usage("--glasses applies to playing, --shot, --frames and --capture; --hash and --bench see the show "
+                 "as drawn");
+  for (const Shot& s : o.Shots) {
+    if (s.Tick <= kLastScriptTick && TickPosition(s.Tick) < o.StartPosition)
+      return Usage("--shot and --hash come at or after --start; tick " + std::to_string(s.Tick) + " is before it");
+  }
   return Status{};
 }
 
 }  // namespace
+
+int OptionCount() { return int(std::size(kOptions)); }
+const char* OptionName(int i) { return i >= 0 && i < OptionCount() ? kOptions[i].Name : ""; }
 
 Status ParseOptions(int argc, const char* const* argv, RunOptions& o) {
   o = RunOptions{};

@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "driver/driver.h"
 #include "driver/headless.h"
+#include "driver/seek.h"
 #include "driver/timeline.h"
 #include "raster/raster.h"
 #include "render3d/render3d.h"
@@ -64,6 +65,11 @@ Status RunPhases(const RunOptions& options) {
   if (!Driver.Scheduled) WaitForKeyChange();
   if (Display.CloseRequested) return Status{};
   RunShow();
+  // --loop: from the beginning again, without the key wait, until Escape.
+  while (Driver.Loop && !Display.QuitRequested && !Display.CloseRequested) {
+    Driver.StartPosition = 0;
+    RunShow();
+  }
   if (Display.CloseRequested) return Status{};
   return FinishShow();
 }
@@ -100,6 +106,12 @@ void TurnClosePicture(Pixel* closePicture, Pixel* openPicture) {
 
 void ShowBegin() {
   EnterLoop();
+  // The first entry keeps the state before frame 0; every entry starts from
+  // it, at the start position.
+  if (!Driver.StartRemembered) SeekRememberStart();
+  Driver.StartRemembered = true;
+  SeekShow(Driver.StartPosition, Driver.SeekFps > 0 ? Driver.SeekFps : kPlayerSeekFps);
+  if (Driver.StartPosition > 0) SeekMusic(Driver.StartPosition);
   Driver.Phase = ShowPhase::Loop;
 }
 
@@ -109,17 +121,24 @@ void ShowBegin() {
 bool ShowStep() {
   switch (Driver.Phase) {
     case ShowPhase::Loop: {
-      BeforeFrame();
-      ReadClock();
-      const uint32_t t = uint32_t(Show.Tick);
-      RunTimeline(Show.Tick);
-      PresentScreen(Raster.WorkBuffer);
-      AfterFrame();
+      const bool viewer = !Driver.Scheduled;  // the keys act while playing
+      bool past = false;
+      if (viewer && ViewerHoldsTheFrame()) {
+        PresentPicture(Raster.ScreenBuffer);  // paused: the last picture again, the keys and overlays live
+      } else {
+        BeforeFrame();
+        ReadClock();
+        past = uint32_t(Show.Tick) > uint32_t(kLastScriptTick);
+        RunTimeline(Show.Tick);
+        PresentScreen(Raster.WorkBuffer);
+        AfterFrame();
+      }
+      if (viewer) ViewerAfterFrame();
       if (Display.QuitRequested) {
         Driver.Phase = ShowPhase::Done;  // Escape: no closing picture
         return false;
       }
-      if (t > uint32_t(kLastScriptTick)) Driver.Phase = ShowPhase::EndPhase;
+      if (past) Driver.Phase = ShowPhase::EndPhase;
       return true;
     }
     case ShowPhase::EndPhase:
@@ -168,6 +187,10 @@ Status StartModules(const RunOptions& options) {
   Driver = DriverState{};
   Driver.StartNs = start;
   Driver.Scheduled = options.Scheduled();
+  Driver.StartPosition = options.StartPosition;
+  Driver.SeekFps = Driver.Scheduled ? options.Fps : kPlayerSeekFps;
+  Driver.Loop = options.Loop;
+  ViewerReset();
 
   AudioSelectOutput(Driver.Scheduled ? AudioOutput::Schedule : AudioOutput::Device);
   DisplayOptions display = DefaultDisplayOptions();
@@ -177,6 +200,7 @@ Status StartModules(const RunOptions& options) {
   display.FirstBits = options.FirstBits;
   display.Force555 = options.Force555;
   display.Screenshot = WriteScreenshot;  // F12
+  display.View = options.View;
   if (Driver.Scheduled) {
     if (Status s = BeginScheduledRun(options, display); !s.ok()) return s;
   }

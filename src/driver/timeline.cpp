@@ -4,7 +4,11 @@
 // original: a negative tick would count as a very late one there).
 #include "driver/timeline.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "assets/assets.h"
@@ -336,6 +340,95 @@ void RunTimeline(int32_t t) {
 
 void TimelineRowsAt(int32_t t, int8_t rows[kLayerCount]) {
   for (int l = 0; l < kLayerCount; ++l) rows[l] = int8_t(RowAt(kLayers[l], t));
+}
+
+bool FrameKeepsWorkBuffer(int32_t t) {
+  const int i = RowAt(kLayers[0], t);
+  return i >= 0 && kLayers[0].Rows[i].Act == DarkenWork;
+}
+
+bool FrameRefillsScreenTexture(int32_t t) {
+  const int i = RowAt(kLayers[3], t);
+  return i >= 0 && kLayers[3].Rows[i].Act == RocksAndCapture;
+}
+
+bool FrameShowsScreenTexture(int32_t t) {
+  const int i = RowAt(kLayers[3], t);
+  return i >= 0 && kLayers[3].Rows[i].Scene == kSceneTiles;
+}
+
+namespace {
+
+// The scenes: runs of adjacent rows of one layer showing one scene, named by
+// their longest row, started where the run starts; runs that start on the
+// same tick share a mark.
+struct SceneMarks {
+  SceneMark Marks[kMaxSceneMarks];
+  char Titles[kMaxSceneMarks][kSceneTitleCapacity];
+  struct Run {
+    int32_t First;
+    const char* Name;
+  } Runs[kMaxSceneMarks];
+  int Count = 0;
+  int RunCount = 0;
+
+  SceneMarks() {
+    for (const Layer& layer : kLayers) {
+      for (int i = 0; i < layer.Count;) {
+        const LayerRow& first = layer.Rows[i];
+        const LayerRow* longest = &first;
+        int j = i + 1;
+        for (; j < layer.Count && first.Scene != kSceneCount && layer.Rows[j].Scene == first.Scene &&
+               layer.Rows[j].First == layer.Rows[j - 1].Last + 1;
+             ++j) {
+          if (layer.Rows[j].Last - layer.Rows[j].First > longest->Last - longest->First) longest = &layer.Rows[j];
+        }
+        if (first.Scene != kSceneCount && RunCount < kMaxSceneMarks) Runs[RunCount++] = {first.First, longest->Name};
+        i = j;
+      }
+    }
+    std::stable_sort(Runs, Runs + RunCount, [](const Run& a, const Run& b) { return a.First < b.First; });
+    for (int r = 0; r < RunCount; ++r) {
+      if (Count > 0 && Marks[Count - 1].Tick == Runs[r].First) {
+        char* title = Titles[Count - 1];
+        std::strncat(title, ", ", kSceneTitleCapacity - std::strlen(title) - 1);
+        std::strncat(title, Runs[r].Name, kSceneTitleCapacity - std::strlen(title) - 1);
+        continue;
+      }
+      std::snprintf(Titles[Count], kSceneTitleCapacity, "%s", Runs[r].Name);
+      Marks[Count] = {Runs[r].First, Titles[Count]};
+      ++Count;
+    }
+  }
+};
+const SceneMarks kSceneMarks;
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(uint8_t(a[i])) != std::tolower(uint8_t(b[i]))) return false;
+  return true;
+}
+
+}  // namespace
+
+int TimelineSceneMarks(const SceneMark** marks) {
+  *marks = kSceneMarks.Marks;
+  return kSceneMarks.Count;
+}
+
+bool TimelineTickOfName(std::string_view name, int32_t& tick) {
+  for (int m = 0; m < kSceneMarks.Count; ++m) {
+    if (SameName(name, kSceneMarks.Marks[m].Title)) return tick = kSceneMarks.Marks[m].Tick, true;
+  }
+  for (int r = 0; r < kSceneMarks.RunCount; ++r) {
+    if (SameName(name, kSceneMarks.Runs[r].Name)) return tick = kSceneMarks.Runs[r].First, true;
+  }
+  for (const Layer& layer : kLayers) {
+    for (int i = 0; i < layer.Count; ++i)
+      if (SameName(name, layer.Rows[i].Name)) return tick = layer.Rows[i].First, true;
+  }
+  return false;
 }
 
 const char* TimelineRowName(int layer, int row) {

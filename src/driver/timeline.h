@@ -72,6 +72,30 @@ extern const char* const kWordList[6];
 // The ScreenTexture refill: the WorkBuffer scaled to 256x256 and turned by 180 degrees.
 void RefillScreenTexture(Pixel* texture, const Pixel* work);
 
+// What a frame at t takes from the frames before it, beyond the carried
+// state the scenes advance themselves (see scenes.h): the picture so far,
+// darkened rather than cleared; and the ScreenTexture, refilled from the
+// finished picture by some frames and shown on the tiles by later ones.
+bool FrameKeepsWorkBuffer(int32_t t);
+bool FrameRefillsScreenTexture(int32_t t);
+bool FrameShowsScreenTexture(int32_t t);
+
+// The scenes for a viewer: where each starts (the first row of a run of one
+// layer's rows showing one scene) and its name (the run's longest row, as
+// the bench's table names it); runs starting on one tick share a mark, their
+// names joined by ", ". In tick order. Chapters of a video and the keys that
+// jump between scenes use them.
+constexpr int kMaxSceneMarks = 32;
+constexpr int kSceneTitleCapacity = 80;
+struct SceneMark {
+  int32_t Tick;
+  const char* Title;
+};
+int TimelineSceneMarks(const SceneMark** marks);
+// The tick a name starts at, ignoring case: a mark's title, one of its
+// scenes' names, or any row's name from the bench's table.
+bool TimelineTickOfName(std::string_view name, int32_t& tick);
+
 // For the bench: which row of each layer acts at t (-1: none), and its name.
 void TimelineRowsAt(int32_t t, int8_t rows[kLayerCount]);
 const char* TimelineRowName(int layer, int row);

@@ -59,6 +59,16 @@ void StarPixel(int32_t x, int32_t y, uint8_t brightness, uint8_t channels) {
   if (channels & kStarBlue) p[0] = SatAdd(brightness, p[0]);
 }
 
+void AddStarLayer(const Pixel* stars, Pixel* picture) {
+  for (int i = 0; i < kWorkPixels; ++i) {
+    const Pixel s = stars[i];
+    uint8_t* p = PixelBytes(&picture[i]);
+    if (PixelDepth(s) == 255) p[3] = 255;
+    p[2] = SatAdd(PixelRed(s), p[2]);
+    p[0] = SatAdd(PixelBlue(s), p[0]);
+  }
+}
+
 uint8_t SkyStarBrightness(const MeshObject& sky, int n) { return uint8_t(255 - std::lrint(sky.Normals[n].X)); }
 
 void PlotSkyStars(const MeshObject& sky, uint8_t channels) {

@@ -52,7 +52,7 @@ void DrawRockEntry(int i) {
   e.SpinZ = spin();
 }
 
-void PlaceRock(MeshObject& m, int k, double s) {
+void PlaceRock(MeshObject& m, int k, double s, float z) {
   const RockEntry& e = RockField.Table[k];
   const MeshVector& o = Pipeline.Origin;
   const RotationAngle ax = MakeRotationAngle(s * e.SpinX);
@@ -63,10 +63,13 @@ void PlaceRock(MeshObject& m, int k, double s) {
     m.Normals[j] = RotateX(RotateY(RotateZ(m.BaseNormals[j], o, az), o, ay), o, ax);
     v.X = float(double(v.X) + e.DriftX);
     v.Y = float(double(v.Y) + e.DriftY);
-    v.Z = float(double(v.Z) - kBaseZSpacing * k - double(RockField.Z[k]));
+    v.Z = float(double(v.Z) - kBaseZSpacing * k - double(z));
     m.Vertices[j] = v;
   }
 }
+
+// Five rocks, the sixth from tick 6500 on.
+int RockCount() { return Show.Tick < kSixthRockTick ? kRockSlots - 1 : kRockSlots; }
 
 // One camera per eye: every rock of that eye is seen from it.
 void SetRockEye(float eyeX) {
@@ -91,7 +94,24 @@ void PrepareRockTable() {
 void PrepareRockDistances() {
   for (int k = 0; k < kRockSlots; ++k) {
     RockField.BaseZ[k] = kFirstBaseZ + kBaseZSpacing * k;
-    RockField.Z[k] = 0;
+    RockField.LeftZ[k] = RockField.Z[k] = 0;
+  }
+}
+
+void AdvanceRockField() {
+  PipelineState& p = Pipeline;
+  p.EyeShift = kEyeShift;
+  p.WindowScaleX = p.WindowScaleY = kWindowScale;
+  const double u = Show.Tick - kSceneStartTick;
+  for (int k = 0; k < RockCount(); ++k) {
+    RockField.LeftZ[k] = float(double(RockField.BaseZ[k]) - u);
+    // A recycled rock keeps this frame's left-eye distance; only the right
+    // eye sees its new one.
+    if (k < kRecycledRocks && RockField.LeftZ[k] < kRecycleDepth - kBaseZSpacing * k) {
+      RockField.BaseZ[k] += kRecycleBack + float(Random(kRecycleBackDraws));
+      DrawRockEntry(k);
+    }
+    RockField.Z[k] = float(double(RockField.BaseZ[k]) - u);
   }
 }
 
@@ -100,48 +120,41 @@ void DrawRockField() {
   PipelineState& p = Pipeline;
   Pixel* work = Raster.WorkBuffer;
   Pixel* blend = Raster.BlendBuffer;
-  const double u = Show.Tick - kSceneStartTick;
   // Unsigned on purpose: before tick 7000 the spin angle is near 2^32 ticks,
   // so every rock's orientation jumps once between ticks 6999 and 7000.
   const double s = double(uint32_t(Show.Tick - kSpinZeroTick));
 
-  p.EyeShift = kEyeShift;
+  AdvanceRockField();
   CopyBuffer(blend, work);
   FillBuffer(work, kBlackFar);
   FillBuffer(Raster.ScratchBuffer, kBlackFar);
-  p.WindowScaleX = p.WindowScaleY = kWindowScale;
-  const int rocks = Show.Tick < kSixthRockTick ? kRockSlots - 1 : kRockSlots;
+  const int rocks = RockCount();
 
   SetRockEye(float(-p.EyeShift));
   for (int k = 0; k < rocks; ++k) {
-    RockField.Z[k] = float(double(RockField.BaseZ[k]) - u);
-    // A recycled rock keeps this frame's left-eye distance; only the right
-    // eye sees its new one.
-    if (k < kRecycledRocks && RockField.Z[k] < kRecycleDepth - kBaseZSpacing * k) {
-      RockField.BaseZ[k] += kRecycleBack + float(Random(kRecycleBackDraws));
-      DrawRockEntry(k);
-    }
-    PlaceRock(m, k, s);
+    PlaceRock(m, k, s, RockField.LeftZ[k]);
     DrawRock(m);
   }
   StereoBeginSecondEye();
   SetRockEye(float(p.EyeShift));
   for (int k = 0; k < rocks; ++k) {
-    RockField.Z[k] = float(double(RockField.BaseZ[k]) - u);
-    PlaceRock(m, k, s);
+    PlaceRock(m, k, s, RockField.Z[k]);
     DrawRock(m);
   }
   StereoFinish(StereoMerge::Adding);
 
-  // Paste the rocks' red and blue over the held lower layers, straight into
-  // the WorkBuffer; green and depth stay the layers'.
+  // Straight into the WorkBuffer: the BlendBuffer holds the layers below.
+  PasteRockLayer(work, blend, work);
+}
+
+void PasteRockLayer(const Pixel* rocks, const Pixel* layers, Pixel* out) {
   for (int i = 0; i < kWorkPixels; ++i) {
-    const Pixel rock = work[i];
-    Pixel out = blend[i];
-    uint8_t* to = PixelBytes(&out);
+    const Pixel rock = rocks[i];
+    Pixel p = layers[i];
+    uint8_t* to = PixelBytes(&p);
     if (PixelRed(rock) != 0) to[2] = PixelRed(rock);
     if (PixelBlue(rock) != 0) to[0] = PixelBlue(rock);
-    work[i] = out;
+    out[i] = p;
   }
 }
 

@@ -70,4 +70,45 @@ void DrawBelso3();
 void DrawClosingCubes();
 void DrawLogo();
 
+// ---------------------------------------------------------------------------
+// Frame-to-frame state
+// ---------------------------------------------------------------------------
+//
+// Most frames depend on their tick alone. A few read what earlier frames left
+// behind: the sky angles the sky wipe keeps turning from, the star flight's
+// speed, eye shift, window and wrapped depths, the rock field's recycling and
+// the generator it draws from, the tunnel texture's accumulated scroll (which
+// the first interior wears too), the tiles still in the wall, the planet's
+// picture and callout light, and the depth range the tunnels draw with. The
+// advance routines below change that state exactly as their frame routines do,
+// without drawing, so that a seek can bring the show to any frame cheaply.
+
+// The state above (not the frames and not the pictures drawn from them),
+// saved into or restored from one of two fixed slots.
+enum CarriedSlot : uint8_t { kCarriedAtStart, kCarriedBeforeFrame, kCarriedSlots };
+void SaveCarriedState(CarriedSlot slot);
+void RestoreCarriedState(CarriedSlot slot);
+
+void AdvanceSkyWipe();        // the planet takes its second picture
+void AdvanceTargetCallout();  // home depths, the callout light, the star flight's window
+void AdvanceStarFlight();     // the wraps of the flying field (reads SceneSpeed and Tick)
+void AdvanceRockField();      // recycling (draws from Random), the rocks' eye shift and window
+
+// Two scenes draw over the picture they are given instead of clearing it:
+// the star flight adds its stars, the rock field pastes its rocks. Drawn over
+// an all-zero picture each gives a layer, and these put a layer over any
+// picture exactly as drawing over that picture would; a seek follows two
+// pictures through one drawing with them. out may be layers.
+void AddStarLayer(const Pixel* stars, Pixel* picture);  // colours added (saturating), stars' depth 255
+// Red and blue of the rocks where they are not 0; green and depth stay the layers'.
+void PasteRockLayer(const Pixel* rocks, const Pixel* layers, Pixel* out);
+
+// The tunnel texture's scroll: each frame of the tunnels shifts the texture
+// as it stands by TunnelScrollAt(Tick), so shifts add up (modulo the side).
+struct TunnelScroll {
+  uint32_t Columns, Rows;  // texels, 0..255
+};
+TunnelScroll TunnelScrollAt(int32_t tick);
+void ScrollTunnelTexture(TunnelScroll scroll);
+
 }  // namespace qb

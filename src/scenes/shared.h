@@ -111,7 +111,8 @@ struct RockEntry {
 struct RockFieldState {
   RockEntry Table[kRockTableSize];
   float BaseZ[kRockSlots];  // start distance, pushed back on every recycling
-  float Z[kRockSlots];      // distance in the current frame
+  float LeftZ[kRockSlots];  // distance the left eye sees this frame (before a recycling)
+  float Z[kRockSlots];      // distance the right eye sees this frame
 };
 extern RockFieldState RockField;
 

@@ -53,9 +53,13 @@ Status PrepareStarField() {
   return Status{};
 }
 
-void DrawSkyWipe() {
+void AdvanceSkyWipe() {
   MeshObject& planet = Shared.PlanetSphere;
   for (int f = 0; f < planet.FaceCount; ++f) planet.Faces[f].FaceTexture = Texture(kSlotVenus);
+}
+
+void DrawSkyWipe() {
+  AdvanceSkyWipe();
 
   const double progress = (Show.Tick - kWipeStartTick) / kWipeTicks;
   const double wipeX = progress * kWipeRight;

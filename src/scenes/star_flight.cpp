@@ -28,7 +28,7 @@ void PlotField(float eyeX, uint8_t channel) {
 
 }  // namespace
 
-void DrawStarFlight() {
+void AdvanceStarFlight() {
   MeshObject& field = Shared.StarField;
   MeshVector* home = Shared.StarSphere.BaseVertices;  // home depths, set by the callout
   const double travelled = double(Show.Tick - kFlightStartTick) * Show.SceneSpeed;
@@ -42,7 +42,11 @@ void DrawStarFlight() {
       home[n].Z += kWrapHomeDepth;
     }
   }
+}
 
+void DrawStarFlight() {
+  AdvanceStarFlight();
+  MeshObject& field = Shared.StarField;
   MeshResetVertices(field);
   PlotField(float(-Pipeline.EyeShift), kStarBlue);
   PlotField(float(Pipeline.EyeShift), kStarRed);

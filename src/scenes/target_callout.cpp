@@ -94,17 +94,22 @@ void DrawPlanetPair(double s) {
 
 }  // namespace
 
+void AdvanceTargetCallout() {
+  // The flying star field takes its home depths from here.
+  for (int n = 0; n < kStarCount; ++n) Shared.StarSphere.BaseVertices[n] = Shared.StarField.BaseVertices[n];
+  Shared.PlanetSphere.Lights[0].Enabled = kLightOn;
+  // The star flight sets no window of its own: its first frames keep this one.
+  Pipeline.EyeShift = kEyeShift;
+  Pipeline.WindowScaleX = Pipeline.WindowScaleY = kWindowScale;
+}
+
 void DrawTargetCallout() {
   const int32_t l = Show.Tick - kSceneStartTick;
   MeshObject& field = Shared.StarField;
   MeshObject& planet = Shared.PlanetSphere;
   PipelineState& p = Pipeline;
 
-  // The flying star field takes its home depths from here.
-  for (int n = 0; n < kStarCount; ++n) Shared.StarSphere.BaseVertices[n] = field.BaseVertices[n];
-  planet.Lights[0].Enabled = kLightOn;
-  p.EyeShift = kEyeShift;
-  p.WindowScaleX = p.WindowScaleY = kWindowScale;
+  AdvanceTargetCallout();
 
   const MeshVector& o = p.Origin;
   const RotationAngle turn = MakeRotationAngle(Show.Tick);

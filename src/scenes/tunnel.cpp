@@ -82,19 +82,27 @@ Status PrepareTunnels() {
   return Status{};
 }
 
+TunnelScroll TunnelScrollAt(int32_t tick) {
+  return {uint32_t(std::lrint(tick / kTicksPerColumn)) % kTextureSide,
+          uint32_t(std::lrint(tick / kTicksPerRow)) % kTextureSide};
+}
+
+void ScrollTunnelTexture(TunnelScroll scroll) {
+  Pixel* tunnel = Texture(kSlotTunnel);
+  Pixel* spare = Texture(kSlotSpare);
+  if (!tunnel || !spare) return;
+  for (uint32_t v = 0; v < kTextureSide; ++v) {
+    const Pixel* from = tunnel + ((v + scroll.Rows) % kTextureSide) * kTextureSide;
+    Pixel* to = spare + v * kTextureSide;
+    for (uint32_t u = 0; u < kTextureSide; ++u) to[u] = from[(u + scroll.Columns) % kTextureSide];
+  }
+  std::memcpy(tunnel, spare, kTexturePixels * sizeof(Pixel));
+}
+
 void DrawTunnels() {
   // The shift is applied to the already shifted texture, so the scroll
   // accumulates from frame to frame and depends on the frame schedule.
-  Pixel* tunnel = Texture(kSlotTunnel);
-  Pixel* spare = Texture(kSlotSpare);
-  const uint32_t du = uint32_t(std::lrint(Show.Tick / kTicksPerColumn)) % kTextureSide;
-  const uint32_t dv = uint32_t(std::lrint(Show.Tick / kTicksPerRow)) % kTextureSide;
-  for (uint32_t v = 0; v < kTextureSide; ++v) {
-    const Pixel* from = tunnel + ((v + dv) % kTextureSide) * kTextureSide;
-    Pixel* to = spare + v * kTextureSide;
-    for (uint32_t u = 0; u < kTextureSide; ++u) to[u] = from[(u + du) % kTextureSide];
-  }
-  std::memcpy(tunnel, spare, kTexturePixels * sizeof(Pixel));
+  ScrollTunnelTexture(TunnelScrollAt(Show.Tick));
 
   DrawMesh(Tunnels.Left);
   StereoBeginSecondEye();

@@ -70,10 +70,11 @@ struct AudioState {
   uint32_t Stream = 0;
   mpg123_handle* Decoder = nullptr;
   MemoryFile File;
-  bool Playing = false;
+  bool Playing = false;  // played since created: the position counts
+  bool Held = false;     // paused by the viewer: the device is fed silence
   bool Ended = false;
 
-  int64_t SilentStartNs = 0;
+  RealTimeClock Silent{};  // the position without a device
   uint64_t ScheduledBytes = 0;
 
   std::mutex ClockLock;
@@ -178,7 +179,7 @@ void FeedDevice(void* generation, Uint8* out, int length) {
   }
   const int64_t now = MonotonicNs();
   Layer.LastCallbackNs = now;
-  if (!Layer.Playing || Layer.Fault == AudioFault::Stall) {
+  if (!Layer.Playing || Layer.Held || Layer.Fault == AudioFault::Stall) {
     std::memset(out, 0, want);
     return;
   }
@@ -277,6 +278,7 @@ uint32_t AudioStreamCreateFile(const std::string& path) {
   {
     std::lock_guard<std::mutex> stream(Layer.StreamLock);
     Layer.Playing = false;
+    Layer.Held = false;
     CloseDecoder();
   }
 
@@ -315,13 +317,20 @@ bool AudioStreamPlay(uint32_t stream, bool flush) {
     mpg123_seek(Layer.Decoder, 0, SEEK_SET);
     Layer.Ended = false;
   }
-  {
+  const int64_t now = MonotonicNs();
+  if (flush || !Layer.Playing) {
     std::lock_guard<std::mutex> lock(Layer.ClockLock);
     PlaybackClockReset(Layer.Clock, kLatencyBuffers * Layer.DeviceBufferBytes, kMaxLeadBuffers * Layer.DeviceBufferBytes,
-                       kAudioStallNs, MonotonicNs());
+                       kAudioStallNs, now);
+    RealTimeClockStart(Layer.Silent, 0, now);
+  } else if (Layer.Held) {
+    // Paused: the music goes on from where it stopped.
+    std::lock_guard<std::mutex> lock(Layer.ClockLock);
+    PlaybackClockGoOn(Layer.Clock, now);
+    RealTimeClockStart(Layer.Silent, RealTimeClockPosition(Layer.Silent, now), now);
   }
-  Layer.SilentStartNs = MonotonicNs();
   Layer.Playing = true;
+  Layer.Held = false;
   Layer.LastError = kAudioOk;
   return true;
 }
@@ -332,7 +341,7 @@ uint64_t AudioChannelGetPosition(uint32_t stream) {
   Layer.LastError = kAudioOk;
   if (Layer.Output == AudioOutput::Schedule) return Layer.ScheduledBytes;
   if (!Layer.Playing) return 0;
-  if (!Layer.DeviceOutput) return RealTimePosition(Layer.SilentStartNs);
+  if (!Layer.DeviceOutput) return RealTimeClockPosition(Layer.Silent, MonotonicNs());
   std::lock_guard<std::mutex> lock(Layer.ClockLock);
   return PlaybackClockPosition(Layer.Clock, MonotonicNs());
 }
@@ -387,6 +396,46 @@ AudioDeviceNews AudioWatchDevice(uint64_t* resumedAt) {
   return AudioDeviceNews::Back;
 }
 
+bool AudioChannelPause(uint32_t stream) {
+  if (!Layer.Initialised) return Fail(kAudioErrorInit);
+  if (stream == 0 || stream != Layer.Stream) return Fail(kAudioErrorHandle);
+  std::lock_guard<std::mutex> streamLock(Layer.StreamLock);
+  if (Layer.Playing && !Layer.Held) {
+    const int64_t now = MonotonicNs();
+    std::lock_guard<std::mutex> lock(Layer.ClockLock);
+    PlaybackClockHold(Layer.Clock, now);
+    RealTimeClockPause(Layer.Silent, now);
+    Layer.Held = true;
+  }
+  Layer.LastError = kAudioOk;
+  return true;
+}
+
+bool AudioChannelSetPosition(uint32_t stream, uint64_t bytes) {
+  if (!Layer.Initialised) return Fail(kAudioErrorInit);
+  if (stream == 0 || stream != Layer.Stream) return Fail(kAudioErrorHandle);
+  bytes -= bytes % kMusicBytesPerFrame;
+  std::lock_guard<std::mutex> streamLock(Layer.StreamLock);
+  SeekDecoder(bytes);
+  const int64_t now = MonotonicNs();
+  {
+    std::lock_guard<std::mutex> lock(Layer.ClockLock);
+    if (!Layer.Playing) {
+      PlaybackClockReset(Layer.Clock, kLatencyBuffers * Layer.DeviceBufferBytes,
+                         kMaxLeadBuffers * Layer.DeviceBufferBytes, kAudioStallNs, now);
+      Layer.Held = true;  // placed, not started: a play goes on from here
+      Layer.Clock.Held = true;
+    }
+    PlaybackClockRestartAt(Layer.Clock, bytes, now);
+  }
+  RealTimeClockStart(Layer.Silent, bytes, now);
+  if (Layer.Held) RealTimeClockPause(Layer.Silent, now);
+  Layer.ScheduledBytes = bytes;
+  Layer.Playing = true;
+  Layer.LastError = kAudioOk;
+  return true;
+}
+
 void AudioSimulateFault(AudioFault fault) { Layer.Fault = fault; }
 
 int32_t AudioErrorGetCode() { return Layer.LastError; }
@@ -405,6 +454,7 @@ void AudioFree() {
   {
     std::lock_guard<std::mutex> stream(Layer.StreamLock);
     Layer.Playing = false;
+    Layer.Held = false;
     CloseDecoder();
   }
   Layer.DeviceOutput = false;
@@ -446,6 +496,12 @@ PcmReader* AudioStreamOpenReader(uint32_t stream) {
 
 size_t PcmReaderRead(PcmReader* reader, uint8_t* out, size_t bytes) {
   return Decode(reader->Decoder, reader->Ended, out, bytes);
+}
+
+bool PcmReaderSeek(PcmReader* reader, uint64_t bytes) {
+  if (!reader || mpg123_seek(reader->Decoder, off_t(bytes / kMusicBytesPerFrame), SEEK_SET) < 0) return false;
+  reader->Ended = false;
+  return true;
 }
 
 void PcmReaderClose(PcmReader* reader) {

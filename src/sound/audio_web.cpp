@@ -31,10 +31,11 @@ EM_JS(void, qb_audio_reason, (char* out, int capacity), {
 EM_JS(int, qb_audio_decoded, (const char* path), {
   return Module.qbAudio ? Module.qbAudio.decoded(UTF8ToString(path)) : -1;
 });
-EM_JS(int, qb_audio_play, (const char* path), {
-  return Module.qbAudio ? Module.qbAudio.play(UTF8ToString(path)) : 0;
+// Plays the file from `offset` seconds into it.
+EM_JS(int, qb_audio_play, (const char* path, double offset), {
+  return Module.qbAudio ? Module.qbAudio.play(UTF8ToString(path), offset) : 0;
 });
-// Seconds of the soundtrack the context has rendered (negative before its
+// Seconds the context has rendered since the last play (negative before its
 // start), and the context's output latency in seconds (0 where not reported).
 EM_JS(double, qb_audio_rendered, (), {
   return Module.qbAudio ? Module.qbAudio.rendered() : 0;
@@ -67,8 +68,13 @@ struct AudioState {
   uint32_t Stream = 0;
   std::string Path;
   bool Playing = false;
+  // Paused (or placed by a seek before it plays): the position stands at
+  // HeldBytes and the page plays nothing.
+  bool Held = false;
+  uint64_t HeldBytes = 0;
+  uint64_t PlayedFrom = 0;  // music position of the page's last play
 
-  int64_t SilentStartNs = 0;
+  RealTimeClock Silent;
   uint64_t ScheduledBytes = 0;
   PlaybackClock Clock;
 };
@@ -118,6 +124,7 @@ bool AudioStart() {
 uint32_t AudioStreamCreateFile(const std::string& path) {
   if (!A.Initialised) return Fail(kAudioErrorInit), 0;
   A.Playing = false;
+  A.Held = false;
   A.Stream = 0;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return Fail(kAudioErrorFileOpen), 0;
@@ -131,18 +138,76 @@ uint32_t AudioStreamCreateFile(const std::string& path) {
   return A.Stream;
 }
 
-bool AudioStreamPlay(uint32_t stream, bool /*flush: every play starts at the beginning*/) {
-  if (!A.Initialised) return Fail(kAudioErrorInit);
-  if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle);
+namespace {
+
+// The music from `bytes` on: the page's source starts there, the clock
+// counts on from it.
+void PlayFrom(uint64_t bytes) {
+  const int64_t now = MonotonicNs();
   // No stall watch here: the browser moves a context whose output device
   // went away to the new default one itself, and a suspended context (a
   // hidden tab) is waited for rather than overtaken.
-  PlaybackClockReset(A.Clock, 0, kMaxLeadBytes, INT64_MAX, MonotonicNs());
-  A.SilentStartNs = MonotonicNs();
-  if (A.Device && !qb_audio_play(A.Path.c_str())) {
+  PlaybackClockReset(A.Clock, 0, kMaxLeadBytes, INT64_MAX, now);
+  PlaybackClockRestartAt(A.Clock, bytes, now);
+  RealTimeClockStart(A.Silent, bytes, now);
+  A.PlayedFrom = bytes;
+  if (A.Device && !qb_audio_play(A.Path.c_str(), double(bytes) / double(kMusicBytesPerSecond))) {
     // The browser kept its output shut (no device, no gesture): real time.
     A.Device = false;
     A.SilenceReason = "no audio output: " + PageReason();
+  }
+}
+
+uint64_t PlayingPosition() {
+  if (!A.Device) return RealTimeClockPosition(A.Silent, MonotonicNs());
+  // The context's rendered time stands for the bytes handed to a device:
+  // each step it moved is a callback of the native clock.
+  const int64_t now = MonotonicNs();
+  const double rendered = double(A.PlayedFrom) + qb_audio_rendered() * double(kMusicBytesPerSecond);
+  if (rendered > double(A.Clock.BytesQueued))
+    PlaybackClockOnCallback(A.Clock, uint64_t(rendered) - A.Clock.BytesQueued, now);
+  A.Clock.LatencyBytes = uint64_t(qb_audio_latency() * double(kMusicBytesPerSecond));
+  return PlaybackClockPosition(A.Clock, now);
+}
+
+}  // namespace
+
+bool AudioStreamPlay(uint32_t stream, bool flush) {
+  if (!A.Initialised) return Fail(kAudioErrorInit);
+  if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle);
+  if (flush || !A.Playing) {
+    PlayFrom(0);
+  } else if (A.Held) {
+    PlayFrom(A.HeldBytes);  // paused or placed: the music goes on from there
+  }
+  A.Playing = true;
+  A.Held = false;
+  A.LastError = kAudioOk;
+  return true;
+}
+
+bool AudioChannelPause(uint32_t stream) {
+  if (!A.Initialised) return Fail(kAudioErrorInit);
+  if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle);
+  if (A.Playing && !A.Held) {
+    A.HeldBytes = PlayingPosition();
+    if (A.Device) qb_audio_stop();
+    A.Held = true;
+  }
+  A.LastError = kAudioOk;
+  return true;
+}
+
+bool AudioChannelSetPosition(uint32_t stream, uint64_t bytes) {
+  if (!A.Initialised) return Fail(kAudioErrorInit);
+  if (stream == 0 || stream != A.Stream) return Fail(kAudioErrorHandle);
+  bytes -= bytes % kMusicBytesPerFrame;
+  A.ScheduledBytes = bytes;
+  if (A.Playing && !A.Held) {
+    PlayFrom(bytes);
+  } else {
+    A.HeldBytes = bytes;  // placed, not started: a play goes on from here
+    A.Held = true;
   }
   A.Playing = true;
   A.LastError = kAudioOk;
@@ -155,15 +220,8 @@ uint64_t AudioChannelGetPosition(uint32_t stream) {
   A.LastError = kAudioOk;
   if (A.Output == AudioOutput::Schedule) return A.ScheduledBytes;
   if (!A.Playing) return 0;
-  if (!A.Device) return RealTimePosition(A.SilentStartNs);
-  // The context's rendered time stands for the bytes handed to a device:
-  // each step it moved is a callback of the native clock.
-  const int64_t now = MonotonicNs();
-  const double rendered = qb_audio_rendered() * double(kMusicBytesPerSecond);
-  if (rendered > double(A.Clock.BytesQueued))
-    PlaybackClockOnCallback(A.Clock, uint64_t(rendered) - A.Clock.BytesQueued, now);
-  A.Clock.LatencyBytes = uint64_t(qb_audio_latency() * double(kMusicBytesPerSecond));
-  return PlaybackClockPosition(A.Clock, now);
+  if (A.Held) return A.HeldBytes;
+  return PlayingPosition();
 }
 
 int32_t AudioErrorGetCode() { return A.LastError; }
@@ -179,6 +237,7 @@ void AudioFree() {
   if (A.Device) qb_audio_stop();
   A.Device = false;
   A.Playing = false;
+  A.Held = false;
   A.Stream = 0;
   A.Path.clear();
   A.Initialised = false;
@@ -194,6 +253,7 @@ void AudioSimulateFault(AudioFault /*fault*/) {}
 // The video capture is the only reader, and the browser build has none.
 PcmReader* AudioStreamOpenReader(uint32_t) { return Fail(kAudioErrorUnknown), nullptr; }
 size_t PcmReaderRead(PcmReader*, uint8_t*, size_t) { return 0; }
+bool PcmReaderSeek(PcmReader*, uint64_t) { return false; }
 void PcmReaderClose(PcmReader*) {}
 
 }  // namespace qb

@@ -65,6 +65,12 @@ void RunFree(PlaybackClock& c, int64_t fromNs) {
 }  // namespace
 
 uint64_t PlaybackClockPosition(PlaybackClock& c, int64_t nowNs) {
+  if (c.Held) {
+    // No callback is awaited: what was handed over plays out, running free it stands.
+    if (!c.FreeRunning)
+      c.LastReported = std::max(c.LastReported, uint64_t(std::max<int64_t>(0, DeviceEstimate(c, nowNs))) & kFrameMask);
+    return c.LastReported;
+  }
   const int64_t lastNs = c.AnchorNs >= 0 ? c.AnchorNs : c.StartNs;
   // The stall begins StallNs after the last callback, whenever it is read.
   if (!c.FreeRunning && nowNs - lastNs > c.StallNs) RunFree(c, lastNs + c.StallNs);
@@ -87,6 +93,59 @@ uint64_t PlaybackClockResume(PlaybackClock& c, int64_t nowNs) {
   c.AnchorNs = -1;
   c.AnchorBytes = at;
   return at;
+}
+
+}  // namespace qb
+
+namespace qb {
+
+void PlaybackClockHold(PlaybackClock& c, int64_t nowNs) {
+  PlaybackClockPosition(c, nowNs);
+  c.Held = true;
+}
+
+void PlaybackClockGoOn(PlaybackClock& c, int64_t nowNs) {
+  if (!c.Held) return;
+  c.Held = false;
+  if (c.FreeRunning) {
+    c.FreeNs = nowNs;
+    c.FreeBytes = c.LastReported;
+    return;
+  }
+  // The music goes on from what was handed over; the first callback is
+  // awaited from now.
+  c.StartNs = nowNs;
+  c.AnchorNs = -1;
+  c.AnchorBytes = c.BytesQueued;
+}
+
+void PlaybackClockRestartAt(PlaybackClock& c, uint64_t bytes, int64_t nowNs) {
+  bytes &= kFrameMask;
+  c.BytesQueued = bytes;
+  c.AnchorBytes = bytes;
+  c.AnchorNs = -1;
+  c.StartNs = nowNs;
+  c.LastReported = bytes;
+  c.FreeNs = nowNs;
+  c.FreeBytes = bytes;
+}
+
+void RealTimeClockStart(RealTimeClock& c, uint64_t bytes, int64_t nowNs) {
+  c.StartNs = nowNs;
+  c.StartBytes = bytes & kFrameMask;
+  c.Paused = false;
+}
+
+void RealTimeClockPause(RealTimeClock& c, int64_t nowNs) {
+  if (c.Paused) return;
+  c.StartBytes = RealTimeClockPosition(c, nowNs);
+  c.Paused = true;
+}
+
+uint64_t RealTimeClockPosition(const RealTimeClock& c, int64_t nowNs) {
+  if (c.Paused) return c.StartBytes;
+  const int64_t elapsed = std::max<int64_t>(0, nowNs - c.StartNs);
+  return c.StartBytes + (uint64_t(BytesAfter(kMusicBytesPerSecond, elapsed)) & kFrameMask);
 }
 
 }  // namespace qb

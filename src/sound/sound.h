@@ -58,7 +58,16 @@ bool AudioInit();
 bool AudioStart();
 // Reads and checks the whole file; 0 on failure. One stream at a time.
 uint32_t AudioStreamCreateFile(const std::string& path);
+// flush: from the start. Otherwise a paused stream goes on where it was
+// paused (a stream that plays already just keeps playing).
 bool AudioStreamPlay(uint32_t stream, bool flush);
+// Stops feeding the music: what was handed to the device plays out and the
+// position stops there, where AudioStreamPlay(stream, false) goes on.
+bool AudioChannelPause(uint32_t stream);
+// Moves the stream to a position (bytes of 44100 Hz 16-bit stereo, rounded
+// down to the sample), playing or paused. The position reads `bytes` until
+// the music from there reaches the listener, then counts on from it.
+bool AudioChannelSetPosition(uint32_t stream, uint64_t bytes);
 // Bytes of 44100 Hz 16-bit stereo heard since the stream started playing;
 // UINT64_MAX (with kAudioErrorHandle) for a handle that is not ours. Keeps
 // counting in silence past the end of the music.
@@ -102,6 +111,9 @@ PcmReader* AudioStreamOpenReader(uint32_t stream);
 // Fills `bytes` of 44100 Hz 16-bit stereo from where the last read ended,
 // with zeros after the end of the music; returns the bytes of music.
 size_t PcmReaderRead(PcmReader* reader, uint8_t* out, size_t bytes);
+// The next read starts at `bytes` (rounded down to the sample); false when
+// the decoder cannot go there.
+bool PcmReaderSeek(PcmReader* reader, uint64_t bytes);
 void PcmReaderClose(PcmReader* reader);
 
 // ---------------------------------------------------------------------------
@@ -129,6 +141,9 @@ struct PlaybackClock {
   bool FreeRunning;
   int64_t FreeNs;
   uint64_t FreeBytes;
+  // Paused by the viewer: no callbacks are awaited (no stall), the position
+  // runs out what was handed over and stops there.
+  bool Held;
 };
 
 // Starts counting from position 0 at nowNs.
@@ -143,10 +158,27 @@ void PlaybackClockLose(PlaybackClock& c, int64_t nowNs);
 // The device takes data again: returns the position it must play from (the
 // clock's at nowNs), from which the bytes handed over count again.
 uint64_t PlaybackClockResume(PlaybackClock& c, int64_t nowNs);
+// The viewer's pause and its end: the stream stops being fed at nowNs and
+// goes on from the music handed over (or, running free, from where it stood).
+void PlaybackClockHold(PlaybackClock& c, int64_t nowNs);
+void PlaybackClockGoOn(PlaybackClock& c, int64_t nowNs);
+// A seek: the stream goes on from music position `bytes`, which the position
+// reads until more than the queue has been handed over from there.
+void PlaybackClockRestartAt(PlaybackClock& c, uint64_t bytes, int64_t nowNs);
 
 // Bytes of music in the real time since startNs (0 before it), a multiple of
 // 4 bytes: the position of a silent clock started then.
 uint64_t RealTimePosition(int64_t startNs);
+
+// A silent clock: real time from a position, stopped while paused.
+struct RealTimeClock {
+  int64_t StartNs;
+  uint64_t StartBytes;
+  bool Paused;
+};
+void RealTimeClockStart(RealTimeClock& c, uint64_t bytes, int64_t nowNs);
+void RealTimeClockPause(RealTimeClock& c, int64_t nowNs);
+uint64_t RealTimeClockPosition(const RealTimeClock& c, int64_t nowNs);
 
 // ---------------------------------------------------------------------------
 // Soundtrack
@@ -158,7 +190,7 @@ struct SoundState {
   // a silent real-time clock instead of freezing (the original kept reading
   // the position of stream 0, which never moves).
   bool SilentClock;
-  int64_t SilentStartNs;
+  RealTimeClock Silent;
 };
 extern SoundState Sound;
 
@@ -167,6 +199,11 @@ void SoundReset();
 void InitSound(const std::string& path);
 void StartMusic();
 void StopSound();
+// The viewer's controls: the soundtrack, or the silent clock, stops and goes
+// on, or moves (bytes of music); the music clock reads the new position.
+void PauseMusic();
+void ResumeMusic();
+void SeekMusic(uint64_t bytes);
 void ReportBassError();
 // Once a frame while the music plays: a row of the log when the sound
 // device stalls, is removed, or plays again (AudioWatchDevice).

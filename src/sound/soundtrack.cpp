@@ -48,7 +48,7 @@ void StartMusic() {
     // silent real-time clock rather than on the position of stream 0, which
     // never moves and would hold the show at tick 0.
     Sound.SilentClock = true;
-    Sound.SilentStartNs = MonotonicNs();
+    RealTimeClockStart(Sound.Silent, 0, MonotonicNs());
     return;
   }
   if (!AudioStreamPlay(Sound.SoundStream, true)) ReportBassError();
@@ -80,9 +80,35 @@ void WatchSoundDevice() {
   ConsoleFlush();
 }
 
+void PauseMusic() {
+  if (AudioSelectedOutput() == AudioOutput::Schedule) return;
+  if (Sound.SilentClock) RealTimeClockPause(Sound.Silent, MonotonicNs());
+  else AudioChannelPause(Sound.SoundStream);
+}
+
+void ResumeMusic() {
+  if (AudioSelectedOutput() == AudioOutput::Schedule) return;
+  const int64_t now = MonotonicNs();
+  if (!Sound.SilentClock) AudioStreamPlay(Sound.SoundStream, false);
+  else if (Sound.Silent.Paused) RealTimeClockStart(Sound.Silent, RealTimeClockPosition(Sound.Silent, now), now);
+}
+
+void SeekMusic(uint64_t bytes) {
+  if (AudioSelectedOutput() == AudioOutput::Schedule) {
+    AudioSetScheduledPosition(bytes);
+  } else if (Sound.SilentClock) {
+    const int64_t now = MonotonicNs();
+    const bool paused = Sound.Silent.Paused;
+    RealTimeClockStart(Sound.Silent, bytes, now);
+    if (paused) RealTimeClockPause(Sound.Silent, now);
+  } else {
+    AudioChannelSetPosition(Sound.SoundStream, bytes);
+  }
+}
+
 uint32_t MusicPosition() {
   if (AudioSelectedOutput() == AudioOutput::Schedule) return uint32_t(AudioScheduledPosition());
-  if (Sound.SilentClock) return uint32_t(RealTimePosition(Sound.SilentStartNs));
+  if (Sound.SilentClock) return uint32_t(RealTimeClockPosition(Sound.Silent, MonotonicNs()));
   return uint32_t(AudioChannelGetPosition(Sound.SoundStream));
 }
 

@@ -10,8 +10,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/base.h"
+#include "display/display.h"
 #include "driver/driver.h"
 #include "scenes/scenes.h"
 #include "sound/sound.h"
@@ -61,10 +65,15 @@ int Prepare() {
 }
 
 // Up to `frames` frames; kGoingOn while the show goes on, else the exit code.
+// Looping, the show starts again from the beginning after its end, until
+// Escape.
 int Step(int32_t frames) {
   if (!Running) return 0;
   for (int32_t i = 0; i < frames; ++i) {
-    if (!qb::ShowStep()) return Stop(qb::FinishShow());
+    if (qb::ShowStep()) continue;
+    if (!qb::Driver.Loop || qb::Display.QuitRequested) return Stop(qb::FinishShow());
+    qb::Driver.StartPosition = 0;
+    qb::ShowBegin();
   }
   return kGoingOn;
 }
@@ -77,8 +86,21 @@ extern "C" {
 // the opening picture between them: the loading log and the opening
 // picture, then every scene's preparation. Each returns kGoingOn, or the
 // exit code (the reason is in the log).
-EMSCRIPTEN_KEEPALIVE int qb_load() {
+//
+// `args`: the options the page's address asks for (--start, --loop,
+// --glasses), one word per line, read as the command line reads them.
+EMSCRIPTEN_KEEPALIVE int qb_load(const char* args) {
+  std::vector<std::string> words = {"quellbrand"};
+  for (const char* at = args ? args : ""; *at;) {
+    const char* end = std::strchr(at, '\n');
+    if (!end) end = at + std::strlen(at);
+    words.emplace_back(at, end);
+    at = *end ? end + 1 : end;
+  }
+  std::vector<const char*> argv;
+  for (const std::string& w : words) argv.push_back(w.c_str());
   Options = qb::RunOptions{};
+  if (qb::Status s = qb::ParseOptions(int(argv.size()), argv.data(), Options); !s.ok()) return Stop(s);
   Options.DataDir = kDataDir;
   return Start();
 }

@@ -126,15 +126,19 @@ TEST(Yuv420, ReferenceColoursOfBothMatrices) {
 // doubles. Rounding may differ by one; a wrong index, plane or block does not.
 TEST(Yuv420, EveryScaleIsNearestNeighbourWithTwoByTwoChroma) {
   std::mt19937 random(8);
-  std::vector<Pixel> picture(kScreenPixels);
+  std::vector<Pixel> picture(size_t(kMaxPictureWidth) * kScreenHeight);
   for (Pixel& p : picture) p = random();
-  for (int scale = 1; scale <= kMaxCaptureScale; ++scale) {
-    const int w = kScreenWidth * scale, h = kScreenHeight * scale;
+  // Every scale of the 640x480 picture, then of the eyes side by side at 1280x480.
+  for (int i = 0; i < 2 * kMaxCaptureScale; ++i) {
+    const int width = i < kMaxCaptureScale ? kScreenWidth : kMaxPictureWidth;
+    const int scale = i % kMaxCaptureScale + 1;
+    SCOPED_TRACE(std::to_string(width) + " wide at scale " + std::to_string(scale));
+    const int w = width * scale, h = kScreenHeight * scale;
     const YuvMatrix matrix = MatrixForHeight(h);
     const double kr = matrix == YuvMatrix::Bt709 ? 0.2126 : 0.299, kb = matrix == YuvMatrix::Bt709 ? 0.0722 : 0.114;
-    std::vector<uint8_t> yuv(Yuv420Bytes(scale));
-    PictureToYuv420(picture.data(), scale, matrix, yuv.data());
-    auto at = [&](int x, int y) { return picture[size_t(y / scale) * kScreenWidth + size_t(x / scale)]; };
+    std::vector<uint8_t> yuv(Yuv420Bytes(scale, width));
+    PictureToYuv420(picture.data(), scale, matrix, yuv.data(), width);
+    auto at = [&](int x, int y) { return picture[size_t(y / scale) * width + size_t(x / scale)]; };
     auto luma = [&](double r, double g, double b) { return kr * r + (1 - kr - kb) * g + kb * b; };
     int worst = 0;
     for (int y = 0; y < h; y += 3) {
@@ -225,6 +229,37 @@ TEST(FfmpegArguments, InputsMatchWhatIsWrittenAndTheOutputIsOneFileArgument) {
     // The output last, whole, as a file URL whatever its name looks like.
     EXPECT_EQ(a.back(), "file:" + j.Output);
   }
+}
+
+// Chapters come as a third (or second, without sound) input of their own,
+// and the output takes its chapters from it.
+TEST(FfmpegArguments, ChaptersAreAMetadataInputOnTheirOwnPipe) {
+  for (const bool audio : {true, false}) {
+    FfmpegJob job{640, 480, 60, 18, audio, "mkv", YuvMatrix::Bt601, "show.mkv.part"};
+    job.Chapters = true;
+    const std::vector<std::string> a = FfmpegArguments(job);
+    SCOPED_TRACE(audio ? "with sound" : "silent");
+    const Strings inputs = Values(a, "-i");
+    ASSERT_FALSE(inputs.empty());
+    EXPECT_EQ(inputs.back(), "pipe:5");
+    EXPECT_EQ(After(a, "-map_chapters"), std::to_string(inputs.size() - 1));
+    EXPECT_EQ(Values(a, "-f")[inputs.size() - 1], "ffmetadata");
+    EXPECT_EQ(Values(a, "-map"), audio ? Strings({"0:v", "1:a"}) : Strings({"0:v"}));
+  }
+}
+
+TEST(ChapterMetadata, MillisecondsAndEscapedTitles) {
+  const std::vector<CaptureChapter> chapters = {
+      {0, 30.6, "intro crawl, star sky + planet"},
+      {30.6, 45.0104, "a=b;c#d\\e"},
+      {45.0104, 268.92, "two\nlines"},
+  };
+  EXPECT_EQ(ChapterMetadata(chapters),
+            ";FFMETADATA1\n"
+            "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=30600\ntitle=intro crawl, star sky + planet\n"
+            "[CHAPTER]\nTIMEBASE=1/1000\nSTART=30600\nEND=45010\ntitle=a\\=b\\;c\\#d\\\\e\n"
+            "[CHAPTER]\nTIMEBASE=1/1000\nSTART=45010\nEND=268920\ntitle=two\\\nlines\n");
+  EXPECT_EQ(ChapterMetadata({}), ";FFMETADATA1\n");
 }
 
 TEST(FfmpegArguments, MuxerFollowsTheExtension) {

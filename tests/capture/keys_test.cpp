@@ -1,6 +1,7 @@
-// The player's two comfort keys on the SDL backend (SDL's offscreen video
-// driver, no X server): F12 hands the presented picture to the screenshot
-// writer once per press, Alt+Enter switches between fullscreen and window.
+// The player's keys on the SDL backend (SDL's offscreen video driver, no X
+// server): F12 hands the presented picture to the screenshot writer once per
+// press, Alt+Enter switches between fullscreen and window, G cycles the
+// glasses, and the viewer's controls are counted for the show loop.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -15,12 +16,16 @@ namespace {
 struct Shots {
   int Count;
   const Pixel* Last;
+  int32_t Width;
+  std::vector<Pixel> Copy;
 };
 Shots Taken;
 
-void TakeShot(const Pixel* picture) {
+void TakeShot(const Pixel* picture, int32_t width) {
   ++Taken.Count;
   Taken.Last = picture;
+  Taken.Width = width;
+  Taken.Copy.assign(picture, picture + size_t(width) * kScreenHeight);
 }
 
 class ComfortKeys : public ::testing::Test {
@@ -58,7 +63,8 @@ TEST_F(ComfortKeys, F12SavesThePicturePresentedAfterItOncePerPress) {
   Key(SDLK_F12);
   PresentPicture(second.data());  // the pump sees F12, then this picture is shown
   EXPECT_EQ(Taken.Count, 1);
-  EXPECT_EQ(Taken.Last, second.data());
+  EXPECT_EQ(Taken.Last, second.data());  // red-blue: the picture itself
+  EXPECT_EQ(Taken.Width, kScreenWidth);
   Key(SDLK_F12, KMOD_NONE, 1);  // held down: the key repeats, no more shots
   PresentPicture(first.data());
   PresentPicture(first.data());
@@ -92,6 +98,61 @@ TEST_F(ComfortKeys, AltEnterSwitchesBetweenFullscreenAndTheWindow) {
   SDL_GetWindowSize(window, &w, &h);
   EXPECT_EQ(w, 640);  // back at the window's own scale
   EXPECT_EQ(h, 480);
+}
+
+// G steps through the glasses; the screenshot is the picture as they show it
+// (side by side 1280 wide), never with the overlay over it.
+TEST_F(ComfortKeys, GCyclesTheGlassesAndTheScreenshotFollows) {
+  std::vector<Pixel> picture(kScreenPixels);
+  for (int i = 0; i < kScreenPixels; ++i) picture[i] = MakePixel(uint8_t(i), uint8_t(i >> 3), uint8_t(i >> 7), 0);
+  SetOverlay("time 1:23.45");
+  for (const Glasses want : {Glasses::RedCyan, Glasses::None, Glasses::SideBySide, Glasses::RedBlue}) {
+    Key(SDLK_g);
+    Key(SDLK_F12);
+    PresentPicture(picture.data());
+    ASSERT_EQ(Display.View, want);
+    ASSERT_EQ(Taken.Width, GlassesWidth(want)) << GlassesName(want);
+    std::vector<Pixel> mapped(size_t(GlassesWidth(want)) * kScreenHeight);
+    ApplyGlasses(want, picture.data(), mapped.data());
+    EXPECT_TRUE(Taken.Copy == mapped) << GlassesName(want);
+  }
+  Key(SDLK_g, KMOD_NONE, 1);  // held: no more steps
+  PumpMessages();
+  EXPECT_EQ(Display.View, Glasses::RedBlue);
+  SetOverlay("");
+}
+
+// The controls are counted until the loop takes them; held, only the seeks
+// repeat. The key that ends the key wait starts the show and nothing else.
+TEST_F(ComfortKeys, ViewerKeysAreCountedUntilTakenAndTheStartingKeyIsNotOne) {
+  struct Press {
+    SDL_Keycode Key;
+    Uint8 Repeat;
+  };
+  const Press presses[] = {{SDLK_SPACE, 0}, {SDLK_SPACE, 1}, {SDLK_RIGHT, 0}, {SDLK_RIGHT, 1}, {SDLK_RIGHT, 1},
+                           {SDLK_LEFT, 0},  {SDLK_PAGEDOWN, 0}, {SDLK_PAGEUP, 0}, {SDLK_PAGEUP, 0},
+                           {SDLK_HOME, 0},  {SDLK_i, 0},     {SDLK_F1, 0},    {SDLK_h, 0},     {SDLK_h, 1}};
+  for (const Press& p : presses) Key(p.Key, KMOD_NONE, p.Repeat);
+  PumpMessages();
+  ViewerInput in = TakeViewerInput();
+  EXPECT_EQ(in.Pauses, 1);
+  EXPECT_EQ(in.SeekSteps, 3 - 1);
+  EXPECT_EQ(in.SceneSteps, 1 - 2);
+  EXPECT_EQ(in.Homes, 1);
+  EXPECT_EQ(in.Infos, 1);
+  EXPECT_EQ(in.Helps, 2);
+  in = TakeViewerInput();
+  EXPECT_EQ(in.Pauses + in.SeekSteps + in.SceneSteps + in.Homes + in.Infos + in.Helps, 0) << "taken once";
+  EXPECT_EQ(Display.QuitRequested, 0);
+
+  RememberKeyboard();
+  Key(SDLK_SPACE);  // starts the show ...
+  WaitForKeyChange();
+  PumpMessages();
+  EXPECT_EQ(TakeViewerInput().Pauses, 0) << "... without pausing it";
+  Key(SDLK_SPACE);
+  PumpMessages();
+  EXPECT_EQ(TakeViewerInput().Pauses, 1);
 }
 
 }  // namespace

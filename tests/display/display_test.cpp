@@ -36,42 +36,45 @@ TEST(PixelConversion, SixteenBitFormatsTruncateEachChannel) {
 }
 
 // Every variant writes exactly its row bytes at the given pitch and leaves the
-// padding after each row alone.
+// padding after each row alone, for the picture and for the eyes side by side.
 TEST(PixelConversion, VariantsHonourThePitchAndTheirByteLayout) {
-  std::vector<Pixel> picture(kScreenPixels);
-  for (int i = 0; i < kScreenPixels; ++i) picture[i] = 0xA0000000u | uint32_t(i * 2654435761u >> 8);
+  std::vector<Pixel> picture(kMaxGlassesPixels);
+  for (size_t i = 0; i < picture.size(); ++i) picture[i] = 0xA0000000u | uint32_t(i * 2654435761u >> 8);
   struct Case {
     PresentRoutine Routine;
     int Bytes;
   };
   const Case cases[] = {{Present32, 4}, {PresentRgba, 4}, {Present24, 3}, {Present565, 2}, {Present555, 2}};
-  for (const Case& c : cases) {
-    const int pitch = kScreenWidth * c.Bytes + 12;
-    std::vector<uint8_t> surface(size_t(pitch) * kScreenHeight, 0xEE);
-    c.Routine(picture.data(), surface.data(), pitch);
-    for (int y : {0, 239, 479}) {
-      const uint8_t* row = surface.data() + size_t(y) * pitch;
-      for (int x : {0, 1, 333, 639}) {
-        const Pixel p = picture[y * kScreenWidth + x];
-        const uint8_t* at = row + x * c.Bytes;
-        if (c.Routine == PresentRgba) {
-          const uint8_t rgba[4] = {PixelRed(p), PixelGreen(p), PixelBlue(p), 0xFF};  // opaque whatever the depth
-          EXPECT_EQ(std::memcmp(at, rgba, 4), 0) << "pixel " << x << "," << y;
-        } else if (c.Bytes == 4) {
-          Pixel v;
-          std::memcpy(&v, at, 4);
-          EXPECT_EQ(v, p);  // the depth byte goes along
-        } else if (c.Bytes == 3) {
-          EXPECT_EQ(at[0], PixelBlue(p));
-          EXPECT_EQ(at[1], PixelGreen(p));
-          EXPECT_EQ(at[2], PixelRed(p));
-        } else {
-          uint16_t v;
-          std::memcpy(&v, at, 2);
-          EXPECT_EQ(v, c.Routine == Present565 ? Pixel565(p) : Pixel555(p));
+  for (const int width : {kScreenWidth, 2 * kScreenWidth}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(width) + " wide, " + std::to_string(c.Bytes) + " bytes");
+      const int pitch = width * c.Bytes + 12;
+      std::vector<uint8_t> surface(size_t(pitch) * kScreenHeight, 0xEE);
+      c.Routine(picture.data(), width, surface.data(), pitch);
+      for (int y : {0, 239, 479}) {
+        const uint8_t* row = surface.data() + size_t(y) * pitch;
+        for (int x : {0, 1, 333, 639, width - 1}) {
+          const Pixel p = picture[size_t(y) * width + x];
+          const uint8_t* at = row + x * c.Bytes;
+          if (c.Routine == PresentRgba) {
+            const uint8_t rgba[4] = {PixelRed(p), PixelGreen(p), PixelBlue(p), 0xFF};  // opaque whatever the depth
+            EXPECT_EQ(std::memcmp(at, rgba, 4), 0) << "pixel " << x << "," << y;
+          } else if (c.Bytes == 4) {
+            Pixel v;
+            std::memcpy(&v, at, 4);
+            EXPECT_EQ(v, p);  // the depth byte goes along
+          } else if (c.Bytes == 3) {
+            EXPECT_EQ(at[0], PixelBlue(p));
+            EXPECT_EQ(at[1], PixelGreen(p));
+            EXPECT_EQ(at[2], PixelRed(p));
+          } else {
+            uint16_t v;
+            std::memcpy(&v, at, 2);
+            EXPECT_EQ(v, c.Routine == Present565 ? Pixel565(p) : Pixel555(p));
+          }
         }
+        for (int k = width * c.Bytes; k < pitch; ++k) ASSERT_EQ(row[k], 0xEE) << "padding of row " << y;
       }
-      for (int k = kScreenWidth * c.Bytes; k < pitch; ++k) ASSERT_EQ(row[k], 0xEE) << "padding of row " << y;
     }
   }
 }

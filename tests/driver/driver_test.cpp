@@ -4,6 +4,8 @@
 #include <png.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,82 @@ TEST(Options, ParseAndReject) {
   }
 }
 
+// --start as seconds, m:ss or a scene's name; --loop for playing; --glasses
+// for playing and the picture files, never for hashes or the bench.
+TEST(Options, ViewerOptions) {
+  auto parse = [](std::vector<const char*> args, RunOptions& o) {
+    args.insert(args.begin(), "quellbrand");
+    return ParseOptions(int(args.size()), args.data(), o).ok();
+  };
+  struct Start {
+    const char* When;
+    uint64_t Position;
+  };
+  const Start starts[] = {
+      {"0", 0},
+      {"61", 61 * 176400},
+      {"61.5", 2712150 * 4},
+      {"1:01.5", 2712150 * 4},
+      {"0:00.00001", 0},                 // below a sample: rounded down
+      {"4:27.91", 26791ull * 1764},      // the script's last tick
+      {"credits", 14501ull * 1764},      // a scene, from its fade-in
+      {"Rock Field", 6000ull * 1764},
+      {"belso2 fade out", 14401ull * 1764},  // a row of the bench's table
+  };
+  for (const Start& c : starts) {
+    RunOptions o;
+    ASSERT_TRUE(parse({"--start", c.When}, o)) << c.When;
+    EXPECT_EQ(o.StartPosition, c.Position) << c.When;
+    EXPECT_EQ(o.StartPosition % 4, 0u) << c.When;
+  }
+  RunOptions o;
+  ASSERT_TRUE(parse({"--loop", "--glasses", "side-by-side"}, o));
+  EXPECT_TRUE(o.Loop);
+  EXPECT_EQ(o.View, Glasses::SideBySide);
+  ASSERT_TRUE(parse({"--glasses", "none", "--start", "100", "--shot", "10000", "a.png", "--frames", "f"}, o));
+  ASSERT_TRUE(parse({"--glasses", "red-cyan", "--capture", "show.mkv", "--start", "credits"}, o));
+  ASSERT_TRUE(parse({"--glasses", "red-blue", "--hash", "5"}, o));  // red-blue is the picture as drawn
+
+  const std::vector<std::vector<const char*>> bad = {
+      {"--start", "4:27.92"},  // after the script
+      {"--start", "1:5"},      // m:ss
+      {"--start", "1:60"},
+      {"--start", "-1"},
+      {"--start", "1.2.3"},
+      {"--start", "1.1234567"},
+      {"--start", "credit"},
+      {"--start"},
+      {"--start", "61", "--hash", "6000"},  // before the start
+      {"--loop", "--bench"},
+      {"--loop", "--shot", "5", "a.png"},
+      {"--glasses", "anaglyph"},
+      {"--glasses", "none", "--hash", "5"},
+      {"--glasses", "none", "--bench"},
+  };
+  for (const auto& args : bad) EXPECT_FALSE(parse(args, o)) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+}
+
+// --help and the README list every option and every key while playing.
+TEST(Options, HelpAndReadmeListEveryOptionAndKey) {
+  std::ifstream file(std::string(QB_SOURCE_DIR) + "/README.md");
+  const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(readme.empty());
+  const std::string help = UsageText();
+  for (int i = 0; i < OptionCount(); ++i) {
+    std::string name = OptionName(i);
+    if (name.back() == '=') name.pop_back();
+    EXPECT_NE(help.find(name), std::string::npos) << name << " in --help";
+    EXPECT_NE(readme.find("`" + name), std::string::npos) << name << " in the README";
+  }
+  int count = 0;
+  const KeyHelp* keys = ViewerKeys(count);
+  ASSERT_GT(count, 0);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_NE(help.find(std::string("  ") + keys[i].Keys + " "), std::string::npos) << keys[i].Keys << " in --help";
+    EXPECT_NE(readme.find(std::string("| ") + keys[i].Keys + " |"), std::string::npos) << keys[i].Keys << " in the README";
+  }
+}
+
 TEST(Options, MessagesShowArgumentsOnOneLine) {
   const struct {
     std::vector<const char*> args;
@@ -166,6 +244,10 @@ TEST(Options, MessagesShowArgumentsOnOneLine) {
       {{"--shot", "1\x1b[2J", "a.png"}, "--shot: not a tick: 1\\x1b[2J"},
       {{"--hash", "1,\t2"}, "--hash: not a list of ticks: 1,\\x092"},
       {{"--capture", "v\r.avi"}, "--capture writes .mp4, .mkv or .mov files, not: v\\x0d.avi"},
+      {{"--glasses", "red\x7f"}, "--glasses takes red-blue, red-cyan, none or side-by-side, not: red\\x7f"},
+      {{"--start", "1\n2"},
+       "--start takes seconds (61.5), minutes and seconds (1:01.5) or a scene's name (as --bench names them: "
+       "credits, rock field, ...), not: 1\\x0a2"},
       // Letters beyond ASCII stay as they are.
       {{"--capture", "caf\xc3\xa9.avi"},
        "--capture writes .mp4, .mkv or .mov files, not: caf\xc3\xa9.avi"},
@@ -198,31 +280,76 @@ TEST(Schedule, FramePositionsAndExactTicks) {
   EXPECT_EQ(TickPosition(26791), 26791u * 1764);
 }
 
-TEST(PngWriter, RoundTripsThroughLibpng) {
-  std::vector<Pixel> picture(kScreenPixels);
-  for (int i = 0; i < kScreenPixels; ++i) picture[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
-  const std::string path = std::string(::testing::TempDir()) + "roundtrip.png";
-  for (int pass = 0; pass < 2; ++pass) {  // the second write reuses the zlib stream
-    const Status written = WritePng(picture.data(), kScreenWidth, kScreenHeight, path.c_str());
-    ASSERT_TRUE(written.ok()) << written.Message;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
-    ASSERT_EQ(image.width, 640u);
-    ASSERT_EQ(image.height, 480u);
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
-    for (int i = 0; i < kScreenPixels; ++i) {
-      ASSERT_EQ(rgb[3 * i + 0], PixelRed(picture[i]));
-      ASSERT_EQ(rgb[3 * i + 1], PixelGreen(picture[i]));
-      ASSERT_EQ(rgb[3 * i + 2], PixelBlue(picture[i]));
+// The video's chapters follow the scenes from where it starts: the scene in
+// progress begins at 0, the last ends a second after the script.
+TEST(Schedule, ChaptersOfAShowStartedAnywhere) {
+  struct Case {
+    int32_t StartTick;
+    int32_t Fps;
+    size_t Count;
+    const char* FirstTitle;
+    double SecondStart;
+  };
+  const Case cases[] = {
+      {0, 60, 16, "intro crawl, star sky + planet", 30.60},
+      {15000, 60, 5, "credits", 5.01},
+      {15001, 60, 5, "credits", 5.00},   // not on the 60 Hz schedule: the video starts at its next frame
+      {25501, 100, 1, "logo", 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<CaptureChapter> chapters = ShowChapters(TickPosition(c.StartTick), c.Fps);
+    ASSERT_EQ(chapters.size(), c.Count) << c.StartTick;
+    EXPECT_EQ(chapters.front().Title, c.FirstTitle) << c.StartTick;
+    EXPECT_EQ(chapters.front().Start, 0) << c.StartTick;
+    if (c.Count > 1) {
+      EXPECT_NEAR(chapters[1].Start, c.SecondStart, 0.02) << c.StartTick;
     }
-    picture[12345] ^= 0x00FFFFFF;
+    for (size_t i = 1; i < chapters.size(); ++i) EXPECT_EQ(chapters[i].Start, chapters[i - 1].End) << c.StartTick;
+    // The video's end: the frame past the script (within two frames of
+    // tick 26792), then the closing picture's second.
+    const double past = (26792 - c.StartTick) / 100.0 + 1;
+    EXPECT_GE(chapters.back().End, past - 0.01) << c.StartTick;
+    EXPECT_LE(chapters.back().End, past + 2.0 / c.Fps) << c.StartTick;
   }
+}
+
+TEST(PngWriter, RoundTripsThroughLibpng) {
+  // The presented picture, the eyes side by side, and the smallest.
+  const std::pair<int, int> sizes[] = {{kScreenWidth, kScreenHeight}, {2 * kScreenWidth, kScreenHeight}, {1, 1}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const int pixels = width * height;
+    std::vector<Pixel> picture(pixels);
+    for (int i = 0; i < pixels; ++i) picture[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    const std::string path = std::string(::testing::TempDir()) + "roundtrip.png";
+    for (int pass = 0; pass < 2; ++pass) {  // the second write reuses the zlib stream
+      const Status written = WritePng(picture.data(), width, height, path.c_str());
+      ASSERT_TRUE(written.ok()) << written.Message;
+      png_image image{};
+      image.version = PNG_IMAGE_VERSION;
+      ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+      ASSERT_EQ(image.width, uint32_t(width));
+      ASSERT_EQ(image.height, uint32_t(height));
+      image.format = PNG_FORMAT_RGB;
+      std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+      ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+      for (int i = 0; i < pixels; ++i) {
+        ASSERT_EQ(rgb[3 * i + 0], PixelRed(picture[i]));
+        ASSERT_EQ(rgb[3 * i + 1], PixelGreen(picture[i]));
+        ASSERT_EQ(rgb[3 * i + 2], PixelBlue(picture[i]));
+      }
+      picture[pixels / 2] ^= 0x00FFFFFF;
+    }
+  }
+  std::vector<Pixel> picture(2 * kScreenPixels, 0);
   const Status failed = WritePng(picture.data(), kScreenWidth, kScreenHeight, "/nonexistent-dir/x.png");
   EXPECT_EQ(failed.Code, kExitOutput);
   EXPECT_NE(failed.Message.find("/nonexistent-dir/x.png"), std::string::npos);
+  for (const auto& [width, height] : {std::pair{2 * kScreenWidth + 1, kScreenHeight}, std::pair{kScreenWidth, 481},
+                                      std::pair{0, 1}}) {
+    const Status refused = WritePng(picture.data(), width, height, "refused.png");
+    EXPECT_EQ(refused.Code, kExitOutput) << width << "x" << height;
+  }
 }
 
 TEST(PictureHash, SeesColourButNotTheDepthByte) {

@@ -154,3 +154,64 @@ TEST(ScreenTexture, IsTheFrameScaledTo256AndTurnedHalfway) {
 
 }  // namespace
 }  // namespace qb
+
+namespace qb {
+namespace {
+
+// The scenes a viewer jumps between and a video's chapters: runs of one
+// scene's rows with their fades, named by the longest row; runs that start
+// together share a mark.
+TEST(SceneMarks, ScenesStartWhereTheirRunsOfRowsStart) {
+  const std::pair<int32_t, std::string> expected[] = {
+      {0, "intro crawl, star sky + planet"},
+      {3060, "fighter"},
+      {4501, "sky wipe"},
+      {4701, "target callout"},
+      {5501, "star flight"},
+      {6000, "tunnels crossfade, rock field"},
+      {7001, "tunnels"},
+      {7311, "threed model, tiles"},
+      {8341, "warp"},
+      {9000, "kockaluk"},
+      {11401, "belso2"},
+      {14501, "credits"},
+      {15501, "terrain"},
+      {19101, "belso3"},
+      {23101, "closing cubes"},
+      {25501, "logo"},
+  };
+  const SceneMark* marks = nullptr;
+  const int count = TimelineSceneMarks(&marks);
+  ASSERT_EQ(count, int(std::size(expected)));
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(marks[i].Tick, expected[i].first) << i;
+    EXPECT_EQ(std::string(marks[i].Title), expected[i].second) << i;
+  }
+}
+
+TEST(SceneMarks, NamesGiveTheirStartIgnoringCase) {
+  const std::pair<const char*, int32_t> cases[] = {
+      {"credits", 14501},  // the scene, from its fade-in
+      {"CREDITS", 14501},
+      {"belso2", 11401},
+      {"belso2 fade out", 14401},  // a row of the bench's table
+      {"rock field", 6000},
+      {"tiles", 7311},
+      {"threed model, tiles", 7311},
+      {"star flight ramp", 5501},
+      {"logo", 25501},
+  };
+  for (const auto& [name, tick] : cases) {
+    int32_t got = -1;
+    EXPECT_TRUE(TimelineTickOfName(name, got)) << name;
+    EXPECT_EQ(got, tick) << name;
+  }
+  int32_t untouched = 7;
+  for (const char* bad : {"", "credit", "nonsense", "credits "}) {
+    EXPECT_FALSE(TimelineTickOfName(bad, untouched)) << bad;
+    EXPECT_EQ(untouched, 7);
+  }
+}
+
+}  // namespace
+}  // namespace qb

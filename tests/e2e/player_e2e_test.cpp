@@ -28,6 +28,14 @@
 
 namespace fs = std::filesystem;
 
+using qb::ApplyGlasses;
+using qb::Glasses;
+using qb::GlassesName;
+using qb::GlassesWidth;
+using qb::kMaxGlassesPixels;
+using qb::kScreenHeight;
+using qb::Pixel;
+
 namespace {
 
 using namespace qb::test;
@@ -129,6 +137,99 @@ TEST(WholeShow, RunsHeadlessToTheClosingPictureWithItsGoldenFrames) {
 }
 
 // ---------------------------------------------------------------------------
+// Starting anywhere, and the glasses
+// ---------------------------------------------------------------------------
+
+std::map<int, std::string> Hashes(const std::string& out) {
+  std::map<int, std::string> got;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    int tick;
+    char hash[17];
+    if (std::sscanf(line.c_str(), "%d %16[0-9a-f]", &tick, hash) == 2) got[tick] = hash;
+  }
+  return got;
+}
+
+// A show started with --start S hashes at every later tick T what a show
+// from 0 hashes there, on the default 60 Hz schedule (the ticks are on it,
+// so the hashes add no frames). The pairs start where frames read what
+// earlier ones left; the in-process seek test covers them frame by frame.
+TEST(StartAnywhere, AStartedShowHashesAsAShowFromZero) {
+  if (!HavePack()) GTEST_SKIP() << "no data pack";
+  struct Pair {
+    const char* Start;
+    std::vector<int> Ticks;
+  };
+  const Pair pairs[] = {
+      {"45.01", {4505, 4600}},          // the wipe turns the sky from where it stood
+      {"60.5", {6055, 6100, 6300}},     // the star flight's kept picture
+      {"tiles", {7315, 7500}},          // the tiles wear the last picture before them
+      {"belso2", {11405, 11500}},       // the interior wears the tunnels' scrolled texture
+      {"2:37", {15700, 15900}},         // the text bar between the terrain's fade-in and the lyrics
+  };
+  auto list = [](const std::vector<int>& ticks, std::string& out) {
+    for (int t : ticks) {
+      if (!out.empty()) out += ',';
+      out += std::to_string(t);
+    }
+  };
+  std::string all;
+  for (const Pair& p : pairs) list(p.Ticks, all);
+  const Result whole = RunPlayer("--data '" + kData + "' --hash " + all);
+  ASSERT_EQ(whole.Code, 0) << whole.Err;
+  const std::map<int, std::string> want = Hashes(whole.Out);
+  for (const Pair& p : pairs) {
+    std::string ticks;
+    list(p.Ticks, ticks);
+    const Result started = RunPlayer("--data '" + kData + "' --start '" + p.Start + "' --hash " + ticks);
+    ASSERT_EQ(started.Code, 0) << p.Start << ": " << started.Err;
+    const std::map<int, std::string> got = Hashes(started.Out);
+    for (int t : p.Ticks) EXPECT_EQ(got.count(t) ? got.at(t) : "<none>", want.at(t)) << "--start " << p.Start << ", tick " << t;
+  }
+}
+
+std::vector<Pixel> ReadPicture(const std::string& path, uint32_t& width) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_BGRA;
+  std::vector<Pixel> pixels(size_t(image.width) * image.height);
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+  width = image.width;
+  for (Pixel& p : pixels) p &= 0x00FFFFFF;
+  return pixels;
+}
+
+// A shot of one real tick in each mode is the red-blue shot mapped for the
+// glasses: the mode reaches the file, at its size, and nothing else changes.
+TEST(Glasses, AShotInEachModeIsTheShowMappedForTheGlasses) {
+  if (!HavePack()) GTEST_SKIP() << "no data pack";
+  std::vector<Pixel> drawn;
+  for (const Glasses g : {Glasses::RedBlue, Glasses::RedCyan, Glasses::None, Glasses::SideBySide}) {
+    const std::string shot = Temp(std::string("glasses-") + GlassesName(g) + ".png");
+    // The credits: stereo cubes, a stamped picture in green, a line in the bar.
+    const Result r = RunPlayer("--data '" + kData + "' --start credits --glasses " + GlassesName(g) +
+                               " --shot 15000 '" + shot + "'");
+    ASSERT_EQ(r.Code, 0) << GlassesName(g) << ": " << r.Err;
+    uint32_t width = 0;
+    const std::vector<Pixel> got = ReadPicture(shot, width);
+    ASSERT_EQ(width, uint32_t(GlassesWidth(g))) << GlassesName(g);
+    ASSERT_EQ(got.size(), size_t(width) * kScreenHeight) << GlassesName(g);
+    if (g == Glasses::RedBlue) {
+      drawn = got;
+      continue;
+    }
+    std::vector<Pixel> want(kMaxGlassesPixels);
+    ApplyGlasses(g, drawn.data(), want.data());
+    want.resize(got.size());
+    for (Pixel& p : want) p &= 0x00FFFFFF;
+    EXPECT_TRUE(got == want) << GlassesName(g);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Failure conventions
 // ---------------------------------------------------------------------------
 
@@ -226,9 +327,9 @@ TEST(Window, TheWholeShowIsPresentedInAWindowUnderXvfb) {
 }
 
 // Plays for real (music clock, key wait) and ends with Escape.
-Result PlayAndEscape(const std::string& env) {
+Result PlayAndEscape(const std::string& env, const std::string& args = "") {
   const std::string script = std::string(QB_E2E_DIR) + "/play_and_escape.sh";
-  return RunPlayer("--data '" + kData + "' --window=1",
+  return RunPlayer("--data '" + kData + "' --window=1 " + args,
                    env + " QB_WINDOW_TITLE='" + qb::kWindowTitle + "' xvfb-run -a '" + script + "'");
 }
 
@@ -245,6 +346,45 @@ TEST(Window, PlaysWithAKeyToStartAndEscapeToEnd) {
     EXPECT_NE(r.Out.find(Row(c.SoundRow, "[ DONE ]")), std::string::npos) << r.Out;
     EXPECT_NE(r.Err.find("escape sent"), std::string::npos) << r.Err;
   }
+}
+
+// Started a tenth of a second before the end with --loop, the show ends and
+// starts again: still drawing for the script to press Escape.
+TEST(Window, ALoopingShowStartsAgainAfterItsEnd) {
+  if (!HavePack() || !HaveXvfb() || !HaveXdotool()) GTEST_SKIP() << "needs xvfb-run and xdotool";
+  const Result r = PlayAndEscape("SDL_AUDIODRIVER=dummy", "--start 4:27.8 --loop");
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_EQ(r.Err.find("the show drew for less"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("escape sent"), std::string::npos) << r.Err;
+}
+
+// The viewer's keys while playing: paused, each seek key draws its new moment
+// once, and that picture (an F12 screenshot) is the picture a --shot of the
+// same tick gives on the player's 60 Hz schedule; G shows it for red/cyan
+// glasses.
+TEST(Window, TheViewersKeysSeekExactlyWhilePaused) {
+  if (!HavePack() || !HaveXvfb() || !HaveXdotool()) GTEST_SKIP() << "needs xvfb-run and xdotool";
+  const fs::path dir = Temp("viewer-keys");
+  fs::remove_all(dir);
+  fs::create_directories(dir / "expected");
+  const std::pair<int, const char*> steps[] = {{0, "red-blue"},    {4501, "red-blue"}, {5501, "red-blue"},
+                                               {4701, "red-blue"}, {4201, "red-blue"}, {4201, "red-cyan"}};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Result r = RunPlayer("--data '" + kData + "' --glasses " + steps[i].second + " --shot " +
+                               std::to_string(steps[i].first) + " '" +
+                               (dir / "expected" / (std::to_string(i) + ".png")).string() + "'");
+    ASSERT_EQ(r.Code, 0) << r.Err;
+  }
+  const std::string script = std::string(QB_E2E_DIR) + "/viewer_keys.sh";
+  const Result r = RunPlayer("--data '" + kData + "' --window=1",
+                             "cd '" + dir.string() + "' && SDL_AUDIODRIVER=dummy QB_EXPECTED='" +
+                                 (dir / "expected").string() + "' QB_WINDOW_TITLE='" + qb::kWindowTitle +
+                                 "' xvfb-run -a '" + script + "'");
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  for (size_t i = 0; i < std::size(steps); ++i)
+    EXPECT_NE(r.Err.find("step " + std::to_string(i) + " matched"), std::string::npos)
+        << "tick " << steps[i].first << " (" << steps[i].second << ")\n" << r.Err;
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // Rock field: the RockTable draws, recycling on the frame schedule, the paste.
+#include <vector>
+
 #include "first_half_support.h"
 
 namespace qb::test {
@@ -98,6 +100,30 @@ TEST_F(RockFieldTest, RocksArePastedOverTheLowerLayers) {
   }
   EXPECT_GT(rockPixels, 0);
   EXPECT_TRUE(AllPixelsAre(Raster.ScratchBuffer, kBlackFar));
+}
+
+// The rocks drawn over an all-zero picture are a layer that, pasted over any
+// picture, gives what drawing the rocks over that picture gives; both ways
+// recycle the same rocks (a seek draws once and pastes over two pictures).
+TEST_F(RockFieldTest, TheRockLayerPastedOverAPictureIsTheRocksDrawnOverIt) {
+  std::vector<Pixel> picture(kWorkPixels);
+  for (int i = 0; i < kWorkPixels; ++i) picture[i] = Pixel(i * 2654435761u);
+  for (const int32_t tick : {6300, 6321, 7100}) {
+    Show.Tick = tick;
+    SaveCarriedState(kCarriedBeforeFrame);
+    std::copy(picture.begin(), picture.end(), Raster.WorkBuffer);
+    DrawRockField();
+    const std::vector<Pixel> drawn(Raster.WorkBuffer, Raster.WorkBuffer + kWorkPixels);
+    const uint32_t seed = Raster.RandomSeed;
+
+    RestoreCarriedState(kCarriedBeforeFrame);
+    FillBuffer(Raster.WorkBuffer, 0);
+    DrawRockField();
+    std::vector<Pixel> pasted(kWorkPixels);
+    PasteRockLayer(Raster.WorkBuffer, picture.data(), pasted.data());
+    EXPECT_EQ(pasted, drawn) << tick;
+    EXPECT_EQ(Raster.RandomSeed, seed) << tick;
+  }
 }
 
 }  // namespace

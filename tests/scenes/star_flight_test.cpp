@@ -1,4 +1,6 @@
 // Flying star field: the depth update with its wrap, the two channel passes.
+#include <vector>
+
 #include "first_half_support.h"
 
 namespace qb::test {
@@ -79,6 +81,32 @@ TEST(FieldStarBrightnessTest, RoundsAndStaysInsideAByte) {
   for (const Case c : {Case{30.4f, 255}, Case{30.5f, 254}, Case{31.5f, 254}, Case{285, 0},
                        Case{285.6f, 0}, Case{29, 255}}) {
     EXPECT_EQ(FieldStarBrightness(c.z), c.brightness) << c.z;
+  }
+}
+
+// The flight drawn over an all-zero picture is a layer that, added to any
+// picture, gives what flying over that picture gives: colours saturate, the
+// stars' pixels take depth 255, green and the other depths stay.
+TEST_F(StarFlightTest, TheStarLayerAddedToAPictureIsTheFlightDrawnOverIt) {
+  MakeField({31, 60, 100, 200, 285});
+  Shared.StarField.BaseVertices[1].X = 1;  // off-centre, so that the eyes split it
+  Shared.StarSphere.BaseVertices[1].X = 1;
+  Show.SceneSpeed = 0.5;
+  const Pixel pictures[] = {0, kBlackFar, MakePixel(250, 7, 250, 3), MakePixel(1, 200, 128, 254)};
+  for (const Pixel below : pictures) {
+    Show.Tick = 5600;
+    SaveCarriedState(kCarriedBeforeFrame);
+    FillBuffer(Raster.WorkBuffer, below);
+    DrawStarFlight();
+    const std::vector<Pixel> drawn(Raster.WorkBuffer, Raster.WorkBuffer + kWorkPixels);
+
+    RestoreCarriedState(kCarriedBeforeFrame);
+    FillBuffer(Raster.WorkBuffer, 0);
+    DrawStarFlight();
+    std::vector<Pixel> layered(kWorkPixels, below);
+    AddStarLayer(Raster.WorkBuffer, layered.data());
+    EXPECT_EQ(layered, drawn) << std::hex << below;
+    RestoreCarriedState(kCarriedBeforeFrame);
   }
 }
 

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/base.h"
 #include "mp3_fixture.h"
@@ -170,6 +175,95 @@ TEST(PlaybackClock, AStalledOrLostDeviceIsFollowedInRealTimeAndPlaysOnFromTheClo
   }
 }
 
+// A seek restarts the count at the new position: it reads that position
+// until more than the queue has been handed over from there.
+TEST(PlaybackClock, ARestartCountsFromItsPosition) {
+  PlaybackClock c;
+  PlaybackClockReset(c, 2 * kBuffer, 2 * kBuffer, kAudioStallNs, 0);
+  int64_t now = 0;
+  for (int i = 0; i < 20; ++i, now += kBufferNs) PlaybackClockOnCallback(c, kBuffer, now);
+  const uint64_t before = PlaybackClockPosition(c, now);
+  ASSERT_GT(before, 10 * kBuffer);
+
+  const uint64_t target = 1000003;  // not on a sample: rounded down to one
+  PlaybackClockRestartAt(c, target, now);
+  EXPECT_EQ(PlaybackClockPosition(c, now), target & ~3ull);
+  struct Step {
+    int Callbacks;        // more buffers handed over from the target
+    int64_t AfterLastNs;  // read this long after the last of them
+    uint64_t Expected;    // bytes past the target
+  };
+  const Step steps[] = {
+      {1, 0, 0},                     // one buffer handed: the old queue still plays, held at the target
+      {1, 0, 0},                     // two: the first of them is about to be heard
+      {1, 0, kBuffer},               // three: one buffer of the new music heard
+      {0, kBufferNs / 2, kBuffer + kBuffer / 2},
+      {0, 10 * kBufferNs, 3 * kBuffer},  // a late callback: it waits at all that was handed over
+  };
+  int64_t last = now;
+  for (const Step& s : steps) {
+    for (int i = 0; i < s.Callbacks; ++i, now += kBufferNs) {
+      PlaybackClockOnCallback(c, kBuffer, now);
+      last = now;
+    }
+    EXPECT_NEAR(double(PlaybackClockPosition(c, last + s.AfterLastNs)), double((target & ~3ull) + s.Expected), 8)
+        << s.Callbacks << " callbacks, " << s.AfterLastNs << " ns after";
+  }
+}
+
+// Paused, the position runs out what was handed over and stands there for as
+// long as the pause lasts (no stall is taken for it); going on, it counts
+// from there once the device takes the music again. A seek while paused
+// stands at its position. Running free (no device), a pause stands at once.
+TEST(PlaybackClock, APauseStandsWhereTheMusicHandedOverEndsAndGoesOnFromThere) {
+  for (const bool free : {false, true}) {
+    SCOPED_TRACE(free ? "running free" : "on the device");
+    PlaybackClock c;
+    PlaybackClockReset(c, 2 * kBuffer, 2 * kBuffer, kAudioStallNs, 0);
+    int64_t now = 0;
+    for (int i = 0; i < 20; ++i, now += kBufferNs) PlaybackClockOnCallback(c, kBuffer, now);
+    const int64_t lastCallback = now - kBufferNs;
+    if (free) PlaybackClockLose(c, lastCallback);
+    const uint64_t atPause = PlaybackClockPosition(c, lastCallback);
+    PlaybackClockHold(c, lastCallback);
+    const uint64_t handed = c.BytesQueued;
+    const uint64_t stands = free ? atPause : handed;
+    EXPECT_EQ(PlaybackClockPosition(c, lastCallback + 100 * kMs), stands);
+    EXPECT_EQ(PlaybackClockPosition(c, lastCallback + 10 * kAudioStallNs), stands) << "no stall while paused";
+    EXPECT_FALSE(c.FreeRunning && !free);
+
+    const int64_t goOn = lastCallback + 20 * kAudioStallNs;
+    PlaybackClockGoOn(c, goOn);
+    EXPECT_EQ(PlaybackClockPosition(c, goOn), stands);
+    if (!free) {
+      // The first buffer after the pause: the position holds until it is heard.
+      PlaybackClockOnCallback(c, kBuffer, goOn + kMs);
+      EXPECT_EQ(PlaybackClockPosition(c, goOn + kMs), stands);
+      PlaybackClockOnCallback(c, kBuffer, goOn + kMs + kBufferNs);
+      PlaybackClockOnCallback(c, kBuffer, goOn + kMs + 2 * kBufferNs);
+      EXPECT_EQ(PlaybackClockPosition(c, goOn + kMs + 2 * kBufferNs), stands + kBuffer);
+    } else {
+      EXPECT_NEAR(double(PlaybackClockPosition(c, goOn + 1000 * kMs)), double(stands + 176400), 8);
+    }
+    PlaybackClockHold(c, goOn + 2000 * kMs);
+    PlaybackClockRestartAt(c, 4 * 176400, goOn + 2000 * kMs);
+    EXPECT_EQ(PlaybackClockPosition(c, goOn + 5000 * kMs), 4u * 176400) << "a seek while paused stands";
+  }
+}
+
+TEST(RealTimeClock, RunsFromItsPositionAndStopsWhilePaused) {
+  RealTimeClock c{};
+  RealTimeClockStart(c, 4000, 1000 * kMs);
+  EXPECT_EQ(RealTimeClockPosition(c, 1000 * kMs), 4000u);
+  EXPECT_EQ(RealTimeClockPosition(c, 2000 * kMs), 4000u + 176400);
+  RealTimeClockPause(c, 1500 * kMs);
+  EXPECT_EQ(RealTimeClockPosition(c, 9000 * kMs), 4000u + 88200);
+  RealTimeClockPause(c, 9000 * kMs);  // pausing again changes nothing
+  EXPECT_EQ(RealTimeClockPosition(c, 9500 * kMs), 4000u + 88200);
+  RealTimeClockStart(c, RealTimeClockPosition(c, 9500 * kMs), 9500 * kMs);
+  EXPECT_EQ(RealTimeClockPosition(c, 10500 * kMs), 4000u + 88200 + 176400);
+}
+
 // ---------------------------------------------------------------------------
 // The audio layer and the soundtrack rows
 // ---------------------------------------------------------------------------
@@ -261,6 +355,158 @@ TEST_F(SoundLayer, AMissingSoundtrackIsReportedAndTheClockStillRuns) {
   EXPECT_GT(MusicPosition(), first + 176400 * 25 / 1000);
 }
 
+// ---------------------------------------------------------------------------
+// Pause and seek on a device: SDL's disk driver writes what the device plays
+// to a file at the device's pace, so the file is what the listener hears.
+// ---------------------------------------------------------------------------
+
+class DiskDevice : public SoundLayer {
+ protected:
+  void SetUp() override {
+    SoundLayer::SetUp();
+    sink_ = Temp("disk-audio.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", sink_.c_str(), 1);
+    AudioSelectOutput(AudioOutput::Device);
+    if (!AudioInit()) GTEST_SKIP() << "no SDL disk audio: " << AudioSilenceReason();
+    ASSERT_TRUE(AudioStart());
+    stream_ = AudioStreamCreateFile(test::WriteNoiseMp3(Temp("noise.mp3"), 4.0));
+    ASSERT_NE(stream_, 0u);
+    // The music as the stream decodes it, byte for byte.
+    PcmReader* reader = AudioStreamOpenReader(stream_);
+    ASSERT_NE(reader, nullptr);
+    music_.resize(4 * 176400);
+    music_.resize(PcmReaderRead(reader, music_.data(), music_.size()));
+    PcmReaderClose(reader);
+  }
+  void TearDown() override {
+    SoundLayer::TearDown();
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    std::remove(sink_.c_str());
+  }
+
+  long PlayedBytes() {
+    std::FILE* f = std::fopen(sink_.c_str(), "rb");
+    if (!f) return 0;
+    std::fseek(f, 0, SEEK_END);
+    const long n = std::ftell(f);
+    std::fclose(f);
+    return n;
+  }
+  // Until the device has played `ms` more (bounded: a stalled device fails).
+  void Listen(int ms) {
+    const long until = PlayedBytes() + long(176400) * ms / 1000;
+    const int64_t deadline = MonotonicNs() + 20000 * kMs;
+    while (PlayedBytes() < until) {
+      ASSERT_LT(MonotonicNs(), deadline) << "the device stopped playing";
+      SDL_Delay(2);
+    }
+  }
+  std::vector<uint8_t> Heard() {
+    AudioFree();
+    const size_t played = size_t(PlayedBytes());
+    std::vector<uint8_t> bytes(played);
+    std::FILE* f = std::fopen(sink_.c_str(), "rb");
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+    return bytes;
+  }
+  // Where the music from byte `from` on starts in the heard bytes, at or
+  // after `at`; matched on the first 4096 bytes after any silence it opens with.
+  size_t Find(const std::vector<uint8_t>& heard, size_t from, size_t at) {
+    constexpr size_t kProbe = 4096;
+    size_t lead = 0;
+    while (from + lead < music_.size() && music_[from + lead] == 0) ++lead;
+    lead -= lead % 4;
+    if (from + lead + kProbe > music_.size()) return std::string::npos;
+    for (size_t i = at + lead; i + kProbe <= heard.size(); i += 4)
+      if (std::memcmp(&heard[i], &music_[from + lead], kProbe) == 0) return i - lead;
+    return std::string::npos;
+  }
+  bool Same(const std::vector<uint8_t>& heard, size_t at, size_t from, size_t bytes) {
+
+    return at + bytes <= heard.size() && from + bytes <= music_.size() &&
+           std::memcmp(&heard[at], &music_[from], bytes) == 0;
+  }
+
+  std::string sink_;
+  uint32_t stream_ = 0;
+  std::vector<uint8_t> music_;
+};
+
+// The sound stops where the position stops, and goes on from that very
+// sample: the listener hears the music up to it, silence, then the rest.
+TEST_F(DiskDevice, APausedStreamGoesOnFromTheSampleItStoppedAt) {
+  ASSERT_TRUE(AudioStreamPlay(stream_, true));
+  Listen(400);
+  ASSERT_TRUE(AudioChannelPause(stream_));
+  Listen(150);  // what was handed over plays out
+  const uint64_t stopped = AudioChannelGetPosition(stream_);
+  Listen(100);
+  EXPECT_EQ(AudioChannelGetPosition(stream_), stopped) << "the position moved while paused";
+  ASSERT_TRUE(AudioStreamPlay(stream_, false));
+  Listen(400);
+  EXPECT_GT(AudioChannelGetPosition(stream_), stopped);
+  const std::vector<uint8_t> heard = Heard();
+
+  const size_t start = Find(heard, 0, 0);
+  ASSERT_NE(start, std::string::npos);
+  ASSERT_TRUE(Same(heard, start, 0, stopped)) << "the music before the pause, up to " << stopped;
+  const size_t resumed = Find(heard, stopped, start + stopped);
+  ASSERT_NE(resumed, std::string::npos) << "the music after " << stopped << " never came";
+  for (size_t i = start + stopped; i < resumed; ++i) ASSERT_EQ(heard[i], 0) << "not silent during the pause at " << i;
+  EXPECT_TRUE(Same(heard, resumed, stopped, 176400 / 4)) << "the music after the pause";
+}
+
+// A seek plays on from the sample asked for, whether playing or paused, and
+// the position reads that sample as soon as the seek returns.
+TEST_F(DiskDevice, ASeekPlaysOnFromItsSample) {
+  struct Case {
+    bool Paused;
+    uint64_t To;
+  };
+  for (const Case c : {Case{false, 264601}, Case{true, 88200}}) {
+    ASSERT_TRUE(AudioStreamPlay(stream_, true));
+    Listen(300);
+    if (c.Paused) {
+      ASSERT_TRUE(AudioChannelPause(stream_));
+      Listen(100);
+    }
+    ASSERT_TRUE(AudioChannelSetPosition(stream_, c.To));
+    const uint64_t to = c.To & ~3ull;
+    EXPECT_EQ(AudioChannelGetPosition(stream_), to);
+    if (c.Paused) {
+      Listen(50);
+      EXPECT_EQ(AudioChannelGetPosition(stream_), to) << "paused after the seek";
+      ASSERT_TRUE(AudioStreamPlay(stream_, false));
+    }
+    const long playedAtResume = PlayedBytes();
+    Listen(400);
+    // From the sample asked for on, and never ahead of what the device has
+    // taken since (give or take the buffer it is filling).
+    const uint64_t after = AudioChannelGetPosition(stream_);
+    EXPECT_GT(after, to);
+    EXPECT_LE(after, to + uint64_t(PlayedBytes() - playedAtResume) + 2 * 2048);
+    const std::vector<uint8_t> heard = Heard();
+
+    const size_t start = Find(heard, 0, 0);
+    ASSERT_NE(start, std::string::npos);
+    const size_t landed = Find(heard, to, start);
+    ASSERT_NE(landed, std::string::npos) << "the music from " << to << " never came";
+    if (!c.Paused) {
+      EXPECT_TRUE(Same(heard, start, 0, landed - start)) << "the music before the seek";
+    }
+    EXPECT_TRUE(Same(heard, landed, to, 176400 / 4)) << "the music after the seek";
+
+    // Next case on a fresh device.
+    ASSERT_TRUE(AudioInit());
+    ASSERT_TRUE(AudioStart());
+    stream_ = AudioStreamCreateFile(Temp("noise.mp3"));
+    ASSERT_NE(stream_, 0u);
+  }
+}
+
 // The device output on SDL's dummy driver (a device that takes data at its
 // own pace), stalled and then unplugged through the layer's fault seam, the
 // show's per-frame watch running as it runs in the show: the music clock
@@ -277,14 +523,18 @@ TEST_F(SoundLayer, AStalledOrUnpluggedDeviceLeavesTheClockRunningAndPlaysOnFromI
   ClockInit(Music, 100.0);
 
   uint32_t last = 0;
+  int32_t lastTick = 0;
   // Reads the clock as a frame does until done() or the bound; false on the bound.
   auto frames = [&](const std::function<bool()>& done) {
     const int64_t bound = MonotonicNs() + 10000 * kMs;
     while (MonotonicNs() < bound) {
       WatchSoundDevice();
       const uint32_t p = MusicPosition();
+      UpdateTick(Music);
       if (p < last) ADD_FAILURE() << "stepped back from " << last << " to " << p;
+      if (Music.Tick < lastTick) ADD_FAILURE() << "the tick stepped back from " << lastTick << " to " << Music.Tick;
       last = std::max(last, p);
+      lastTick = std::max(lastTick, Music.Tick);
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -322,6 +572,7 @@ TEST_F(SoundLayer, AStalledOrUnpluggedDeviceLeavesTheClockRunningAndPlaysOnFromI
     EXPECT_LE(resumed, double(afterBack) / kMusicBytesPerSecond) << c.Row;
     // And the device drives the clock again.
     EXPECT_TRUE(frames([&] { return last > afterBack + quarterSecond; })) << c.Row;
+    EXPECT_GT(lastTick, int32_t(afterBack / 1764)) << c.Row << ": ticks went on";
   }
 }
 

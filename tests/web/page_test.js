@@ -129,6 +129,55 @@ describe('the show in chromium', { skip: !kSite && 'QB_SITE is not set' }, () =>
     assert.deepEqual(page.consoleErrors, []);
   });
 
+  // The address's options and the viewer's keys, as the native player's.
+  it('starts where the address says, with its glasses, and takes the viewer\'s keys', async () => {
+    const page = await openReady(browser, server.url + '?start=credits&glasses=side-by-side');
+    await startShow(page);
+    const lastTick = async () => {
+      const ticks = await framesOf(page);
+      return ticks.length ? ticks[ticks.length - 1] : -1;
+    };
+    const screenWidth = () => page.evaluate(`document.getElementById('screen').width`);
+    await poll('the first frames', async () => (await lastTick()) >= 0);
+    const first = (await framesOf(page))[0];
+    assert.ok(first >= 14501 && first < 14501 + 200, `starts at the credits: tick ${first}`);
+    assert.equal(await screenWidth(), 1280, 'side by side');
+    await page.screenshot(path.join(kArtifacts, 'page-side-by-side.png'));
+
+    // Space: the picture stands while frames go on being presented.
+    await page.key(' ', 'Space', 32);
+    await poll('the pause', async () => {
+      const before = await page.evaluate('quellbrand.frames');
+      const tick = await lastTick();
+      await poll('more frames', async () => (await page.evaluate('quellbrand.frames')) >= before + 10);
+      return (await lastTick()) === tick;
+    });
+    const pausedAt = await lastTick();
+    assert.equal(await page.evaluate('quellbrand.audioPlaying()'), false, 'the sound pauses with the picture');
+    await page.key(' ', 'Space', 32);
+    await poll('the show to go on', async () => (await lastTick()) > pausedAt);
+    assert.equal(await page.evaluate('quellbrand.audioPlaying()'), true, 'and the sound with it');
+
+    // Left: five seconds back; G: the next glasses (after side by side, red-blue).
+    const beforeSeek = await lastTick();
+    await page.key('ArrowLeft', 'ArrowLeft', 37);
+    await page.key('g', 'KeyG', 71);
+    await poll('the seek back', async () => (await lastTick()) < beforeSeek - 300);
+    await poll('the glasses', async () => (await screenWidth()) === 640);
+    assert.equal(await page.evaluate('document.scrollingElement.scrollTop'), 0, 'the keys do not scroll the page');
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
+  it('says what is wrong with an option in the address', async () => {
+    const page = await browser.newPage();
+    await page.goto(server.url + '?start=nowhere');
+    await poll('the page to give up', () => page.evaluate(`window.quellbrand && quellbrand.state === 'failed'`),
+               { timeoutMs: kLoadTimeoutMs });
+    assert.equal(await page.evaluate('quellbrand.exitCode'), 64);
+    const log = (await page.evaluate('quellbrand.logRows')).join('\n');
+    assert.match(log, /quellbrand: --start.*nowhere/);
+  });
+
   // The same rows as natively, then the show on the silent real-time clock.
   const kSilentPacks = [
     { name: 'missing', error: 'bass error: 2', change: (data) => fs.rmSync(path.join(data, 'Sound', 'QLB2-1.mp3')) },

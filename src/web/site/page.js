@@ -7,13 +7,18 @@
 // (Module.qbPage), the sound output and its clock (Module.qbAudio), and the
 // files, which are in its file system under /data before it starts.
 //
+// The address may carry the options a player takes on the command line:
+// ?start=WHEN (seconds, m:ss or a scene's name), ?loop, ?glasses=MODE
+// (red-blue, red-cyan, none, side-by-side). While the show plays the
+// viewer's keys are the native player's: Space, Left/Right, Page Up/Down,
+// Home, I, F1 or H, G.
+//
 // window.quellbrand is the page's state for tests and benchmarks: frame
 // costs and ticks, the opening picture's time, and hash(), which renders the
 // headless schedule as `quellbrand --fps 100 --hash` does.
 'use strict';
 
 (() => {
-  const kWidth = 640;
   const kHeight = 480;
   const kGoingOn = -1;               // the engine's "the run continues"
   const kDataDir = '/data';
@@ -154,7 +159,7 @@
       const entry = this.files.get(path);
       return !entry ? -1 : entry.decodable ? 1 : 0;
     },
-    play(path) {
+    play(path, offset) {
       const entry = this.files.get(path);
       if (entry && !entry.buffer) this.reason = `${path}: the soundtrack does not decode to its end (${entry.error})`;
       if (!this.context || this.context.state !== 'running' || !entry || !entry.buffer) {
@@ -167,7 +172,7 @@
       this.source.buffer = entry.buffer;
       this.source.connect(this.context.destination);
       this.startedAt = this.context.currentTime;
-      this.source.start(this.startedAt);
+      this.source.start(this.startedAt, Math.max(0, offset || 0));
       return 1;
     },
     rendered() { return this.source ? this.context.currentTime - this.startedAt : 0; },
@@ -194,12 +199,16 @@
     open(title) {
       document.title = title;
       context2d = canvas.getContext('2d', { alpha: false });
-      if (!context2d) return 0;
-      image = context2d.createImageData(kWidth, kHeight);
-      return 1;
+      return context2d ? 1 : 0;
     },
-    present(pointer) {
-      image.data.set(engine.HEAPU8.subarray(pointer, pointer + kWidth * kHeight * 4));
+    // 640 pixels wide, or 1280 with the eyes side by side (shown at 8:3).
+    present(pointer, width) {
+      if (!image || image.width !== width) {
+        canvas.width = width;
+        canvas.classList.toggle('wide', width > kHeight * 4 / 3);
+        image = context2d.createImageData(width, kHeight);
+      }
+      image.data.set(engine.HEAPU8.subarray(pointer, pointer + width * kHeight * 4));
       context2d.putImageData(image, 0, 0);
       if (page.openingMs === null) page.openingMs = performance.now();
       ++page.framesPresented;
@@ -215,7 +224,7 @@
   // How many canvas pixels are not black: the test's look at the picture.
   page.litPixels = () => {
     if (!context2d) return 0;
-    const data = context2d.getImageData(0, 0, kWidth, kHeight).data;
+    const data = context2d.getImageData(0, 0, canvas.width, kHeight).data;
     let lit = 0;
     for (let i = 0; i < data.length; i += 4) if (data[i] | data[i + 1] | data[i + 2]) ++lit;
     return lit;
@@ -232,6 +241,26 @@
         if (done && done.catch) done.catch(() => {});
       }
     }
+  }
+
+  // One of the viewer's keys, handed to the engine; false for any other.
+  function viewerKey(key, repeat) {
+    const size = engine.lengthBytesUTF8(key) + 1;
+    const name = engine._malloc(size);
+    engine.stringToUTF8(key, name, size);
+    const taken = engine._qb_viewer_key(name, repeat ? 1 : 0);
+    engine._free(name);
+    return taken !== 0;
+  }
+
+  // The address's options as command-line words, one per line.
+  function optionsOfAddress() {
+    const query = new URLSearchParams(location.search);
+    const words = [];
+    if (query.has('start')) words.push('--start', query.get('start'));
+    if (query.has('loop')) words.push('--loop');
+    if (query.has('glasses')) words.push('--glasses', query.get('glasses'));
+    return words.join('\n');
   }
 
   // Keys that belong to the browser or only modify, and start nothing.
@@ -253,6 +282,10 @@
     }
     if (e.key === 'Escape') {
       if (page.state === 'playing') escapeWanted = true;
+      return;
+    }
+    if (page.state === 'playing') {
+      if (!e.ctrlKey && !e.metaKey && !e.altKey && viewerKey(e.key, e.repeat)) e.preventDefault();
       return;
     }
     if (!e.repeat && startsShow(e)) gesture();
@@ -282,7 +315,12 @@
   async function load() {
     page.state = 'loading';
     const loadStart = performance.now();
-    let code = engine._qb_load();
+    const args = optionsOfAddress();
+    const size = engine.lengthBytesUTF8(args) + 1;
+    const argsPointer = engine._malloc(size);
+    engine.stringToUTF8(args, argsPointer, size);
+    let code = engine._qb_load(argsPointer);
+    engine._free(argsPointer);
     page.loadMs = performance.now() - loadStart;
     if (code === kGoingOn) {
       setStatus('Preparing the scenes…');

@@ -7,7 +7,8 @@
 //     neighbour's;
 //   - sound from the start as long as the pictures, and it is the very
 //     samples our decoder gives for those positions: lined up with them to
-//     the sample, where another decoder would be off by its start offset.
+//     the sample, where another decoder would be off by its start offset;
+//   - a chapter per scene, where the scene starts.
 // And, on SDL's disk audio driver, that the samples the capture reads are
 // the ones the player's device plays.
 #include <gtest/gtest.h>
@@ -220,6 +221,25 @@ TEST(CaptureWholeShow, FramesOnTheScheduleAndTheSoundLinedUpToTheSample) {
   EXPECT_EQ(Field(a, "sample_rate") + " " + Field(a, "channels"), "44100 2");
   EXPECT_EQ(std::stod(Field(a, "start_time")), 0.0);
   EXPECT_NEAR(std::stod(Field(a, "duration")), length, 1024.0 / 44100);  // one AAC frame at most
+
+  // A chapter per scene, where the scene starts, the last one to the end.
+  const std::string chapters = "\n" + RunProgram({"ffprobe", "-v", "error", "-show_entries",
+                                                   "chapter=start_time,end_time:chapter_tags=title", "-of",
+                                                   "default=noprint_wrappers=1", video})
+                                          .Out;
+  const std::pair<double, const char*> scenes[] = {
+      {0, "intro crawl, star sky + planet"}, {30.60, "fighter"}, {45.01, "sky wipe"}, {145.01, "credits"},
+      {255.01, "logo"}};
+  for (const auto& [at, title] : scenes) {
+    const size_t found = chapters.find("\nTAG:title=" + std::string(title) + "\n");
+    ASSERT_NE(found, std::string::npos) << title << " in " << chapters;
+    const size_t from = chapters.rfind("\nstart_time=", found);
+    EXPECT_NEAR(std::stod(chapters.substr(from + 12)), at, 0.001) << title;
+  }
+  EXPECT_EQ(std::count(chapters.begin(), chapters.end(), '\n') / 3, 16) << chapters;
+  const size_t lastEnd = chapters.rfind("\nend_time=");
+  ASSERT_NE(lastEnd, std::string::npos);
+  EXPECT_NEAR(std::stod(chapters.substr(lastEnd + 10)), length, 0.001);
 
   // The sound decoded again against our decoder's samples: the same length,
   // and lined up to the sample in the quiet opening, the middle and the end.

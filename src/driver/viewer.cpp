@@ -1,0 +1,166 @@
+// The viewer's controls while playing: pause, seeks by five seconds and by
+// scene, back to the start, and the information and help overlays. The keys
+// come from the display; the show goes on from the new moment as a seek on
+// the player's schedule leaves it, and the soundtrack with it.
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "display/display.h"
+#include "driver/driver.h"
+#include "driver/headless.h"
+#include "driver/seek.h"
+#include "driver/timeline.h"
+#include "scenes/scenes.h"
+#include "sound/sound.h"
+
+namespace qb {
+
+namespace {
+
+constexpr int32_t kSeekStepTicks = 500;       // Left and Right: five seconds
+constexpr int32_t kSceneBackGraceTicks = 100;  // Page Up within a second of a scene's start goes to the one before
+constexpr int64_t kFpsPeriodNs = 500000000;    // the overlay's rate is counted over half a second
+constexpr int32_t kTicksPerSecond = 100;
+constexpr int32_t kTicksPerMinute = 60 * kTicksPerSecond;
+constexpr size_t kKeyColumn = 20;  // where a key's explanation starts
+
+struct ViewerState {
+  bool Paused;
+  bool ShowFrameOnce;  // paused after a seek: the new moment is drawn once
+  bool Info;
+  bool Help;
+  int64_t RateStartNs;
+  uint32_t RateFrames;
+  double FramesPerSecond;
+};
+ViewerState Viewer;
+
+// Short enough to fit the overlay beside the key column (50 characters).
+constexpr KeyHelp kKeys[] = {
+    {"Space", "pause and go on"},
+    {"Left, Right", "back, forward 5 seconds"},
+    {"Page Up, Page Down", "the previous, the next scene"},
+    {"Home", "back to the start"},
+    {"I", "time, tick, scene, frame rate"},
+    {"F1, H", "these keys"},
+    {"G", "the next glasses mode"},
+    {"F12", "save the picture"},
+    {"Alt+Enter", "fullscreen or window"},
+    {"Escape", "end the show"},
+};
+
+std::string Clock(int32_t tick) {
+  char text[32];
+  const int32_t t = std::max(0, tick);
+  std::snprintf(text, sizeof text, "%d:%02d.%02d", t / kTicksPerMinute, t % kTicksPerMinute / kTicksPerSecond,
+                t % kTicksPerSecond);
+  return text;
+}
+
+// The scene showing at a tick: the last mark at or before it.
+int SceneAt(int32_t tick, const SceneMark* marks, int count) {
+  int scene = 0;
+  for (int m = 0; m < count; ++m)
+    if (marks[m].Tick <= tick) scene = m;
+  return scene;
+}
+
+int32_t SceneStepTarget(int32_t tick, int32_t steps) {
+  const SceneMark* marks = nullptr;
+  const int count = TimelineSceneMarks(&marks);
+  for (; steps > 0; --steps) {
+    const int next = SceneAt(tick, marks, count) + 1;
+    if (next >= count) break;
+    tick = marks[next].Tick;
+  }
+  for (; steps < 0; ++steps) {
+    int scene = SceneAt(tick, marks, count);
+    if (tick - marks[scene].Tick < kSceneBackGraceTicks && scene > 0) --scene;
+    tick = marks[scene].Tick;
+  }
+  return tick;
+}
+
+void SeekTo(int32_t tick) {
+  tick = std::clamp(tick, 0, kLastScriptTick);
+  const uint64_t position = uint64_t(uint32_t(Music.StartSteps)) * uint64_t(kPositionStepBytes) + TickPosition(tick);
+  SeekShow(position, Driver.SeekFps);
+  SeekMusic(position);
+  Viewer.ShowFrameOnce = Viewer.Paused;
+}
+
+void UpdateOverlay() {
+  std::string text;
+  if (Viewer.Info) {
+    const SceneMark* marks = nullptr;
+    const int count = TimelineSceneMarks(&marks);
+    char rate[64];
+    std::snprintf(rate, sizeof rate, "%.1f frames per second", Viewer.FramesPerSecond);
+    text += Clock(Show.Tick) + " of " + Clock(kLastScriptTick) + "   tick " + std::to_string(Show.Tick) + "\n";
+    text += std::string("scene: ") + marks[SceneAt(Show.Tick, marks, count)].Title + "\n";
+    text += std::string(rate) + "\n";
+    text += std::string("glasses: ") + GlassesName(Display.View) + (Viewer.Paused ? "   paused" : "") + "\n";
+  }
+  if (Viewer.Help) {
+    if (!text.empty()) text += '\n';
+    for (const KeyHelp& k : kKeys) {
+      text += k.Keys;
+      text += std::string(kKeyColumn - std::strlen(k.Keys), ' ');
+      text += k.What;
+      text += '\n';
+    }
+  }
+  SetOverlay(text);
+}
+
+void CountFrame() {
+  const int64_t now = MonotonicNs();
+  if (Viewer.RateStartNs == 0) Viewer.RateStartNs = now;
+  ++Viewer.RateFrames;
+  if (now - Viewer.RateStartNs >= kFpsPeriodNs) {
+    Viewer.FramesPerSecond = double(Viewer.RateFrames) * 1e9 / double(now - Viewer.RateStartNs);
+    Viewer.RateStartNs = now;
+    Viewer.RateFrames = 0;
+  }
+}
+
+}  // namespace
+
+void ViewerReset() { Viewer = ViewerState{}; }
+
+const KeyHelp* ViewerKeys(int& count) {
+  count = int(std::size(kKeys));
+  return kKeys;
+}
+
+bool ViewerHoldsTheFrame() {
+  if (!Viewer.ShowFrameOnce) return Viewer.Paused;
+  Viewer.ShowFrameOnce = false;
+  return false;
+}
+
+void ViewerAfterFrame() {
+  CountFrame();
+  const ViewerInput in = TakeViewerInput();
+  if (in.Infos % 2) Viewer.Info = !Viewer.Info;
+  if (in.Helps % 2) Viewer.Help = !Viewer.Help;
+  if (in.Pauses % 2) {
+    Viewer.Paused = !Viewer.Paused;
+    if (Viewer.Paused) PauseMusic();
+    else ResumeMusic();
+  }
+  // One seek for everything pressed since the last frame: Home first, then
+  // the scenes, then the five-second steps.
+  if (in.Homes > 0 || in.SceneSteps != 0 || in.SeekSteps != 0) {
+    int32_t tick = in.Homes > 0 ? 0 : Show.Tick;
+    tick = SceneStepTarget(tick, in.SceneSteps);
+    SeekTo(tick + in.SeekSteps * kSeekStepTicks);
+  }
+  UpdateOverlay();
+}
+
+}  // namespace qb

@@ -1,0 +1,139 @@
+// The glasses modes: each mode's mapping of a pixel with known eyes and
+// overlay, and where the mapped pixels land in the picture.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "display/display.h"
+
+namespace qb {
+namespace {
+
+struct Rgb {
+  uint8_t R, G, B;
+  bool operator==(const Rgb&) const = default;
+};
+Rgb Of(Pixel p) { return {PixelRed(p), PixelGreen(p), PixelBlue(p)}; }
+Pixel From(Rgb c) { return MakePixel(c.B, c.G, c.R, 0x5A); }
+std::ostream& operator<<(std::ostream& o, const Rgb& c) {
+  return o << "(" << int(c.R) << "," << int(c.G) << "," << int(c.B) << ")";
+}
+
+// Left eye in red, right eye in blue, overlay in green.
+struct GlassesCase {
+  Rgb In;
+  Rgb RedCyan, None, LeftHalf, RightHalf;
+  const char* What;
+};
+const GlassesCase kCases[] = {
+    {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, "black"},
+    {{200, 0, 0}, {200, 0, 0}, {200, 200, 200}, {200, 200, 200}, {0, 0, 0}, "left eye only"},
+    {{0, 0, 90}, {0, 90, 90}, {0, 0, 0}, {0, 0, 0}, {90, 90, 90}, "right eye only"},
+    {{120, 0, 60}, {120, 60, 60}, {120, 120, 120}, {120, 120, 120}, {60, 60, 60}, "both eyes apart"},
+    {{0, 255, 0}, {255, 255, 255}, {0, 255, 0}, {0, 255, 0}, {0, 255, 0}, "overlay on black"},
+    {{50, 100, 150}, {100, 150, 150}, {50, 100, 50}, {50, 100, 50}, {150, 150, 150}, "overlay between the eyes"},
+    {{255, 40, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}, "overlay under bright eyes"},
+};
+
+TEST(Glasses, EachModeMapsThePixel) {
+  for (const GlassesCase& c : kCases) {
+    const Pixel p = From(c.In);
+    EXPECT_EQ(Of(RedCyanPixel(p)), c.RedCyan) << c.What;
+    EXPECT_EQ(Of(OneEyePixel(p, Eye::Left)), c.None) << c.What;
+    EXPECT_EQ(Of(OneEyePixel(p, Eye::Left)), c.LeftHalf) << c.What;
+    EXPECT_EQ(Of(OneEyePixel(p, Eye::Right)), c.RightHalf) << c.What;
+  }
+}
+
+// A picture of the cases in a row, on every line: each mode puts the mapped
+// pixel at its place; side by side puts the left eye's half first.
+TEST(Glasses, PicturesAreMappedInPlaceAndSideBySideInHalves) {
+  std::vector<Pixel> picture(kScreenPixels, 0);
+  const int n = int(std::size(kCases));
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int i = 0; i < n; ++i) picture[y * kScreenWidth + 7 * i + y % 5] = From(kCases[i].In);
+  std::vector<Pixel> out(kMaxGlassesPixels, 0xDEADBEEF);
+  for (const Glasses g : {Glasses::RedBlue, Glasses::RedCyan, Glasses::None, Glasses::SideBySide}) {
+    ApplyGlasses(g, picture.data(), out.data());
+    const int width = GlassesWidth(g);
+    EXPECT_EQ(width, g == Glasses::SideBySide ? 1280 : 640);
+    for (int y : {0, 1, 240, 479}) {
+      for (int i = 0; i < n; ++i) {
+        const GlassesCase& c = kCases[i];
+        const int x = 7 * i + y % 5;
+        const Pixel at = out[y * width + x];
+        switch (g) {
+          case Glasses::RedBlue: EXPECT_EQ(at, picture[y * kScreenWidth + x]) << c.What; break;
+          case Glasses::RedCyan: EXPECT_EQ(Of(at), c.RedCyan) << c.What; break;
+          case Glasses::None: EXPECT_EQ(Of(at), c.None) << c.What; break;
+          case Glasses::SideBySide:
+            EXPECT_EQ(Of(at), c.LeftHalf) << c.What;
+            EXPECT_EQ(Of(out[y * width + kScreenWidth + x]), c.RightHalf) << c.What;
+            break;
+        }
+      }
+    }
+    if (g != Glasses::SideBySide) {
+      EXPECT_EQ(out[kScreenPixels], 0xDEADBEEF) << "wrote past 640x480";
+    }
+  }
+}
+
+TEST(Glasses, NamesRoundTripAndTheKeyCyclesThroughEveryMode) {
+  Glasses g = Glasses::RedBlue;
+  for (int i = 0; i < kGlassesModes; ++i) {
+    Glasses parsed{};
+    ASSERT_TRUE(ParseGlasses(GlassesName(g), parsed)) << GlassesName(g);
+    EXPECT_EQ(parsed, g);
+    g = NextGlasses(g);
+  }
+  EXPECT_EQ(g, Glasses::RedBlue);
+  Glasses untouched = Glasses::None;
+  for (const char* bad : {"", "red", "Red-Blue", "red-blue ", "anaglyph"}) {
+    EXPECT_FALSE(ParseGlasses(bad, untouched)) << bad;
+    EXPECT_EQ(untouched, Glasses::None);
+  }
+}
+
+}  // namespace
+}  // namespace qb
+
+namespace qb {
+namespace {
+
+// Overlay text: white glyphs at twice the font's size on a box that keeps a
+// quarter of the picture; nothing outside the box changes, and text running
+// off the picture is cut, not wrapped into the next row.
+TEST(Overlay, GlyphsOnADarkenedBoxAndNothingElse) {
+  constexpr Pixel kBack = 0x00A0A0A0;
+  constexpr Pixel kDark = 0x00282828;  // a quarter of it
+  constexpr Pixel kWhite = 0x00FFFFFF;
+  std::vector<Pixel> picture(kMaxGlassesPixels + 16, kBack);
+  const int width = 2 * kScreenWidth;
+  DrawOverlayText(picture.data(), width, kScreenWidth + 16, 16, "H1\nI");
+  auto at = [&](int x, int y) { return picture[size_t(y) * width + x]; };
+  // 'H': columns 0 and 4 lit in all seven rows, the bar in row 3; cells are
+  // 6 font pixels wide and 9 high, the glyph one row down.
+  const int x0 = kScreenWidth + 16, y0 = 16 + 2;
+  for (int r = 0; r < 7; ++r) {
+    EXPECT_EQ(at(x0 + 0, y0 + 2 * r), kWhite) << r;
+    EXPECT_EQ(at(x0 + 9, y0 + 2 * r + 1), kWhite) << r;
+    EXPECT_EQ(at(x0 + 4, y0 + 2 * r), r == 3 ? kWhite : kDark) << r;
+  }
+  EXPECT_EQ(at(x0 - 2, 16), kDark);  // the box's margin
+  EXPECT_EQ(at(x0 - 3, 16), kBack);
+  EXPECT_EQ(at(x0, 16 - 3), kBack);
+  // The second line, 'I', below the first: its middle column lit.
+  EXPECT_EQ(at(x0 + 4, 16 + 20 + 2 + 6), kWhite);
+  for (int x = 0; x < kScreenWidth; ++x)
+    for (int y = 0; y < kScreenHeight; y += 4) ASSERT_EQ(at(x, y), kBack) << "left half at " << x << "," << y;
+
+  // Off the right and bottom edges of a 640-wide picture: cut.
+  std::vector<Pixel> small(kScreenPixels + 64, kBack);
+  DrawOverlayText(small.data(), kScreenWidth, kScreenWidth - 20, kScreenHeight - 10, "WWWWWWWW\nWWWW");
+  for (int i = kScreenPixels; i < kScreenPixels + 64; ++i) ASSERT_EQ(small[i], kBack) << "past the picture";
+  for (int y = 0; y < kScreenHeight - 20; ++y) ASSERT_EQ(small[size_t(y) * kScreenWidth + 5], kBack) << y;
+}
+
+}  // namespace
+}  // namespace qb

@@ -1,0 +1,65 @@
+#!/bin/bash
+# Runs under xvfb-run in the player's working directory (its screenshots land
+# there): starts the player with the given arguments, starts the show, pauses
+# it, then steps through the viewer's seek keys and the glasses key while
+# paused. After each step it takes screenshots (F12) until one is the
+# expected picture $QB_EXPECTED/N.png, or gives up after a bound; seeking
+# while paused draws the new moment once, so each is an exact picture of a
+# known tick. Every wait is a poll with a bound. Our notes go to stderr:
+# "step N matched", or "step N never matched".
+: "${QB_EXPECTED:?the folder of the expected pictures}"
+. "$(dirname "$0")/player_polls.sh"
+log=$(mktemp)
+"$@" 2>"$log" &
+pid=$!
+
+shots=0
+# The player names each screenshot on stderr once it is written.
+shot_written() { grep -q "screenshot $shot\$" "$log"; }
+# One screenshot; its name in $shot.
+take_shot() {
+  shots=$((shots + 1))
+  shot=$(printf 'quellbrand-%04d.png' "$shots")
+  xdotool key F12
+  poll 50 shot_written
+}
+# Screenshots until one is the expected picture of step $1 (at most 20).
+expect() {
+  for ((try = 0; try < 20; ++try)); do
+    take_shot || break
+    if cmp -s "$shot" "$QB_EXPECTED/$1.png"; then
+      echo "step $1 matched" >&2
+      return 0
+    fi
+  done
+  echo "step $1 never matched" >&2
+  return 1
+}
+
+poll 300 window_shown || echo "no window within 30 s" >&2
+poll 300 waiting_for_key || echo "the player did not settle into the key wait within 30 s" >&2
+xdotool key Return
+take_shot || echo "no screenshot while playing" >&2
+xdotool key space Home                     # paused, back to the start
+expect 0
+xdotool key Next Next                      # two scenes on: the sky wipe
+expect 1
+xdotool key Right Right                    # ten seconds on
+expect 2
+xdotool key Prior                          # just at a scene's start: the one before
+expect 3
+xdotool key Left                           # five seconds back
+expect 4
+xdotool key g                              # red/cyan glasses
+expect 5
+xdotool key Escape && echo "escape sent" >&2
+poll 100 ended
+if kill -0 "$pid" 2>/dev/null; then
+  echo "still playing 10 s after Escape" >&2
+  kill "$pid"
+fi
+wait "$pid"
+code=$?
+cat "$log" >&2
+rm -f "$log"
+exit $code
