@@ -58,8 +58,8 @@ struct ScheduledRun {
   uint64_t FrameNumber;
 
   bool Bench;
-  int64_t FrameStartNs;
-  std::vector<float> FrameMs;
+  int64_t FrameStartNs, FrameStartCpuNs;
+  std::vector<float> FrameMs, FrameCpuMs;
   std::vector<int32_t> FrameTicks;
   int64_t ShowStartNs, ShowEndNs;
   double RssFirstMiB, RssEndMiB;
@@ -144,6 +144,7 @@ void Sink(const Pixel* drawn, void*) {
 
 void BeforeFrame(void*) {
   Run.FrameStartNs = MonotonicNs();
+  Run.FrameStartCpuNs = ThreadCpuNs();
   if (Run.ShowStartNs == 0) Run.ShowStartNs = Run.FrameStartNs;
   const uint64_t scheduled = SchedulePosition(Run.NextFrame, Run.Fps);
   Run.ShotFrame = false;
@@ -161,6 +162,7 @@ void BeforeFrame(void*) {
 
 void AfterFrame(void*) {
   const int64_t now = MonotonicNs();
+  const int64_t cpu = ThreadCpuNs();
   Run.ShowEndNs = now;
   if (Run.Bench) {
     // Read twice only: a FILE allocates, and frames must not.
@@ -168,6 +170,7 @@ void AfterFrame(void*) {
     if (Driver.Phase == ShowPhase::EndPhase) Run.RssEndMiB = ResidentMiB();
     if (Run.FrameMs.size() < Run.FrameMs.capacity()) {
       Run.FrameMs.push_back(float(double(now - Run.FrameStartNs) / 1e6));
+      Run.FrameCpuMs.push_back(float(double(cpu - Run.FrameStartCpuNs) / 1e6));
       Run.FrameTicks.push_back(Driver.Phase == ShowPhase::EndPhase ? kScriptTicks : Show.Tick);
     }
   }
@@ -201,26 +204,36 @@ std::string SegmentLabel(const Segment& s) {
   return label;
 }
 
-void PrintRow(const char* ticks, std::vector<float>& ms, const std::string& label) {
+void PrintRow(const char* ticks, std::vector<float>& ms, std::vector<float>& cpu, const std::string& label) {
   if (ms.empty()) return;
   std::sort(ms.begin(), ms.end());
-  std::printf("%13s %7zu %10.3f %9.3f  %s\n", ticks, ms.size(), ms[ms.size() / 2], ms.back(), label.c_str());
+  std::sort(cpu.begin(), cpu.end());
+  std::printf("%13s %7zu %10.3f %9.3f %10.3f %9.3f  %s\n", ticks, ms.size(), ms[ms.size() / 2], ms.back(),
+              cpu[cpu.size() / 2], cpu.back(), label.c_str());
 }
 
 void PrintBench() {
   const size_t frames = Run.FrameMs.size();
   const double seconds = double(Run.ShowEndNs - Run.ShowStartNs) / 1e9;
-  std::printf("bench: %zu frames at %d per second in %.2f s: %.1f frames per second overall\n", frames, Run.Fps,
-              seconds, seconds > 0 ? double(frames) / seconds : 0.0);
+  // Processor time beside wall-clock time: on a busy machine the wall clock
+  // also counts the turns the scheduler gave other programs.
+  double cpuSeconds = 0;
+  for (float ms : Run.FrameCpuMs) cpuSeconds += double(ms) / 1e3;
+  std::printf("bench: %zu frames at %d per second in %.2f s: %.1f frames per second overall; %.2f s of processor "
+              "time: %.1f frames per processor second\n",
+              frames, Run.Fps, seconds, seconds > 0 ? double(frames) / seconds : 0.0, cpuSeconds,
+              cpuSeconds > 0 ? double(frames) / cpuSeconds : 0.0);
   std::printf("bench: %" PRIu64 " pictures presented; resident memory %.1f MiB at the first frame, %.1f MiB at the closing picture\n",
               Display.FramesPresented, Run.RssFirstMiB, Run.RssEndMiB);
   std::printf("bench: start-up %.0f ms: %.0f ms loading (pictures, textures, objects, soundtrack), %.0f ms "
               "preparing the scenes\n",
               double(Driver.PreparedNs - Driver.StartNs) / 1e6, double(Driver.LoadedNs - Driver.StartNs) / 1e6,
               double(Driver.PreparedNs - Driver.LoadedNs) / 1e6);
-  std::printf("%13s %7s %10s %9s  %s\n", "ticks", "frames", "median ms", "worst ms", "timeline rows");
+  // Milliseconds per frame, of the wall clock and of processor time.
+  std::printf("%13s %7s %10s %9s %10s %9s  %s\n", "ticks", "frames", "median ms", "worst ms", "cpu median",
+              "cpu worst", "timeline rows");
   const std::vector<Segment> segments = BuildSegments();
-  std::vector<std::vector<float>> bySegment(segments.size() + 1);
+  std::vector<std::vector<float>> bySegment(segments.size() + 1), cpuBySegment(segments.size() + 1);
   for (size_t i = 0; i < frames; ++i) {
     const int32_t t = Run.FrameTicks[i];
     size_t s = segments.size();  // past the script
@@ -230,15 +243,16 @@ void PrintBench() {
                  segments.begin()) - 1;
     }
     bySegment[s].push_back(Run.FrameMs[i]);
+    cpuBySegment[s].push_back(Run.FrameCpuMs[i]);
   }
   char ticks[32];
   for (size_t s = 0; s < segments.size(); ++s) {
     std::snprintf(ticks, sizeof ticks, "%d-%d", segments[s].First, segments[s].Last);
-    PrintRow(ticks, bySegment[s], SegmentLabel(segments[s]));
+    PrintRow(ticks, bySegment[s], cpuBySegment[s], SegmentLabel(segments[s]));
   }
-  PrintRow("end", bySegment.back(), "last frame and closing picture");
-  std::vector<float> all(Run.FrameMs);
-  PrintRow("whole show", all, "");
+  PrintRow("end", bySegment.back(), cpuBySegment.back(), "last frame and closing picture");
+  std::vector<float> all(Run.FrameMs), allCpu(Run.FrameCpuMs);
+  PrintRow("whole show", all, allCpu, "");
 }
 
 }  // namespace
@@ -295,6 +309,7 @@ Status BeginScheduledRun(const RunOptions& options, DisplayOptions& display) {
     // Every frame of the schedule up to the closing picture, with room to spare.
     const size_t capacity = size_t(uint64_t(kScriptTicks) * uint64_t(Run.Fps) / 100 + 16 + Run.Shots.size());
     Run.FrameMs.reserve(capacity);
+    Run.FrameCpuMs.reserve(capacity);
     Run.FrameTicks.reserve(capacity);
   }
   Run.NextFrame = FirstFrameAtOrAfter(options.StartPosition, Run.Fps);
