@@ -2,6 +2,9 @@
 // the depth towards the viewer, each with its own sideways drift and spin,
 // and are pasted as a red/blue pair over what the lower layers drew. A rock
 // that has passed the viewer is sent back with a new random drift and spin.
+#include <algorithm>
+#include <cstring>
+
 #include "scenes/scenes.h"
 #include "scenes/shared.h"
 
@@ -83,6 +86,38 @@ void DrawRock(MeshObject& m) {
   DrawMesh(m);
 }
 
+// The left eye's rocks as placed and lit, for the right eye: a rock at the
+// same distance for both eyes (every rock but one just recycled) is placed
+// and lit the same, so the right eye copies its vertices, normals and corner
+// colours back instead of working them out again. Rewritten every frame;
+// carries nothing from one frame to the next.
+struct PlacedRocks {
+  MeshVector Vertices[kRockSlots][kMeshCapacity];
+  MeshVector Normals[kRockSlots][kMeshCapacity];
+  uint8_t CornerColors[kRockSlots][kMeshCapacity][3][3];
+};
+PlacedRocks Placed;
+
+int Clamped(int16_t count) { return std::clamp<int>(count, 0, kMeshCapacity); }
+
+void KeepPlacedRock(const MeshObject& m, int k) {
+  const size_t vertexBytes = sizeof(MeshVector) * size_t(Clamped(m.VertexCount));
+  std::memcpy(Placed.Vertices[k], m.Vertices, vertexBytes);
+  std::memcpy(Placed.Normals[k], m.Normals, vertexBytes);
+  for (int f = 0; f < Clamped(m.FaceCount); ++f) {
+    std::memcpy(Placed.CornerColors[k][f], m.Faces[f].CornerColors, sizeof m.Faces[f].CornerColors);
+  }
+}
+
+void TakePlacedRock(MeshObject& m, int k) {
+  const size_t vertexBytes = sizeof(MeshVector) * size_t(Clamped(m.VertexCount));
+  std::memcpy(m.Vertices, Placed.Vertices[k], vertexBytes);
+  std::memcpy(m.Normals, Placed.Normals[k], vertexBytes);
+  for (int f = 0; f < Clamped(m.FaceCount); ++f) {
+    std::memcpy(m.Faces[f].CornerColors, Placed.CornerColors[k][f], sizeof m.Faces[f].CornerColors);
+  }
+}
+
 }  // namespace
 
 void PrepareRockTable() {
@@ -130,16 +165,26 @@ void DrawRockField() {
   FillBuffer(Raster.ScratchBuffer, kBlackFar);
   const int rocks = RockCount();
 
+  const bool keep = m.Vertices != nullptr;
   SetRockEye(float(-p.EyeShift));
   for (int k = 0; k < rocks; ++k) {
     PlaceRock(m, k, s, RockField.LeftZ[k]);
-    DrawRock(m);
+    LightMesh(m);
+    if (keep) KeepPlacedRock(m, k);
+    TransformMesh(m);
+    DrawMesh(m);
   }
   StereoBeginSecondEye();
   SetRockEye(float(p.EyeShift));
   for (int k = 0; k < rocks; ++k) {
-    PlaceRock(m, k, s, RockField.Z[k]);
-    DrawRock(m);
+    if (keep && RockField.Z[k] == RockField.LeftZ[k]) {
+      TakePlacedRock(m, k);
+      TransformMesh(m);
+      DrawMesh(m);
+    } else {
+      PlaceRock(m, k, s, RockField.Z[k]);
+      DrawRock(m);
+    }
   }
   StereoFinish(StereoMerge::Adding);
 
@@ -148,13 +193,14 @@ void DrawRockField() {
 }
 
 void PasteRockLayer(const Pixel* rocks, const Pixel* layers, Pixel* out) {
+  // Without a branch or a byte store, so that the compiler vectorises it: a
+  // byte of the rock that is 0 contributes nothing to the OR, one that is not
+  // takes the place of the layers' byte.
+  constexpr Pixel kRed = MakePixel(0, 0, 0xFF, 0), kBlue = MakePixel(0xFF, 0, 0, 0);
   for (int i = 0; i < kWorkPixels; ++i) {
-    const Pixel rock = rocks[i];
-    Pixel p = layers[i];
-    uint8_t* to = PixelBytes(&p);
-    if (PixelRed(rock) != 0) to[2] = PixelRed(rock);
-    if (PixelBlue(rock) != 0) to[0] = PixelBlue(rock);
-    out[i] = p;
+    const Pixel red = rocks[i] & kRed, blue = rocks[i] & kBlue;
+    const Pixel replaced = (red != 0 ? kRed : 0) | (blue != 0 ? kBlue : 0);
+    out[i] = (layers[i] & ~replaced) | red | blue;
   }
 }
 
