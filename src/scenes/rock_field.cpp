@@ -166,6 +166,10 @@ void DrawRockField() {
   const int rocks = RockCount();
 
   const bool keep = m.Vertices != nullptr;
+  // The left eye straight into the ScratchBuffer, where StereoBeginSecondEye
+  // would copy it to, and the right eye into the WorkBuffer, both cleared
+  // above: the pair StereoFinish merges, without the copy and a clear.
+  SetRenderTarget(kWorkWidth, kWorkHeight, Raster.ScratchBuffer);
   SetRockEye(float(-p.EyeShift));
   for (int k = 0; k < rocks; ++k) {
     PlaceRock(m, k, s, RockField.LeftZ[k]);
@@ -174,7 +178,7 @@ void DrawRockField() {
     TransformMesh(m);
     DrawMesh(m);
   }
-  StereoBeginSecondEye();
+  SetRenderTarget(kWorkWidth, kWorkHeight, work);
   SetRockEye(float(p.EyeShift));
   for (int k = 0; k < rocks; ++k) {
     if (keep && RockField.Z[k] == RockField.LeftZ[k]) {
