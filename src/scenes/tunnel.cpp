@@ -91,10 +91,14 @@ void ScrollTunnelTexture(TunnelScroll scroll) {
   Pixel* tunnel = Texture(kSlotTunnel);
   Pixel* spare = Texture(kSlotSpare);
   if (!tunnel || !spare) return;
+  // A rotation of the rows, and within each row of the columns: two copies a row.
+  const uint32_t columns = scroll.Columns % kTextureSide;
+  const uint32_t rows = scroll.Rows % kTextureSide;
   for (uint32_t v = 0; v < kTextureSide; ++v) {
-    const Pixel* from = tunnel + ((v + scroll.Rows) % kTextureSide) * kTextureSide;
+    const Pixel* from = tunnel + ((v + rows) % kTextureSide) * kTextureSide;
     Pixel* to = spare + v * kTextureSide;
-    for (uint32_t u = 0; u < kTextureSide; ++u) to[u] = from[(u + scroll.Columns) % kTextureSide];
+    std::memcpy(to, from + columns, (kTextureSide - columns) * sizeof(Pixel));
+    std::memcpy(to + (kTextureSide - columns), from, columns * sizeof(Pixel));
   }
   std::memcpy(tunnel, spare, kTexturePixels * sizeof(Pixel));
 }
