@@ -17,10 +17,4 @@ poll 300 waiting_for_key || echo "the player did not settle into the key wait wi
 started=$(cpu_ticks)
 xdotool key space
 poll 200 drawing || echo "the show drew for less than 0.2 s of processor time in 20 s" >&2
-xdotool key Escape && echo "escape sent" >&2
-poll 100 ended
-if kill -0 "$pid" 2>/dev/null; then
-  echo "still playing 10 s after Escape" >&2
-  kill "$pid"
-fi
-wait "$pid"
+escape_and_wait

@@ -34,3 +34,15 @@ waiting_for_key() {
   ((++idle_since >= 5))
 }
 ended() { ! kill -0 "$pid" 2>/dev/null; }
+
+# Presses Escape, gives the player 10 s to end (ending it after that) and
+# returns its exit status.
+escape_and_wait() {
+  xdotool key Escape && echo "escape sent" >&2
+  poll 100 ended
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "still playing 10 s after Escape" >&2
+    kill "$pid"
+  fi
+  wait "$pid"
+}

@@ -52,13 +52,7 @@ xdotool key Left                           # five seconds back
 expect 4
 xdotool key g                              # red/cyan glasses
 expect 5
-xdotool key Escape && echo "escape sent" >&2
-poll 100 ended
-if kill -0 "$pid" 2>/dev/null; then
-  echo "still playing 10 s after Escape" >&2
-  kill "$pid"
-fi
-wait "$pid"
+escape_and_wait
 code=$?
 cat "$log" >&2
 rm -f "$log"
