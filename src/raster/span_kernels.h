@@ -106,6 +106,8 @@ extern const SpanKernelSet ScalarSpanKernels;
 extern const SpanKernelSet Sse2SpanKernels;
 extern const SpanKernelSet Avx2SpanKernels;
 extern const SpanKernelSet Simd128SpanKernels;
+// A path's kernel set, whether or not this processor can run it.
+const SpanKernelSet& SpanKernelsOf(SpanPath path);
 
 // ---------------------------------------------------------------------------
 // The colour multiply without MulTable

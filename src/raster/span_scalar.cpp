@@ -8,16 +8,6 @@ namespace {
 
 constexpr const char* kPathNames[kSpanPathCount] = {"scalar", "sse2", "avx2", "simd128"};
 
-const SpanKernelSet& KernelsOf(SpanPath path) {
-  switch (path) {
-    case SpanPath::Sse2: return Sse2SpanKernels;
-    case SpanPath::Avx2: return Avx2SpanKernels;
-    case SpanPath::Simd128: return Simd128SpanKernels;
-    case SpanPath::Scalar: break;
-  }
-  return ScalarSpanKernels;
-}
-
 bool ProcessorHas(SpanPath path) {
 #if defined(__x86_64__) || defined(__i386__)
   if (path == SpanPath::Avx2) {
@@ -39,13 +29,23 @@ const SpanKernelSet ScalarSpanKernels = {
 
 SpanKernelSet ActiveSpanKernels = ScalarSpanKernels;
 
+const SpanKernelSet& SpanKernelsOf(SpanPath path) {
+  switch (path) {
+    case SpanPath::Sse2: return Sse2SpanKernels;
+    case SpanPath::Avx2: return Avx2SpanKernels;
+    case SpanPath::Simd128: return Simd128SpanKernels;
+    case SpanPath::Scalar: break;
+  }
+  return ScalarSpanKernels;
+}
+
 const char* SpanPathName(SpanPath path) {
   const int index = int(path);
   return index >= 0 && index < kSpanPathCount ? kPathNames[index] : "?";
 }
 
 bool SpanPathAvailable(SpanPath path) {
-  const SpanKernelSet& set = KernelsOf(path);
+  const SpanKernelSet& set = SpanKernelsOf(path);
   return set.Texture != nullptr && ProcessorHas(path);
 }
 
@@ -59,7 +59,7 @@ SpanPath BestSpanPath() {
 SpanPath UseSpanPath(SpanPath path) {
   if (SpanPathAvailable(path)) {
     InstalledPath = path;
-    ActiveSpanKernels = KernelsOf(path);
+    ActiveSpanKernels = SpanKernelsOf(path);
   }
   return InstalledPath;
 }

@@ -30,16 +30,6 @@ const Rule kRules[] = {
     {"shaded add", 1, 1, 1, &SpanKernelSet::ShadedAdd},
 };
 
-const SpanKernelSet& KernelSet(SpanPath path) {
-  switch (path) {
-    case SpanPath::Sse2: return Sse2SpanKernels;
-    case SpanPath::Avx2: return Avx2SpanKernels;
-    case SpanPath::Simd128: return Simd128SpanKernels;
-    case SpanPath::Scalar: break;
-  }
-  return ScalarSpanKernels;
-}
-
 std::vector<SpanPath> FastPaths() {
   std::vector<SpanPath> paths;
   for (const SpanPath p : {SpanPath::Sse2, SpanPath::Avx2, SpanPath::Simd128}) {
@@ -244,7 +234,7 @@ TEST_F(SpanPaths, RandomHalvesMatchTheReference) {
       for (const SpanPath path : FastPaths()) {
         fast = before;
         h.Buffer = fast.data() + kGuard;
-        (KernelSet(path).*rule.kernel)(h);
+        (SpanKernelsOf(path).*rule.kernel)(h);
         ASSERT_EQ(fast, reference) << rule.name << ", " << SpanPathName(path) << " path, trial " << trial << ", rows "
                                    << h.FirstRow << ".." << h.EndRow;
       }
