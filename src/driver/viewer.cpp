@@ -3,6 +3,7 @@
 // come from the display; the show goes on from the new moment as a seek on
 // the player's schedule leaves it, and the soundtrack with it.
 #include <algorithm>
+#include <cstdarg>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -53,12 +54,26 @@ constexpr KeyHelp kKeys[] = {
     {"Escape", "end the show"},
 };
 
-std::string Clock(int32_t tick) {
-  char text[32];
+// The overlay's text is put together in place every frame, with no
+// allocation: appends cut at the capacity.
+struct OverlayText {
+  char Text[kOverlayCapacity];
+  size_t Length;
+
+  void Add(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    if (Length >= sizeof Text - 1) return;
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(Text + Length, sizeof Text - Length, format, args);
+    va_end(args);
+    if (n > 0) Length = std::min(sizeof Text - 1, Length + size_t(n));
+  }
+};
+
+// m:ss.cc of a tick.
+void AddClock(OverlayText& o, int32_t tick) {
   const int32_t t = std::max(0, tick);
-  std::snprintf(text, sizeof text, "%d:%02d.%02d", t / kTicksPerMinute, t % kTicksPerMinute / kTicksPerSecond,
-                t % kTicksPerSecond);
-  return text;
+  o.Add("%d:%02d.%02d", t / kTicksPerMinute, t % kTicksPerMinute / kTicksPerSecond, t % kTicksPerSecond);
 }
 
 // The scene showing at a tick: the last mark at or before it.
@@ -94,27 +109,23 @@ void SeekTo(int32_t tick) {
 }
 
 void UpdateOverlay() {
-  std::string text;
+  OverlayText o{};
   if (Viewer.Info) {
     const SceneMark* marks = nullptr;
     const int count = TimelineSceneMarks(&marks);
-    char rate[64];
-    std::snprintf(rate, sizeof rate, "%.1f frames per second", Viewer.FramesPerSecond);
-    text += Clock(Show.Tick) + " of " + Clock(kLastScriptTick) + "   tick " + std::to_string(Show.Tick) + "\n";
-    text += std::string("scene: ") + marks[SceneAt(Show.Tick, marks, count)].Title + "\n";
-    text += std::string(rate) + "\n";
-    text += std::string("glasses: ") + GlassesName(Display.View) + (Viewer.Paused ? "   paused" : "") + "\n";
+    AddClock(o, Show.Tick);
+    o.Add(" of ");
+    AddClock(o, kLastScriptTick);
+    o.Add("   tick %d\n", int(Show.Tick));
+    o.Add("scene: %s\n", marks[SceneAt(Show.Tick, marks, count)].Title);
+    o.Add("%.1f frames per second\n", Viewer.FramesPerSecond);
+    o.Add("glasses: %s%s\n", GlassesName(Display.View), Viewer.Paused ? "   paused" : "");
   }
   if (Viewer.Help) {
-    if (!text.empty()) text += '\n';
-    for (const KeyHelp& k : kKeys) {
-      text += k.Keys;
-      text += std::string(kKeyColumn - std::strlen(k.Keys), ' ');
-      text += k.What;
-      text += '\n';
-    }
+    if (o.Length > 0) o.Add("\n");
+    for (const KeyHelp& k : kKeys) o.Add("%-*s%s\n", int(kKeyColumn), k.Keys, k.What);
   }
-  SetOverlay(text);
+  SetOverlay(std::string_view(o.Text, o.Length));
 }
 
 void CountFrame() {
