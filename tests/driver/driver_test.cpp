@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "base/base.h"
+#include "display/display.h"
 #include "driver/driver.h"
 #include "driver/headless.h"
+#include "scenes/scenes.h"
 
 namespace qb {
 namespace {
@@ -260,6 +262,31 @@ TEST(Options, MessagesShowArgumentsOnOneLine) {
     EXPECT_EQ(s.Code, kExitUsage) << c.message;
     EXPECT_EQ(s.Message, c.message);
   }
+}
+
+// I and H put the moment and the keys over the picture; pressed again, they go.
+TEST(Viewer, InfoAndHelpOverlaysNameTheMomentAndListTheKeys) {
+  ViewerReset();
+  Display = DisplayState{};
+  Show.Tick = 14700;
+  Display.Input.Infos = 1;
+  Display.Input.Helps = 1;
+  ViewerAfterFrame();
+  const std::string text = Display.Overlay;
+  EXPECT_EQ(text.rfind("2:27.00 of 4:27.91   tick 14700\nscene: ", 0), 0u) << text;
+  EXPECT_NE(text.find("glasses: red-blue\n"), std::string::npos) << text;
+  int count = 0;
+  const KeyHelp* keys = ViewerKeys(count);
+  for (int i = 0; i < count; ++i) {
+    std::string row = keys[i].Keys;
+    row.resize(20, ' ');
+    EXPECT_NE(text.find("\n" + row + keys[i].What + "\n"), std::string::npos) << keys[i].Keys << "\n" << text;
+  }
+  Display.Input.Infos = 1;
+  Display.Input.Helps = 1;
+  ViewerAfterFrame();
+  EXPECT_STREQ(Display.Overlay, "");
+  ViewerReset();
 }
 
 TEST(ClosePicture, IsTurnedTopDownThroughTheOpenPictureStorage) {
