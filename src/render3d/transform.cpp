@@ -230,6 +230,13 @@ void DrawFace(const MeshObject& m, const MeshFace& face, const uint8_t* depthByt
   if (Raster.CurrentTexture == nullptr) return;  // nothing to sample
 
   const int32_t indices[3] = {face.VertexA, face.VertexB, face.VertexC};
+  // Most faces of a distant object lie on one row and draw nothing. The
+  // rasteriser would turn them away before touching any state; here they
+  // are turned away before their corners are put together.
+  const int32_t ya = m.ScreenPoints[indices[0]].Y, yb = m.ScreenPoints[indices[1]].Y;
+  const int32_t yc = m.ScreenPoints[indices[2]].Y;
+  const int32_t top = std::min(ya, std::min(yb, yc)), bottom = std::max(ya, std::max(yb, yc));
+  if (top == bottom || top >= Raster.Target.Height || bottom < 0) return;
   ScreenVertex corners[3];
   for (int k = 0; k < 3; ++k) {
     const ScreenPoint& sp = m.ScreenPoints[indices[k]];
