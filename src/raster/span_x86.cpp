@@ -253,35 +253,10 @@ struct Avx2Path {
   QB_AVX2 static Lanes Load(uint32_t t, uint64_t s) { return _mm_set_epi64x(int64_t(s), int64_t(t)); }
   QB_AVX2 static Lanes Step(Lanes lanes, Lanes steps) { return _mm_add_epi16(lanes, steps); }
 
-  // Rows of up to four pixels, most rows of the show's small faces, in
-  // 128-bit registers: a gather of four texels costs half of one of eight.
-  template <PixelRule Rule>
-  QB_AVX2 static void DrawNarrowRow(const Prepared& p, Pixel* dst, int32_t count, Lanes lanes) {
-    const __m128i t = _mm_add_epi16(_mm_shuffle_epi32(lanes, kBroadcastT), _mm256_castsi256_si128(p.TRamp));
-    const __m128i sFirst = _mm_shuffle_epi32(lanes, kBroadcastS);
-    const __m128i s01 = _mm_add_epi16(sFirst, _mm256_castsi256_si128(p.SRampA));
-    const __m128i s23 = _mm_add_epi16(sFirst, _mm256_castsi256_si128(p.SRampB));
-    const __m128i mask = _mm_cmpgt_epi32(_mm_set1_epi32(count), _mm_setr_epi32(0, 1, 2, 3));
-    int* at = reinterpret_cast<int*>(dst);
-    __m128i old = _mm_setzero_si128(), fail = _mm_setzero_si128();
-    if constexpr (Rule != PixelRule::Texture) old = _mm_maskload_epi32(at, mask);
-    if constexpr (DepthTested(Rule)) {
-      fail = DepthFailsSse2(s01, s23, old);
-      if (_mm_movemask_epi8(_mm_andnot_si128(fail, mask)) == 0) return;
-    }
-    const __m128i index = _mm_madd_epi16(_mm_srli_epi16(t, kLaneShift), _mm_set1_epi32(1 | 256 << 16));
-    __m128i out = _mm_i32gather_epi32(p.Texture, index, kTexelIndexScale);
-    if constexpr (Rule != PixelRule::Texture) out = CombineSse2<Rule>(ShadeSse2(out, s01, s23), old, fail);
-    _mm_maskstore_epi32(at, mask, out);
-  }
-
   template <PixelRule Rule>
   QB_AVX2 static void DrawRow(const Prepared& p, Pixel* dst, int32_t count, Lanes lanes, uint32_t skip) {
     constexpr int kStep = 8;
-    constexpr int kNarrow = 4;
     if (skip != 0) lanes = SkipPixels(lanes, p.Gradients, skip);
-    if (count == 1) return FinishRow<Rule>(reinterpret_cast<const Pixel*>(p.Texture), dst, 1, lanes, 0, 0);
-    if (count <= kNarrow) return DrawNarrowRow<Rule>(p, dst, count, lanes);
     __m256i t = _mm256_add_epi16(_mm256_broadcastd_epi32(lanes), p.TRamp);
     const __m256i sFirst = _mm256_broadcastq_epi64(_mm_unpackhi_epi64(lanes, lanes));
     __m256i sA = _mm256_add_epi16(sFirst, p.SRampA);
@@ -289,15 +264,15 @@ struct Avx2Path {
     // u + 256 * v from the two bytes of each pixel's T element.
     const __m256i indexWeights = _mm256_set1_epi32(1 | 256 << 16);
     const __m256i pixelPlaces = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // Every step is masked, whole or not: rows of the show's faces are of
+    // every length from one pixel on, and a branch on the length of each row
+    // or step mispredicts more often than a masked load and store cost.
+    // Masked-off pixels are neither read nor written.
     for (int32_t i = 0; i < count; i += kStep) {
-      // A partial last step is masked: masked-off pixels are neither read nor written.
-      const bool whole = count - i >= kStep;
-      const __m256i mask = whole ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), pixelPlaces);
+      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), pixelPlaces);
       int* at = reinterpret_cast<int*>(dst + i);
       __m256i old = _mm256_setzero_si256(), fail = _mm256_setzero_si256();
-      if constexpr (Rule != PixelRule::Texture) {
-        old = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)) : _mm256_maskload_epi32(at, mask);
-      }
+      if constexpr (Rule != PixelRule::Texture) old = _mm256_maskload_epi32(at, mask);
       bool draw = true;
       if constexpr (DepthTested(Rule)) {
         // Nothing sampled or written where every pixel fails the depth test.
@@ -308,11 +283,7 @@ struct Avx2Path {
         const __m256i index = _mm256_madd_epi16(_mm256_srli_epi16(t, kLaneShift), indexWeights);
         __m256i out = _mm256_i32gather_epi32(p.Texture, index, kTexelIndexScale);
         if constexpr (Rule != PixelRule::Texture) out = CombineAvx2<Rule>(ShadeAvx2(out, sA, sB), old, fail);
-        if (whole) {
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
-        } else {
-          _mm256_maskstore_epi32(at, mask, out);
-        }
+        _mm256_maskstore_epi32(at, mask, out);
       }
       t = _mm256_add_epi16(t, p.TStep);
       sA = _mm256_add_epi16(sA, p.SStep);
