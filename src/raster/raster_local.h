@@ -18,6 +18,11 @@ inline int64_t TruncatingDivide(int64_t n, int64_t d) { return int64_t(double(n)
 // the edge state and horizontal gradients to zero, and the fastest span
 // kernels this processor runs.
 void ResetTriangleState();
+// Whether DrawTriangle first walks the columns of a triangle of a few rows,
+// to pass over one that draws no pixel without setting up its lanes (on from
+// RasterInit). Off, every triangle is set up and drawn in full; tests hold
+// the two to the same pixels.
+void ScanTrianglesForPixels(bool on);
 // Zeroes all glyph records and points Raster.GlyphTable at them.
 void ResetGlyphTable();
 

@@ -45,13 +45,22 @@ namespace {
 constexpr int kShadingModes = 3;           // ShadingMode 0 (flat texture), 1, 2 (shaded)
 constexpr int kSpanModeCount = 8 * kShadingModes;
 
+// The two edges of a half that last had gradients, when those gradients have
+// not been worked out yet (see DrawsNothing).
+struct PendingGradients {
+  bool Active;
+  ScreenVertex ShortFrom, ShortTo, LongFrom, LongTo;
+};
+
 // Shared by DrawTriangle and the span routines for the triangle being drawn.
 // Gradients outlive the triangle: a half whose two x steps are equal keeps
 // the gradients last computed, even those of an earlier triangle.
 struct TriangleState {
   Edge Long;   // A -> C
   Edge Short;  // A -> B, then B -> C
-  Lane88 Gradients[kLaneCount];  // per pixel
+  Lane88 Gradients[kLaneCount];  // per pixel, unless Pending says otherwise
+  PendingGradients Pending;
+  bool Scan = true;  // see ScanTrianglesForPixels
 };
 TriangleState Tri;
 
@@ -60,7 +69,20 @@ void StepEdge(Edge& e) {
   for (int k = 0; k < kLaneCount; ++k) e.Lanes[k] = Lane88(e.Lanes[k] + e.LaneSteps[k]);
 }
 
-void ComputeGradients() { Gradients(Tri.Short, Tri.Long, Tri.Gradients); }
+void ComputeGradients() {
+  if (Gradients(Tri.Short, Tri.Long, Tri.Gradients)) Tri.Pending.Active = false;
+}
+
+// The gradients a pending half leaves, before any pixel is drawn with them.
+void ResolveGradients() {
+  PendingGradients& p = Tri.Pending;
+  if (!p.Active) return;
+  p.Active = false;
+  Edge shortEdge, longEdge;
+  SetupEdge(shortEdge, p.ShortFrom, p.ShortTo);
+  SetupEdge(longEdge, p.LongFrom, p.LongTo);
+  Gradients(shortEdge, longEdge, Tri.Gradients);
+}
 
 // ---------------------------------------------------------------------------
 // Span routines. One per pixel rule; the rule is fixed per triangle by the
@@ -105,6 +127,7 @@ EdgeLanes LanesOf(const Edge& e, Fixed16 x) {
 template <PixelRule Rule>
 void DrawRows(int32_t first, int32_t end, Fixed16 shortX, Fixed16 longX) {
   const RenderTarget& t = Raster.Target;
+  ResolveGradients();
   HalfSpans h;
   h.Buffer = t.Buffer;
   h.Width = t.Width;
@@ -186,6 +209,85 @@ void WalkHalf(SpanRoutine span, int64_t top, int64_t bottom) {
   }
 }
 
+bool StandardSpan(SpanRoutine span) {
+  return span == SpanTextureShadedDepth || span == SpanTextureShadedAdd || span == SpanTextureShaded ||
+         span == SpanTexture;
+}
+
+// A triangle with at most this many rows inside the target is first walked
+// by its columns alone, to learn whether it draws anything at all.
+constexpr int64_t kScanRows = 4;
+
+// The first column of an edge from `from` and its step per row, as SetupEdge
+// makes them.
+Fixed16 StartX(const ScreenVertex& from) { return Fixed16(int16_t(uint16_t(from.X))) * Fixed16(kFixedOne); }
+Fixed16 XStepOf(const ScreenVertex& from, const ScreenVertex& to) {
+  const int16_t dx = int16_t(uint16_t(uint16_t(to.X) - uint16_t(from.X)));
+  return Fixed16(TruncatingDivide(dx * kFixedOne, int64_t(to.Y) - from.Y));
+}
+
+// Whether rows top..bottom-1 of a half, clipped to the target, hold a pixel
+// between the two edges, as the row walk of the span kernels decides it.
+bool HalfDrawsAny(int64_t top, int64_t bottom, uint32_t shortX, Fixed16 shortStep, uint32_t longX, Fixed16 longStep) {
+  const RenderTarget& t = Raster.Target;
+  constexpr int kFixedShift = 16;
+  const int64_t first = std::max<int64_t>(top, 0);
+  const int64_t end = std::min<int64_t>(bottom, t.Height);
+  if (first > top) {
+    shortX += uint32_t(first - top) * uint32_t(shortStep);
+    longX += uint32_t(first - top) * uint32_t(longStep);
+  }
+  for (int64_t y = first; y < end; ++y) {
+    const int32_t colA = int32_t(shortX) >> kFixedShift, colB = int32_t(longX) >> kFixedShift;
+    if (std::min(std::max(colA, colB), t.Width) > std::max(std::min(colA, colB), 0)) return true;
+    shortX += uint32_t(shortStep);
+    longX += uint32_t(longStep);
+  }
+  return false;
+}
+
+// Most faces of a distant mesh cover a row or two and no pixel. For such a
+// triangle (a, b, c sorted by Y, with rows inside the target) this finds
+// out from the columns alone, before any lane is set up, and leaves what
+// drawing it would have left: the row after its last visible row, and its
+// gradients, recorded as the edges that would compute them, so that the
+// divisions are done only if a later half draws with those gradients.
+// False (nothing changed) when the triangle draws or has more rows than
+// kScanRows inside the target.
+bool DrawsNothing(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+  const int32_t height = Raster.Target.Height;
+  const int64_t upperRows = int64_t(b.Y) - a.Y;
+  const auto visible = [height](int64_t top, int64_t bottom) {
+    return std::max<int64_t>(std::min<int64_t>(bottom, height) - std::max<int64_t>(top, 0), 0);
+  };
+  const int64_t upperVisible = visible(a.Y, b.Y), lowerVisible = visible(b.Y, c.Y);
+  if (upperVisible + lowerVisible > kScanRows) return false;
+
+  const Fixed16 longStep = XStepOf(a, c);
+  const uint32_t longX = uint32_t(StartX(a));
+  Fixed16 upperStep = 0, lowerStep = 0;
+  if (upperRows > 0) {
+    upperStep = XStepOf(a, b);
+    if (HalfDrawsAny(a.Y, b.Y, longX, upperStep, longX, longStep)) return false;
+  }
+  if (c.Y > b.Y) {
+    lowerStep = XStepOf(b, c);
+    const uint32_t longAtB = longX + uint32_t(upperRows) * uint32_t(longStep);
+    if (HalfDrawsAny(b.Y, c.Y, uint32_t(StartX(b)), lowerStep, longAtB, longStep)) return false;
+  }
+
+  // Nothing drawn: the state the two halves would have left.
+  PendingGradients& p = Tri.Pending;
+  if (upperRows > 0 && upperStep != longStep) p = PendingGradients{true, a, b, a, c};
+  if (c.Y > b.Y && upperRows <= 1 && lowerStep != longStep) p = PendingGradients{true, b, c, a, c};
+  if (lowerVisible > 0) {
+    Raster.Target.Row = std::min(c.Y, height);
+  } else if (upperVisible > 0) {
+    Raster.Target.Row = std::min(b.Y, height);
+  }
+  return true;
+}
+
 }  // namespace
 
 void ResetTriangleState() {
@@ -194,6 +296,8 @@ void ResetTriangleState() {
   Raster.Target = RenderTarget{};
   Raster.Target.Span = SpanTextureShadedDepth;
 }
+
+void ScanTrianglesForPixels(bool on) { Tri.Scan = on; }
 
 void SetRenderTarget(int32_t width, int32_t height, Pixel* buffer) {
   RenderTarget& t = Raster.Target;
@@ -222,6 +326,7 @@ void DrawTriangle(const ScreenVertex& p, const ScreenVertex& q, const ScreenVert
   if (a->Y == c->Y || a->Y >= Raster.Target.Height || c->Y < 0) return;
   const SpanRoutine span = Raster.Target.Span;
   if (span == nullptr || Raster.Target.Buffer == nullptr || Raster.CurrentTexture == nullptr) return;
+  if (Tri.Scan && StandardSpan(span) && DrawsNothing(*a, *b, *c)) return;
 
   SetupEdge(Tri.Long, *a, *c);
   const int64_t upperRows = int64_t(b->Y) - a->Y;

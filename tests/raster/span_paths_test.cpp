@@ -1,7 +1,8 @@
 // The vector span kernels against the scalar reference: every path this
 // build and processor can run draws exactly the reference's pixels, for each
 // pixel rule, on hand-picked triangles, on random ones and on random halves
-// given to the kernels directly; the edge and gradient set-up DrawTriangle
+// given to the kernels directly; passing over triangles that draw nothing
+// leaves the frame drawing them in full gives; the edge and gradient set-up DrawTriangle
 // runs equals its one-lane-at-a-time reference; and the table-free colour
 // multiply equals MulTable for all 65536 entries.
 #include <gtest/gtest.h>
@@ -115,8 +116,10 @@ class SpanPaths : public ::testing::Test {
 
   // The frame a list of triangles gives on `path`, from a fresh rasteriser
   // (so both paths start from the same gradient history).
-  std::vector<Pixel> Draw(SpanPath path, const Rule& rule, const std::vector<Triangle>& triangles) {
+  std::vector<Pixel> Draw(SpanPath path, const Rule& rule, const std::vector<Triangle>& triangles,
+                          bool scan = true) {
     RasterInit();
+    ScanTrianglesForPixels(scan);
     EXPECT_EQ(UseSpanPath(path), path);
     SetRenderTarget(kWorkWidth, kWorkHeight, Raster.WorkBuffer);
     Raster.CurrentTexture = texture_.data();
@@ -180,6 +183,49 @@ TEST_F(SpanPaths, RandomTrianglesMatchTheReference) {
       }
     }
     ExpectSameFrames(triangles, "random batch " + std::to_string(batch));
+  }
+}
+
+// DrawTriangle passes over a triangle of a few rows that draws no pixel
+// after a walk of its columns, and works out the gradients it leaves only
+// when a later half draws with them. Tiny triangles around and across the
+// frame's edges, most of which draw nothing, mixed with tall thin ones whose
+// x steps are equal, which draw with the gradients left before them: on
+// every path, the frame is the one that setting up and drawing every
+// triangle in full gives.
+TEST_F(SpanPaths, PassingOverTrianglesThatDrawNothingLeavesTheSameFrame) {
+  std::mt19937 rng(2024);
+  std::vector<Triangle> triangles(3000);
+  for (size_t i = 0; i < triangles.size(); ++i) {
+    Triangle& t = triangles[i];
+    const int x = int(rng() % 330) - 5, y = int(rng() % 210) - 5;
+    if (i % 7 == 0) {
+      // 300000 rows: both x steps truncate to 0, so the triangle keeps the
+      // gradients of the last half that had them.
+      t.a = V(x, y, 0, 0, 0, 0, 0, 0);
+      t.b = V(x + 1 + int(rng() % 3), y, 0, 0, 0, 0, 0, 0);
+      t.c = V(x, y + 300000, 0, 0, 0, 0, 0, 0);
+    } else {
+      for (ScreenVertex* v : {&t.a, &t.b, &t.c}) {
+        v->X = x + int(rng() % 5) - 2;
+        v->Y = y + int(rng() % 4);
+      }
+    }
+    for (ScreenVertex* v : {&t.a, &t.b, &t.c}) {
+      uint8_t* bytes = &v->U;
+      for (int k = 0; k < 8; ++k) bytes[k] = uint8_t(rng());
+    }
+  }
+  for (const Rule& rule : kRules) {
+    for (const SpanPath path : FastPaths()) {
+      const std::vector<Pixel> scanned = Draw(path, rule, triangles);
+      ASSERT_NE(scanned, background_) << rule.name;
+      const std::vector<Pixel> full = Draw(path, rule, triangles, /*scan=*/false);
+      for (int i = 0; i < kWorkPixels; ++i) {
+        ASSERT_EQ(scanned[i], full[i]) << rule.name << ", " << SpanPathName(path) << " path, pixel "
+                                       << i % kWorkWidth << "," << i / kWorkWidth;
+      }
+    }
   }
 }
 

@@ -185,6 +185,22 @@ TEST_F(Triangles, DegenerateHalfKeepsTheLastGradientsUntilInit) {
   EXPECT_EQ(PixelBlue(At(102, 0)), 0);
 }
 
+// A triangle that draws no pixel still leaves its gradients: here a flat
+// bottom one row high (its only row has no width) whose U gradient is +12,
+// then a triangle whose x steps are equal, which draws with them.
+TEST_F(Triangles, ATriangleThatDrawsNothingStillLeavesItsGradients) {
+  SelectSpanMode(0, 0, 0, 0);
+  DrawTriangle(Vertex(-5, 0, 0), Vertex(10, 0, 150), Vertex(-5, 2, 0));  // U gradient +10
+  FillBuffer(Raster.WorkBuffer, kUntouched);
+  DrawTriangle(Vertex(200, 10, 0), Vertex(210, 11, 0), Vertex(220, 11, 120));  // U gradient (0 - 120) / (10 - 20)
+  DrawTriangle(Vertex(50, 60, 0), Vertex(50, 61, 40), Vertex(50, 62, 90));     // no width, equal x steps
+  EXPECT_EQ(Drawn(), 0);
+  DrawTriangle(Vertex(100, 0, 0), Vertex(103, 0, 0), Vertex(100, 300000, 0));
+  EXPECT_EQ(PixelBlue(At(100, 0)), 0);
+  EXPECT_EQ(PixelBlue(At(101, 0)), 12);
+  EXPECT_EQ(PixelBlue(At(102, 0)), 24);
+}
+
 // Clipping must not change what is drawn: a frame drawn into the middle of a
 // target three times as wide and high, with every vertex moved by the offset,
 // holds the same pixels there. This pins the skipping of rows above and
