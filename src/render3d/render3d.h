@@ -189,6 +189,11 @@ RotationAngle MakeRotationAngle(double degrees);
 inline MeshVector RotateX(const MeshVector& p, const MeshVector& centre, const RotationAngle& a);
 inline MeshVector RotateY(const MeshVector& p, const MeshVector& centre, const RotationAngle& a);
 inline MeshVector RotateZ(const MeshVector& p, const MeshVector& centre, const RotationAngle& a);
+// out[i] = RotateX(RotateY(RotateZ(in[i], centre, z), centre, y), centre, x)
+// for i < count, bit for bit, four points at a time where the processor has
+// AVX. out may be in.
+void RotatePointsZYX(const MeshVector* in, MeshVector* out, int count, const MeshVector& centre,
+                     const RotationAngle& z, const RotationAngle& y, const RotationAngle& x);
 float DotProduct(const MeshVector& a, const MeshVector& b);
 // a / |a|, the length taken in double. The zero vector comes back unchanged
 // rather than as NaNs.

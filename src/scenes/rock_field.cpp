@@ -61,13 +61,13 @@ void PlaceRock(MeshObject& m, int k, double s, float z) {
   const RotationAngle ax = MakeRotationAngle(s * e.SpinX);
   const RotationAngle ay = MakeRotationAngle(s * e.SpinY);
   const RotationAngle az = MakeRotationAngle(s * e.SpinZ);
+  RotatePointsZYX(m.BaseVertices, m.Vertices, m.VertexCount, o, az, ay, ax);
+  RotatePointsZYX(m.BaseNormals, m.Normals, m.VertexCount, o, az, ay, ax);
   for (int j = 0; j < m.VertexCount; ++j) {
-    MeshVector v = RotateX(RotateY(RotateZ(m.BaseVertices[j], o, az), o, ay), o, ax);
-    m.Normals[j] = RotateX(RotateY(RotateZ(m.BaseNormals[j], o, az), o, ay), o, ax);
+    MeshVector& v = m.Vertices[j];
     v.X = float(double(v.X) + e.DriftX);
     v.Y = float(double(v.Y) + e.DriftY);
     v.Z = float(double(v.Z) - kBaseZSpacing * k - double(z));
-    m.Vertices[j] = v;
   }
 }
 

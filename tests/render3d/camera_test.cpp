@@ -1,5 +1,9 @@
 // Matrices, the camera and the single-precision vector toolkit.
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <random>
+#include <vector>
 
 #include "render3d_test_support.h"
 
@@ -165,6 +169,44 @@ TEST(PointRotation, UsesTheShowsPiAndSingleSine) {
   EXPECT_NEAR(c.Y, 1.0f, 1e-6);
   EXPECT_EQ(c.Z, 7.0f);
   EXPECT_EQ(c.Flag, 1) << "the point's Flag travels with it";
+}
+
+// The batch form gives the bits of the three scalar rotations for every
+// point (a NaN for a NaN): random points and angles, signed zeros, huge and tiny values,
+// infinities and NaNs, counts that leave a remainder, and in place.
+TEST(PointRotation, BatchRotationMatchesTheScalarRotationsBitForBit) {
+  std::mt19937 rng(5150);
+  const float specials[] = {0.0f, -0.0f, 1e-40f, -3e38f, 3e38f, INFINITY, -INFINITY, NAN, 1.0f, -7.25f};
+  auto value = [&]() -> float {
+    if (rng() % 6 == 0) return specials[rng() % std::size(specials)];
+    return std::uniform_real_distribution<float>(-500.0f, 500.0f)(rng);
+  };
+  // A NaN's sign and payload depend on which operand of an addition the
+  // compiler put first, which nothing downstream can tell apart.
+  auto same = [](float a, float b) {
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  for (int trial = 0; trial < 200; ++trial) {
+    const int count = int(rng() % 23);
+    std::vector<MeshVector> in(static_cast<size_t>(count)), out(static_cast<size_t>(count));
+    for (MeshVector& p : in) p = MeshVector{value(), value(), value(), uint8_t(rng())};
+    const MeshVector centre = trial % 2 == 0 ? MeshVector{0, 0, 0, 0} : MeshVector{value(), value(), value(), 0};
+    const RotationAngle z = MakeRotationAngle(std::uniform_real_distribution<double>(-720, 720)(rng));
+    const RotationAngle y = MakeRotationAngle(trial % 5 == 0 ? 90.0 : double(rng() % 360));
+    const RotationAngle x = MakeRotationAngle(-double(rng() % 1000) / 7);
+    RotatePointsZYX(in.data(), out.data(), count, centre, z, y, x);
+    std::vector<MeshVector> inPlace = in;
+    RotatePointsZYX(inPlace.data(), inPlace.data(), count, centre, z, y, x);
+    for (int i = 0; i < count; ++i) {
+      const MeshVector want = RotateX(RotateY(RotateZ(in[size_t(i)], centre, z), centre, y), centre, x);
+      for (const MeshVector* got : {&out[size_t(i)], &inPlace[size_t(i)]}) {
+        ASSERT_TRUE(same(got->X, want.X) && same(got->Y, want.Y) && same(got->Z, want.Z))
+            << "trial " << trial << ", point " << i << ": " << got->X << "," << got->Y << "," << got->Z
+            << " for " << want.X << "," << want.Y << "," << want.Z;
+        ASSERT_EQ(got->Flag, in[size_t(i)].Flag);
+      }
+    }
+  }
 }
 
 TEST(VectorToolkit, NormalizeDotSubtractCross) {
