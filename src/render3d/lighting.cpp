@@ -29,7 +29,12 @@ void AddNormal(MeshVector& sum, const MeshVector& n) {
 // Intensity below 0 (or NaN from degenerate input) contributes nothing.
 double ClampIntensity(float intensity) { return intensity >= 0.0f ? intensity : 0.0; }
 
-void LightFacesFlat(MeshObject& m, int vertexCount, int faceCount, const MeshLight& light) {
+// The first light's adds land on corners that all hold 0, where SatAdd(add,
+// 0) is the add itself: that light writes the corners instead of adding to
+// them, and the clear before it is left out.
+enum class CornerWrite { Add, First };
+
+void LightFacesFlat(MeshObject& m, int vertexCount, int faceCount, const MeshLight& light, CornerWrite write) {
   if (light.Kind == kLightDirectional) {
     const MeshVector direction = NormalizeVector(light.Position);
     for (int f = 0; f < faceCount; ++f) {
@@ -58,14 +63,14 @@ void LightFacesFlat(MeshObject& m, int vertexCount, int faceCount, const MeshLig
     uint8_t(&colors)[3][3] = m.Faces[f].CornerColors;
     for (int ch = 0; ch < 3; ++ch) {
       const uint8_t add = RoundToByteWrapped(m.Intensities[f] * light.Color[ch]);
-      colors[0][ch] = SatAdd(add, colors[0][ch]);
+      colors[0][ch] = write == CornerWrite::First ? add : SatAdd(add, colors[0][ch]);
     }
     std::memcpy(colors[1], colors[0], sizeof colors[0]);
     std::memcpy(colors[2], colors[0], sizeof colors[0]);
   }
 }
 
-void LightFacesSmooth(MeshObject& m, int vertexCount, int faceCount, const MeshLight& light) {
+void LightFacesSmooth(MeshObject& m, int vertexCount, int faceCount, const MeshLight& light, CornerWrite write) {
   if (light.Kind == kLightDirectional) {
     // Only vertices a face uses; the rest keep the last light's intensity.
     for (int v = 0; v < vertexCount; ++v) {
@@ -89,11 +94,23 @@ void LightFacesSmooth(MeshObject& m, int vertexCount, int faceCount, const MeshL
     MeshFace& face = m.Faces[f];
     const int32_t corners[3] = {face.VertexA, face.VertexB, face.VertexC};
     for (int k = 0; k < 3; ++k) {
-      if (!VertexIndexValid(corners[k], vertexCount)) continue;
+      uint8_t* color = face.CornerColors[k];
+      if (!VertexIndexValid(corners[k], vertexCount)) {
+        if (write == CornerWrite::First) std::memset(color, 0, sizeof face.CornerColors[k]);
+        continue;
+      }
       const uint8_t* add = adds[corners[k]];
-      for (int ch = 0; ch < 3; ++ch) face.CornerColors[k][ch] = SatAdd(add[ch], face.CornerColors[k][ch]);
+      if (write == CornerWrite::First) {
+        std::memcpy(color, add, sizeof face.CornerColors[k]);
+      } else {
+        for (int ch = 0; ch < 3; ++ch) color[ch] = SatAdd(add[ch], color[ch]);
+      }
     }
   }
+}
+
+bool LightApplies(const MeshLight& light) {
+  return light.Enabled != kLightOff && (light.Kind == kLightPoint || light.Kind == kLightDirectional);
 }
 
 }  // namespace
@@ -140,23 +157,27 @@ void MeshComputeNormals(MeshObject& m) {
 void LightMesh(MeshObject& m) {
   const int vertexCount = UsableCount(m, m.VertexCount);
   const int faceCount = UsableCount(m, m.FaceCount);
-  const uint8_t start = m.ShadingMode == kShadeUnlit ? kUnlitColor : 0;
-  for (int f = 0; f < faceCount; ++f) {
-    std::memset(m.Faces[f].CornerColors, start, sizeof m.Faces[f].CornerColors);
+  const bool lit = m.ShadingMode == kShadeFlat || m.ShadingMode == kShadeSmooth;
+  const int lightCount = !lit || m.Lights == nullptr || m.LightCount < 0 ? 0
+                         : m.LightCount > kMeshLightCapacity             ? kMeshLightCapacity
+                                                                         : m.LightCount;
+  int first = 0;
+  while (first < lightCount && !LightApplies(m.Lights[first])) ++first;
+  if (first == lightCount) {
+    const uint8_t start = m.ShadingMode == kShadeUnlit ? kUnlitColor : 0;
+    for (int f = 0; f < faceCount; ++f) {
+      std::memset(m.Faces[f].CornerColors, start, sizeof m.Faces[f].CornerColors);
+    }
+    return;
   }
-  if (m.ShadingMode != kShadeFlat && m.ShadingMode != kShadeSmooth) return;
-
-  const int lightCount = m.Lights == nullptr || m.LightCount < 0                    ? 0
-                         : m.LightCount > kMeshLightCapacity ? kMeshLightCapacity
-                                                             : m.LightCount;
-  for (int i = 0; i < lightCount; ++i) {
+  for (int i = first; i < lightCount; ++i) {
     const MeshLight& light = m.Lights[i];
-    if (light.Enabled == kLightOff) continue;
-    if (light.Kind != kLightPoint && light.Kind != kLightDirectional) continue;
+    if (!LightApplies(light)) continue;
+    const CornerWrite write = i == first ? CornerWrite::First : CornerWrite::Add;
     if (m.ShadingMode == kShadeFlat) {
-      LightFacesFlat(m, vertexCount, faceCount, light);
+      LightFacesFlat(m, vertexCount, faceCount, light, write);
     } else {
-      LightFacesSmooth(m, vertexCount, faceCount, light);
+      LightFacesSmooth(m, vertexCount, faceCount, light, write);
     }
   }
 }

@@ -126,6 +126,14 @@ TEST_F(Lighting, SmoothLightingGivesEachCornerItsVertexIntensity) {
   m.Intensities[2] = 0.25;
   LightMesh(m);
   ExpectCorner(m.Faces[0], 2, {50, 25, 12});
+
+  // A corner naming a vertex the mesh does not have gets no light: it starts
+  // dark every frame, whatever the last frame left in it.
+  m.Faces[0].VertexC = 7;
+  for (int k = 0; k < 3; ++k) std::memset(m.Faces[0].CornerColors[k], 0xAB, 3);
+  LightMesh(m);
+  ExpectCorner(m.Faces[0], 0, {200, 100, 50});
+  ExpectCorner(m.Faces[0], 2, {0, 0, 0});
 }
 
 // The per-vertex definition: for every used vertex, the float sum of the
