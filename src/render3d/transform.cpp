@@ -173,6 +173,13 @@ DepthEnds ClipAndMeasureFacesReference(MeshObject& m, int vertexCount, int faceC
   return ends;
 }
 
+// A single z is beyond the near plane exactly when it is beyond the single
+// nearest to it: 0.01f lies just below 0.01 and the next single above, so
+// no single falls between the two.
+constexpr float kNearPlaneZSingle = 0.01f;
+static_assert(double(kNearPlaneZSingle) < kNearPlaneZ &&
+              double(__builtin_bit_cast(float, __builtin_bit_cast(uint32_t, kNearPlaneZSingle) + 1)) > kNearPlaneZ);
+
 DepthEnds ClipAndMeasureFaces(MeshObject& m, int vertexCount, int faceCount) {
   DepthEnds ends{0.0, 0.0};
   const MeshVector* view = m.ViewVertices;
@@ -185,7 +192,7 @@ DepthEnds ClipAndMeasureFaces(MeshObject& m, int vertexCount, int faceCount) {
       // with each corner read once: every corner finite and in front. Its
       // extremes are finite, so max and min compare as TakeDepths does.
       const float za = view[a].Z, zb = view[b].Z, zc = view[c].Z;
-      if (double(za) > kNearPlaneZ && double(zb) > kNearPlaneZ && double(zc) > kNearPlaneZ && za < kInfinity &&
+      if (za > kNearPlaneZSingle && zb > kNearPlaneZSingle && zc > kNearPlaneZSingle && za < kInfinity &&
           zb < kInfinity && zc < kInfinity) {
         face.Clipped = 0;
         if (face.Hidden == 0) {
