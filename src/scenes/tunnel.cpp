@@ -91,16 +91,32 @@ void ScrollTunnelTexture(TunnelScroll scroll) {
   Pixel* tunnel = Texture(kSlotTunnel);
   Pixel* spare = Texture(kSlotSpare);
   if (!tunnel || !spare) return;
-  // A rotation of the rows, and within each row of the columns: two copies a row.
+  // Row v becomes row v + rows rotated left by `columns`, in place in one
+  // pass: row v is written after the rows it needs below it were read, and
+  // the first `rows` rows, which the last ones need after they are written,
+  // wait in the spare texture. Without a row shift each row goes through the
+  // spare instead. Two copies a row either way.
   const uint32_t columns = scroll.Columns % kTextureSide;
   const uint32_t rows = scroll.Rows % kTextureSide;
-  for (uint32_t v = 0; v < kTextureSide; ++v) {
-    const Pixel* from = tunnel + ((v + rows) % kTextureSide) * kTextureSide;
-    Pixel* to = spare + v * kTextureSide;
+  const size_t rowBytes = kTextureSide * sizeof(Pixel);
+  auto rotated = [columns](Pixel* to, const Pixel* from) {
     std::memcpy(to, from + columns, (kTextureSide - columns) * sizeof(Pixel));
     std::memcpy(to + (kTextureSide - columns), from, columns * sizeof(Pixel));
+  };
+  if (rows == 0) {
+    for (uint32_t v = 0; v < kTextureSide; ++v) {
+      Pixel* row = tunnel + v * kTextureSide;
+      std::memcpy(spare, row, rowBytes);
+      rotated(row, spare);
+    }
+    return;
   }
-  std::memcpy(tunnel, spare, kTexturePixels * sizeof(Pixel));
+  std::memcpy(spare, tunnel, rows * rowBytes);
+  for (uint32_t v = 0; v < kTextureSide; ++v) {
+    const uint32_t from = v + rows;
+    rotated(tunnel + v * kTextureSide,
+            from < kTextureSide ? tunnel + from * kTextureSide : spare + (from - kTextureSide) * kTextureSide);
+  }
 }
 
 void DrawTunnels() {

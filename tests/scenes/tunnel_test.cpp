@@ -1,4 +1,5 @@
 // Stereo tunnel: the tube built once per eye, the shading, the texture scroll.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -74,6 +75,25 @@ TEST_F(TunnelTest, TextureScrollAccumulatesOverFrames) {
       for (int u : {0, 250, 255})
         EXPECT_EQ(t[v * 256 + u], MakePixel(uint8_t((u + s.totalU) % 256), uint8_t((v + s.totalV) % 256), 255, 0))
             << s.tick << " " << u << "," << v;
+  }
+}
+
+// Every row shift, with and without a column shift, against the rotation
+// written out texel by texel.
+TEST_F(TunnelTest, ScrollRotatesRowsAndColumnsForEveryRowShift) {
+  Pixel* t = Texture(kSlotTunnel);
+  std::vector<Pixel> before(t, t + kTexturePixels);
+  for (uint32_t rows = 0; rows < 256; ++rows) {
+    for (const uint32_t columns : {0u, 1u, 7u, 255u}) {
+      std::copy(before.begin(), before.end(), t);
+      ScrollTunnelTexture({columns, rows});
+      for (uint32_t v = 0; v < 256; ++v) {
+        for (uint32_t u = 0; u < 256; ++u) {
+          ASSERT_EQ(t[v * 256 + u], before[((v + rows) % 256) * 256 + (u + columns) % 256])
+              << "shift " << columns << "," << rows << " texel " << u << "," << v;
+        }
+      }
+    }
   }
 }
 
