@@ -262,6 +262,37 @@ bool DrawsNothing(const ScreenVertex& a, const ScreenVertex& b, const ScreenVert
   };
   const int64_t upperVisible = visible(a.Y, b.Y), lowerVisible = visible(b.Y, c.Y);
   if (upperVisible + lowerVisible > kScanRows) return false;
+  PendingGradients& p = Tri.Pending;
+  const auto leaveRow = [&] {
+    if (lowerVisible > 0) {
+      Raster.Target.Row = std::min(c.Y, height);
+    } else if (upperVisible > 0) {
+      Raster.Target.Row = std::min(b.Y, height);
+    }
+  };
+
+  // Most of these are one row high, or have their corners in one column;
+  // both are decided without a division. One row: over one row an x step is
+  // the x difference itself, so two steps differ exactly when the far ends
+  // of their edges do.
+  const uint16_t ax = uint16_t(a.X), bx = uint16_t(b.X), cx = uint16_t(c.X);
+  if (ax == bx && bx == cx) {
+    leaveRow();  // every column the same: no width, and every x step 0
+    return true;
+  }
+  if (int64_t(c.Y) - a.Y == 1 && upperVisible + lowerVisible == 1) {
+    if (upperRows == 1) {
+      // The upper half's one row, where both edges start at a: no width.
+      if (bx != cx) p = PendingGradients{true, a, b, a, c};
+    } else {
+      // The lower half's one row, from b to a.
+      const int32_t colA = int16_t(ax), colB = int16_t(bx);
+      if (std::min(std::max(colA, colB), Raster.Target.Width) > std::max(std::min(colA, colB), 0)) return false;
+      if (ax != bx) p = PendingGradients{true, b, c, a, c};
+    }
+    leaveRow();
+    return true;
+  }
 
   const Fixed16 longStep = XStepOf(a, c);
   const uint32_t longX = uint32_t(StartX(a));
@@ -277,14 +308,9 @@ bool DrawsNothing(const ScreenVertex& a, const ScreenVertex& b, const ScreenVert
   }
 
   // Nothing drawn: the state the two halves would have left.
-  PendingGradients& p = Tri.Pending;
   if (upperRows > 0 && upperStep != longStep) p = PendingGradients{true, a, b, a, c};
   if (c.Y > b.Y && upperRows <= 1 && lowerStep != longStep) p = PendingGradients{true, b, c, a, c};
-  if (lowerVisible > 0) {
-    Raster.Target.Row = std::min(c.Y, height);
-  } else if (upperVisible > 0) {
-    Raster.Target.Row = std::min(b.Y, height);
-  }
+  leaveRow();
   return true;
 }
 
