@@ -215,8 +215,10 @@ bool StandardSpan(SpanRoutine span) {
 }
 
 // A triangle with at most this many rows inside the target is first walked
-// by its columns alone, to learn whether it draws anything at all.
-constexpr int64_t kScanRows = 4;
+// by its columns alone, to learn whether it draws anything at all. Most
+// faces of a distant mesh have one or two; for taller ones, which mostly
+// draw, the walk would be wasted.
+constexpr int64_t kScanRows = 2;
 
 // The first column of an edge from `from` and its step per row, as SetupEdge
 // makes them.
@@ -252,8 +254,8 @@ bool HalfDrawsAny(int64_t top, int64_t bottom, uint32_t shortX, Fixed16 shortSte
 // drawing it would have left: the row after its last visible row, and its
 // gradients, recorded as the edges that would compute them, so that the
 // divisions are done only if a later half draws with those gradients.
-// False (nothing changed) when the triangle draws or has more rows than
-// kScanRows inside the target.
+// False (nothing changed) when the triangle draws, or has more rows than
+// kScanRows inside the target and corners in more than one column.
 bool DrawsNothing(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
   const int32_t height = Raster.Target.Height;
   const int64_t upperRows = int64_t(b.Y) - a.Y;
@@ -261,7 +263,6 @@ bool DrawsNothing(const ScreenVertex& a, const ScreenVertex& b, const ScreenVert
     return std::max<int64_t>(std::min<int64_t>(bottom, height) - std::max<int64_t>(top, 0), 0);
   };
   const int64_t upperVisible = visible(a.Y, b.Y), lowerVisible = visible(b.Y, c.Y);
-  if (upperVisible + lowerVisible > kScanRows) return false;
   PendingGradients& p = Tri.Pending;
   const auto leaveRow = [&] {
     if (lowerVisible > 0) {
@@ -271,15 +272,17 @@ bool DrawsNothing(const ScreenVertex& a, const ScreenVertex& b, const ScreenVert
     }
   };
 
-  // Most of these are one row high, or have their corners in one column;
-  // both are decided without a division. One row: over one row an x step is
-  // the x difference itself, so two steps differ exactly when the far ends
-  // of their edges do.
+  // Most of these have their corners in one column, or are one row high;
+  // both are decided without a division. One column: every row has no
+  // width and every x step is 0, at any height. One row: over one row an x
+  // step is the x difference itself, so two steps differ exactly when the
+  // far ends of their edges do.
   const uint16_t ax = uint16_t(a.X), bx = uint16_t(b.X), cx = uint16_t(c.X);
   if (ax == bx && bx == cx) {
-    leaveRow();  // every column the same: no width, and every x step 0
+    leaveRow();
     return true;
   }
+  if (upperVisible + lowerVisible > kScanRows) return false;
   if (int64_t(c.Y) - a.Y == 1 && upperVisible + lowerVisible == 1) {
     if (upperRows == 1) {
       // The upper half's one row, where both edges start at a: no width.
