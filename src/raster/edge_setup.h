@@ -22,6 +22,7 @@ using Fixed16 = int32_t;  // 16.16 edge position
 using Lane88 = uint16_t;  // 8.8 attribute lane, wraps modulo 2^16
 
 constexpr int64_t kFixedOne = 65536;  // 1.0 in 16.16
+constexpr int kFixedShift = 16;       // 16.16: the column is x >> kFixedShift
 constexpr int kLaneShift = 8;         // 8.8: attribute byte = lane >> 8
 constexpr int kLaneCount = 8;
 
@@ -40,6 +41,17 @@ struct Edge {
 
 constexpr bool MovingLane(int k) { return k != kLaneA2 && k != kLaneA3; }
 
+// An edge's first column, X's low 16 bits in 16.16, and the 16-bit wrapped
+// x difference of its ends; every form of the set-up starts from these.
+inline Fixed16 EdgeStartX(const ScreenVertex& from) { return Fixed16(int16_t(uint16_t(from.X))) * Fixed16(kFixedOne); }
+inline int16_t EdgeXDifference(const ScreenVertex& from, const ScreenVertex& to) {
+  return int16_t(uint16_t(uint16_t(to.X) - uint16_t(from.X)));
+}
+// The x step per row (to.Y > from.Y), truncated toward zero.
+inline Fixed16 EdgeXStep(const ScreenVertex& from, const ScreenVertex& to) {
+  return Fixed16(TruncatingDivide(EdgeXDifference(from, to) * kFixedOne, int64_t(to.Y) - from.Y));
+}
+
 // ---------------------------------------------------------------------------
 // Reference forms
 // ---------------------------------------------------------------------------
@@ -53,10 +65,8 @@ inline std::array<uint8_t, kLaneCount> VertexLaneBytes(const ScreenVertex& v) {
 // step the byte difference in 8.8 over the rows, all truncated toward zero.
 inline void SetupEdgeReference(Edge& e, const ScreenVertex& from, const ScreenVertex& to) {
   const int64_t rows = int64_t(to.Y) - from.Y;
-  const int16_t fromX = int16_t(uint16_t(from.X));
-  const int16_t dx = int16_t(uint16_t(uint16_t(to.X) - uint16_t(from.X)));
-  e.X = Fixed16(fromX) * Fixed16(kFixedOne);
-  e.XStep = Fixed16(TruncatingDivide(dx * kFixedOne, rows));
+  e.X = EdgeStartX(from);
+  e.XStep = EdgeXStep(from, to);
   constexpr int32_t kLaneOne = 256;  // 1.0 in 8.8
   const auto a = VertexLaneBytes(from);
   const auto b = VertexLaneBytes(to);
@@ -141,9 +151,8 @@ inline __m128i MovingLanes(__m128i lanes) { return _mm_and_si128(lanes, _mm_setr
 
 inline void SetupEdge(Edge& e, const ScreenVertex& from, const ScreenVertex& to) {
   const int64_t rows = int64_t(to.Y) - from.Y;  // >= 1 whenever an edge is set up
-  const int16_t fromX = int16_t(uint16_t(from.X));
-  const int16_t dx = int16_t(uint16_t(uint16_t(to.X) - uint16_t(from.X)));
-  e.X = Fixed16(fromX) * Fixed16(kFixedOne);
+  const int16_t dx = EdgeXDifference(from, to);
+  e.X = EdgeStartX(from);
   const __m128i a = VertexLanes(from);
   const __m128i difference = MovingLanes(_mm_sub_epi16(VertexLanes(to), a));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(e.Lanes), _mm_slli_epi16(a, kLaneShift));
@@ -156,7 +165,7 @@ inline void SetupEdge(Edge& e, const ScreenVertex& from, const ScreenVertex& to)
   const __m128i lowQ = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(_mm_or_si128(low, xNumerator)), divisor));
   const __m128i highQ = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(high), divisor));
   e.XStep = xSingle ? Fixed16(_mm_cvtsi128_si32(_mm_shuffle_epi32(lowQ, 0xAA)))
-                    : Fixed16(TruncatingDivide(dx * kFixedOne, rows));
+                    : EdgeXStep(from, to);
   const __m128i steps = MovingLanes(WrapTo16(lowQ, highQ));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(e.LaneSteps), steps);
 }
@@ -173,7 +182,6 @@ inline void AdvanceEdge(Edge& e, uint64_t rows) {
 inline bool Gradients(const Edge& shortEdge, const Edge& longEdge, Lane88 (&gradients)[kLaneCount]) {
   if (shortEdge.XStep == longEdge.XStep) return false;
   const int64_t dxStep = int64_t(shortEdge.XStep) - longEdge.XStep;
-  constexpr int kFixedShift = 16;  // 16.16: times kFixedOne
   const __m128i difference =
       _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(shortEdge.LaneSteps)),
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(longEdge.LaneSteps)));

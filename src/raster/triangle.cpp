@@ -220,19 +220,17 @@ bool StandardSpan(SpanRoutine span) {
 // draw, the walk would be wasted.
 constexpr int64_t kScanRows = 2;
 
-// The first column of an edge from `from` and its step per row, as SetupEdge
-// makes them.
-Fixed16 StartX(const ScreenVertex& from) { return Fixed16(int16_t(uint16_t(from.X))) * Fixed16(kFixedOne); }
-Fixed16 XStepOf(const ScreenVertex& from, const ScreenVertex& to) {
-  const int16_t dx = int16_t(uint16_t(uint16_t(to.X) - uint16_t(from.X)));
-  return Fixed16(TruncatingDivide(dx * kFixedOne, int64_t(to.Y) - from.Y));
+// Whether a row between columns colA and colB holds a pixel inside the
+// target, as the row walk of the span kernels decides it: the right column,
+// clipped to the width, lies beyond the left one, clipped to 0.
+bool RowHasPixel(int32_t colA, int32_t colB) {
+  return std::min(std::max(colA, colB), Raster.Target.Width) > std::max(std::min(colA, colB), 0);
 }
 
 // Whether rows top..bottom-1 of a half, clipped to the target, hold a pixel
-// between the two edges, as the row walk of the span kernels decides it.
+// between the two edges.
 bool HalfDrawsAny(int64_t top, int64_t bottom, uint32_t shortX, Fixed16 shortStep, uint32_t longX, Fixed16 longStep) {
   const RenderTarget& t = Raster.Target;
-  constexpr int kFixedShift = 16;
   const int64_t first = std::max<int64_t>(top, 0);
   const int64_t end = std::min<int64_t>(bottom, t.Height);
   if (first > top) {
@@ -240,8 +238,7 @@ bool HalfDrawsAny(int64_t top, int64_t bottom, uint32_t shortX, Fixed16 shortSte
     longX += uint32_t(first - top) * uint32_t(longStep);
   }
   for (int64_t y = first; y < end; ++y) {
-    const int32_t colA = int32_t(shortX) >> kFixedShift, colB = int32_t(longX) >> kFixedShift;
-    if (std::min(std::max(colA, colB), t.Width) > std::max(std::min(colA, colB), 0)) return true;
+    if (RowHasPixel(int32_t(shortX) >> kFixedShift, int32_t(longX) >> kFixedShift)) return true;
     shortX += uint32_t(shortStep);
     longX += uint32_t(longStep);
   }
@@ -289,25 +286,24 @@ bool DrawsNothing(const ScreenVertex& a, const ScreenVertex& b, const ScreenVert
       if (bx != cx) p = PendingGradients{true, a, b, a, c};
     } else {
       // The lower half's one row, from b to a.
-      const int32_t colA = int16_t(ax), colB = int16_t(bx);
-      if (std::min(std::max(colA, colB), Raster.Target.Width) > std::max(std::min(colA, colB), 0)) return false;
+      if (RowHasPixel(int16_t(ax), int16_t(bx))) return false;
       if (ax != bx) p = PendingGradients{true, b, c, a, c};
     }
     leaveRow();
     return true;
   }
 
-  const Fixed16 longStep = XStepOf(a, c);
-  const uint32_t longX = uint32_t(StartX(a));
+  const Fixed16 longStep = EdgeXStep(a, c);
+  const uint32_t longX = uint32_t(EdgeStartX(a));
   Fixed16 upperStep = 0, lowerStep = 0;
   if (upperRows > 0) {
-    upperStep = XStepOf(a, b);
+    upperStep = EdgeXStep(a, b);
     if (HalfDrawsAny(a.Y, b.Y, longX, upperStep, longX, longStep)) return false;
   }
   if (c.Y > b.Y) {
-    lowerStep = XStepOf(b, c);
+    lowerStep = EdgeXStep(b, c);
     const uint32_t longAtB = longX + uint32_t(upperRows) * uint32_t(longStep);
-    if (HalfDrawsAny(b.Y, c.Y, uint32_t(StartX(b)), lowerStep, longAtB, longStep)) return false;
+    if (HalfDrawsAny(b.Y, c.Y, uint32_t(EdgeStartX(b)), lowerStep, longAtB, longStep)) return false;
   }
 
   // Nothing drawn: the state the two halves would have left.

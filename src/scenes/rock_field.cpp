@@ -80,8 +80,8 @@ void SetRockEye(float eyeX) {
   SetCamera();
 }
 
-void DrawRock(MeshObject& m) {
-  LightMesh(m);
+// A rock already placed and lit, seen from the current eye.
+void DrawPlacedRock(MeshObject& m) {
   TransformMesh(m);
   DrawMesh(m);
 }
@@ -175,20 +175,18 @@ void DrawRockField() {
     PlaceRock(m, k, s, RockField.LeftZ[k]);
     LightMesh(m);
     if (keep) KeepPlacedRock(m, k);
-    TransformMesh(m);
-    DrawMesh(m);
+    DrawPlacedRock(m);
   }
   SetRenderTarget(kWorkWidth, kWorkHeight, work);
   SetRockEye(float(p.EyeShift));
   for (int k = 0; k < rocks; ++k) {
     if (keep && RockField.Z[k] == RockField.LeftZ[k]) {
       TakePlacedRock(m, k);
-      TransformMesh(m);
-      DrawMesh(m);
     } else {
       PlaceRock(m, k, s, RockField.Z[k]);
-      DrawRock(m);
+      LightMesh(m);
     }
+    DrawPlacedRock(m);
   }
   StereoFinish(StereoMerge::Adding);
 
