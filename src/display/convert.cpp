@@ -3,10 +3,6 @@
 // with no per-pixel branches.
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 #include "display/display.h"
 
 namespace qb {
@@ -79,8 +75,9 @@ void Present555(const Pixel* picture, int32_t width, uint8_t* surface, int32_t p
 
 void PresentNone(const Pixel*, int32_t, uint8_t*, int32_t) {}
 
-// Both copies of a row are written from the same loads, in one pass.
-void DoubleToScreenPortable(const Pixel* source, Pixel* destination) {
+// Both copies of a row are written from the same loads, in one pass. The
+// megabyte written each frame goes a third faster in 32-byte stores.
+QB_AVX2_CLONES void DoubleToScreen(const Pixel* source, Pixel* destination) {
   Pixel* row = destination + kScreenBarRows * kScreenWidth;
   for (int y = 0; y < kWorkHeight; ++y) {
     const Pixel* __restrict src = source + y * kWorkWidth;
@@ -96,54 +93,6 @@ void DoubleToScreenPortable(const Pixel* source, Pixel* destination) {
     row += 2 * kScreenWidth;
   }
 }
-
-#if defined(__x86_64__) && defined(__GNUC__)
-namespace {
-
-// Eight source pixels a step, each written as two 32-byte stores per screen
-// row: the doubling writes 1 MB a frame, and at this size the width of the
-// stores sets its speed (a third faster than the 16-byte stores the
-// portable loop compiles to).
-__attribute__((target("avx2"))) void DoubleToScreenAvx2(const Pixel* source, Pixel* destination) {
-  static_assert(kWorkWidth % 8 == 0);
-  const __m256i firstFour = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
-  const __m256i lastFour = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
-  Pixel* row = destination + kScreenBarRows * kScreenWidth;
-  for (int y = 0; y < kWorkHeight; ++y) {
-    const Pixel* src = source + y * kWorkWidth;
-    for (int x = 0; x < kWorkWidth; x += 8) {
-      const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
-      const __m256i left = _mm256_permutevar8x32_epi32(p, firstFour);
-      const __m256i right = _mm256_permutevar8x32_epi32(p, lastFour);
-      __m256i* upper = reinterpret_cast<__m256i*>(row + 2 * x);
-      __m256i* lower = reinterpret_cast<__m256i*>(row + kScreenWidth + 2 * x);
-      _mm256_storeu_si256(upper, left);
-      _mm256_storeu_si256(upper + 1, right);
-      _mm256_storeu_si256(lower, left);
-      _mm256_storeu_si256(lower + 1, right);
-    }
-    row += 2 * kScreenWidth;
-  }
-}
-
-bool HasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-
-}  // namespace
-
-void DoubleToScreen(const Pixel* source, Pixel* destination) {
-  static const bool kAvx2 = HasAvx2();
-  if (kAvx2) {
-    DoubleToScreenAvx2(source, destination);
-  } else {
-    DoubleToScreenPortable(source, destination);
-  }
-}
-#else
-void DoubleToScreen(const Pixel* source, Pixel* destination) { DoubleToScreenPortable(source, destination); }
-#endif
 
 DisplayMode ChooseDisplayMode(int32_t firstBits, ModeProbe tryMode, void* context) {
   uint32_t mask = 0;

@@ -41,9 +41,6 @@ constexpr int kScreenBarRows = 40;  // black rows above and below the doubled fr
 // Writes each 320x200 source pixel as a 2x2 block into rows 40..439 of the
 // 640x480 destination; rows 0..39 and 440..479 are not touched.
 void DoubleToScreen(const Pixel* source, Pixel* destination);
-// The same without vector instructions: what DoubleToScreen does where the
-// processor lacks AVX2, and its reference.
-void DoubleToScreenPortable(const Pixel* source, Pixel* destination);
 
 // The mode order: 32, then 24, then 16 bits, each offered to `tryMode`; at 16
 // bits 5-6-5 when the mode's combined colour mask has bit 15, else 5-5-5.

@@ -18,7 +18,7 @@ constexpr int kCarryShift = 8;
 // pixel is final after one read of both frames. Identical to doing the three
 // whole-frame steps one after another.
 template <bool kAdding>
-void FoldEyes(Pixel* __restrict work, Pixel* __restrict scratch) {
+inline void FoldEyes(Pixel* __restrict work, Pixel* __restrict scratch) {
   for (int i = 0; i < kWorkPixels; ++i) {
     const uint32_t first = scratch[i];
     const uint32_t secondRed = (work[i] >> kRedShift) & kByteMask;
@@ -33,6 +33,9 @@ void FoldEyes(Pixel* __restrict work, Pixel* __restrict scratch) {
     scratch[i] = kBlackFar;
   }
 }
+
+QB_AVX2_CLONES void FoldEyesAdding(Pixel* work, Pixel* scratch) { FoldEyes<true>(work, scratch); }
+QB_AVX2_CLONES void FoldEyesReplacing(Pixel* work, Pixel* scratch) { FoldEyes<false>(work, scratch); }
 
 }  // namespace
 
@@ -60,9 +63,9 @@ void StereoBeginSecondEye() {
 void StereoFinish(StereoMerge merge) {
   if (Raster.WorkBuffer == nullptr || Raster.ScratchBuffer == nullptr) return;
   if (merge == StereoMerge::Adding) {
-    FoldEyes<true>(Raster.WorkBuffer, Raster.ScratchBuffer);
+    FoldEyesAdding(Raster.WorkBuffer, Raster.ScratchBuffer);
   } else {
-    FoldEyes<false>(Raster.WorkBuffer, Raster.ScratchBuffer);
+    FoldEyesReplacing(Raster.WorkBuffer, Raster.ScratchBuffer);
   }
 }
 

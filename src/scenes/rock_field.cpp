@@ -194,7 +194,7 @@ void DrawRockField() {
   PasteRockLayer(work, blend, work);
 }
 
-void PasteRockLayer(const Pixel* rocks, const Pixel* layers, Pixel* out) {
+QB_AVX2_CLONES void PasteRockLayer(const Pixel* rocks, const Pixel* layers, Pixel* out) {
   // Without a branch or a byte store, so that the compiler vectorises it: a
   // byte of the rock that is 0 contributes nothing to the OR, one that is not
   // takes the place of the layers' byte.

@@ -82,18 +82,15 @@ TEST(PixelConversion, VariantsHonourThePitchAndTheirByteLayout) {
 TEST(DoubleToScreen, WritesTwoByTwoBlocksIntoTheMiddleRowsOnly) {
   std::vector<Pixel> source(kWorkPixels);
   for (int i = 0; i < kWorkPixels; ++i) source[i] = Pixel(i + 1);
-  // Both forms: the one this processor runs and the portable one.
-  for (const auto doubler : {DoubleToScreen, DoubleToScreenPortable}) {
-    std::vector<Pixel> screen(kScreenPixels, 0x12345678u);
-    doubler(source.data(), screen.data());
-    for (int y = 0; y < kScreenHeight; ++y) {
-      for (int x = 0; x < kScreenWidth; ++x) {
-        const Pixel got = screen[y * kScreenWidth + x];
-        if (y < 40 || y >= 440) {
-          ASSERT_EQ(got, 0x12345678u) << x << "," << y;
-        } else {
-          ASSERT_EQ(got, source[(y - 40) / 2 * kWorkWidth + x / 2]) << x << "," << y;
-        }
+  std::vector<Pixel> screen(kScreenPixels, 0x12345678u);
+  DoubleToScreen(source.data(), screen.data());
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const Pixel got = screen[y * kScreenWidth + x];
+      if (y < 40 || y >= 440) {
+        ASSERT_EQ(got, 0x12345678u) << x << "," << y;
+      } else {
+        ASSERT_EQ(got, source[(y - 40) / 2 * kWorkWidth + x / 2]) << x << "," << y;
       }
     }
   }
