@@ -212,6 +212,35 @@ void TransformMesh(MeshObject& m);
 // Draws nothing for a face whose indices fall outside the transformed
 // vertices, or when no texture is current.
 void DrawMesh(MeshObject& m);
+
+// A stereo pair whose eyes differ only by a sideways shift of the projection
+// centre (the rock field's, StereoPair's) gives every vertex the same
+// camera-space z and the same screen row in both eyes. So the clipping, the
+// depth range, the depth bytes and the faces that reach the rasteriser are
+// the same too: the first eye records them and the second takes them over,
+// after checking vertex by vertex that z and row did come out the same; where
+// one did not, the second eye does the whole work. Either way the pictures
+// are those of TransformMesh then DrawMesh for each eye.
+struct SecondEyeRecord {
+  const MeshObject* Mesh;  // nullptr: nothing recorded
+  int VertexCount, FaceCount;
+  int32_t TargetHeight;
+  double NearDepth, FarDepth;
+  int DrawnCount;                // entries of DrawnFaces
+  uint32_t ZBits[kMeshCapacity];  // camera-space z, bit for bit
+  int32_t Rows[kMeshCapacity];
+  uint8_t Depths[kMeshCapacity];
+  // The faces DrawMesh acted on, in its order: those that reached the
+  // rasteriser and those that chose a span routine or a texture.
+  int16_t DrawnFaces[kMeshCapacity];
+};
+// TransformMesh then DrawMesh, recorded for the second eye. A mesh that has
+// clip geometry this frame is not recorded: its clip vertices differ between
+// the eyes.
+void TransformAndDrawFirstEye(MeshObject& m, SecondEyeRecord& record);
+// TransformMesh then DrawMesh for the second eye of a mesh the first eye
+// recorded, with the vertices and faces it had then (corner colours aside).
+void TransformAndDrawSecondEye(MeshObject& m, const SecondEyeRecord& record);
 MeshVector TriangleNormal(const MeshVector& a, const MeshVector& b, const MeshVector& c);
 // Smooth vertex normals are summed in one pass over the faces (linear time,
 // fixed scratch), with the same float additions in the same order as the

@@ -222,19 +222,27 @@ DepthScratch Depths;
 // flags; it is selected again only when those flags change from face to face.
 struct SpanChoice {
   int Flags = -1;  // none selected yet
-  void For(const MeshObject& m, const MeshFace& face) {
+  // Whether it selected one.
+  bool For(const MeshObject& m, const MeshFace& face) {
     const int flags = (face.HasFaceTexture != 0 ? 2 : 0) | (face.Blend != 0 ? 1 : 0);
-    if (flags == Flags) return;
+    if (flags == Flags) return false;
     Flags = flags;
     SelectSpanMode(m.ShadingMode, face.HasFaceTexture, m.FillFlag, face.Blend);
+    return true;
   }
 };
 
-void DrawFace(const MeshObject& m, const MeshFace& face, const uint8_t* depthBytes, SpanChoice& span) {
-  span.For(m, face);
+// Whether the face did anything: reached the rasteriser, selected a span
+// routine or changed the current texture. A face that did none of these can
+// be left out of a second eye that sees the same rows.
+bool DrawFace(const MeshObject& m, const MeshFace& face, const uint8_t* depthBytes, SpanChoice& span) {
+  bool setsState = span.For(m, face);
   // Not restored afterwards: later faces without their own texture keep it.
-  if (face.HasFaceTexture != 0) Raster.CurrentTexture = face.FaceTexture;
-  if (Raster.CurrentTexture == nullptr) return;  // nothing to sample
+  if (face.HasFaceTexture != 0) {
+    setsState = setsState || Raster.CurrentTexture != face.FaceTexture;
+    Raster.CurrentTexture = face.FaceTexture;
+  }
+  if (Raster.CurrentTexture == nullptr) return setsState;  // nothing to sample
 
   const int32_t indices[3] = {face.VertexA, face.VertexB, face.VertexC};
   // Most faces of a distant object lie on one row and draw nothing. The
@@ -243,7 +251,7 @@ void DrawFace(const MeshObject& m, const MeshFace& face, const uint8_t* depthByt
   const int32_t ya = m.ScreenPoints[indices[0]].Y, yb = m.ScreenPoints[indices[1]].Y;
   const int32_t yc = m.ScreenPoints[indices[2]].Y;
   const int32_t top = std::min(ya, std::min(yb, yc)), bottom = std::max(ya, std::max(yb, yc));
-  if (top == bottom || top >= Raster.Target.Height || bottom < 0) return;
+  if (top == bottom || top >= Raster.Target.Height || bottom < 0) return setsState;
   ScreenVertex corners[3];
   for (int k = 0; k < 3; ++k) {
     const ScreenPoint& sp = m.ScreenPoints[indices[k]];
@@ -260,6 +268,7 @@ void DrawFace(const MeshObject& m, const MeshFace& face, const uint8_t* depthByt
     v.Depth = depthBytes[indices[k]];
   }
   DrawTriangle(corners[0], corners[1], corners[2]);
+  return true;
 }
 
 #if defined(QB_X86_CONVERT)
@@ -398,7 +407,11 @@ void DepthBytes(const MeshVector* vertices, int count, double nearDepth, double 
   DepthBytesReference(vertices + i, count - i, nearDepth, depthRange, bytes + i);
 }
 
-void DrawMesh(MeshObject& m) {
+namespace {
+
+// DrawMesh, and with a record the faces that did anything and the depth
+// bytes, for the second eye.
+void DrawMeshFaces(MeshObject& m, SecondEyeRecord* record) {
   const int vertexCount = UsableCount(m, m.VertexCount);
   const int faceCount = UsableCount(m, m.FaceCount);
   // Clip counts as the last transform left them, never past the arrays.
@@ -408,13 +421,15 @@ void DrawMesh(MeshObject& m) {
   // Low byte: a mesh drawn with another mesh's range wraps, as in the show.
   const double nearDepth = Pipeline.NearDepth;
   const double depthRange = Pipeline.FarDepth - nearDepth;
-  DepthBytes(m.ViewVertices, vertexLimit, nearDepth, depthRange, Depths.Bytes);
+  uint8_t* depthBytes = record != nullptr ? record->Depths : Depths.Bytes;
+  DepthBytes(m.ViewVertices, vertexLimit, nearDepth, depthRange, depthBytes);
 
   if (m.HasTexture != 0) Raster.CurrentTexture = m.Texture;
   // Pass 1 opaque faces, pass 2 additive faces on top of all of them; the
   // second pass only when the first met an additive face.
   bool additive = false;
   SpanChoice span;
+  int drawn = 0;
   for (const bool blendPass : {false, true}) {
     if (blendPass && !additive) break;
     for (int f = 0; f < faceLimit; ++f) {
@@ -425,9 +440,63 @@ void DrawMesh(MeshObject& m) {
         continue;
       }
       if (!FaceIndicesValid(face, vertexLimit)) continue;
-      DrawFace(m, face, Depths.Bytes, span);
+      if (DrawFace(m, face, depthBytes, span) && record != nullptr) record->DrawnFaces[drawn++] = int16_t(f);
     }
   }
+  if (record != nullptr) record->DrawnCount = drawn;
+}
+
+inline uint32_t FloatBits(float f) { return __builtin_bit_cast(uint32_t, f); }
+
+}  // namespace
+
+void DrawMesh(MeshObject& m) { DrawMeshFaces(m, nullptr); }
+
+void TransformAndDrawFirstEye(MeshObject& m, SecondEyeRecord& record) {
+  TransformMesh(m);
+  record.Mesh = nullptr;
+  if (m.Faces == nullptr || m.ClipVertexCount != 0 || m.ClipFaceCount != 0) return DrawMesh(m);
+  const int vertexCount = UsableCount(m, m.VertexCount);
+  record.VertexCount = vertexCount;
+  record.FaceCount = UsableCount(m, m.FaceCount);
+  record.TargetHeight = Raster.Target.Height;
+  record.NearDepth = Pipeline.NearDepth;
+  record.FarDepth = Pipeline.FarDepth;
+  for (int i = 0; i < vertexCount; ++i) {
+    record.ZBits[i] = FloatBits(m.ViewVertices[i].Z);
+    record.Rows[i] = m.ScreenPoints[i].Y;
+  }
+  DrawMeshFaces(m, &record);
+  record.Mesh = &m;
+}
+
+void TransformAndDrawSecondEye(MeshObject& m, const SecondEyeRecord& record) {
+  const int vertexCount = UsableCount(m, m.VertexCount);
+  const bool recorded = record.Mesh == &m && record.VertexCount == vertexCount &&
+                        record.FaceCount == UsableCount(m, m.FaceCount) &&
+                        record.TargetHeight == Raster.Target.Height;
+  if (recorded) {
+    m.ClipVertexCount = 0;
+    m.ClipFaceCount = 0;
+    ViewVertices(m, Pipeline.ViewMatrix, vertexCount);
+    ProjectVertices(m, Pipeline.ProjectionMatrix, vertexCount);
+    bool same = true;
+    for (int i = 0; i < vertexCount; ++i) {
+      same &= FloatBits(m.ViewVertices[i].Z) == record.ZBits[i] && m.ScreenPoints[i].Y == record.Rows[i];
+    }
+    if (same) {
+      // The faces' Clipped marks are left as they are: only DrawMesh reads
+      // them, and the next TransformMesh sets them all again.
+      Pipeline.NearDepth = record.NearDepth;
+      Pipeline.FarDepth = record.FarDepth;
+      if (m.HasTexture != 0) Raster.CurrentTexture = m.Texture;
+      SpanChoice span;
+      for (int k = 0; k < record.DrawnCount; ++k) DrawFace(m, m.Faces[record.DrawnFaces[k]], record.Depths, span);
+      return;
+    }
+  }
+  TransformMesh(m);
+  DrawMesh(m);
 }
 
 }  // namespace qb

@@ -80,21 +80,17 @@ void SetRockEye(float eyeX) {
   SetCamera();
 }
 
-// A rock already placed and lit, seen from the current eye.
-void DrawPlacedRock(MeshObject& m) {
-  TransformMesh(m);
-  DrawMesh(m);
-}
-
 // The left eye's rocks as placed and lit, for the right eye: a rock at the
 // same distance for both eyes (every rock but one just recycled) is placed
-// and lit the same, so the right eye copies its vertices, normals and corner
-// colours back instead of working them out again. Rewritten every frame;
-// carries nothing from one frame to the next.
+// and lit the same, so the right eye copies its vertices and corner colours
+// back instead of working them out again, and takes over what the left eye
+// found that does not depend on the eye's sideways place (the eyes differ
+// only in it). Rewritten every frame; carries nothing from one frame to the
+// next.
 struct PlacedRocks {
   MeshVector Vertices[kRockSlots][kMeshCapacity];
-  MeshVector Normals[kRockSlots][kMeshCapacity];
   uint8_t CornerColors[kRockSlots][kMeshCapacity][3][3];
+  SecondEyeRecord LeftEye[kRockSlots];
 };
 PlacedRocks Placed;
 
@@ -103,7 +99,6 @@ int Clamped(int16_t count) { return std::clamp<int>(count, 0, kMeshCapacity); }
 void KeepPlacedRock(const MeshObject& m, int k) {
   const size_t vertexBytes = sizeof(MeshVector) * size_t(Clamped(m.VertexCount));
   std::memcpy(Placed.Vertices[k], m.Vertices, vertexBytes);
-  std::memcpy(Placed.Normals[k], m.Normals, vertexBytes);
   for (int f = 0; f < Clamped(m.FaceCount); ++f) {
     std::memcpy(Placed.CornerColors[k][f], m.Faces[f].CornerColors, sizeof m.Faces[f].CornerColors);
   }
@@ -112,7 +107,6 @@ void KeepPlacedRock(const MeshObject& m, int k) {
 void TakePlacedRock(MeshObject& m, int k) {
   const size_t vertexBytes = sizeof(MeshVector) * size_t(Clamped(m.VertexCount));
   std::memcpy(m.Vertices, Placed.Vertices[k], vertexBytes);
-  std::memcpy(m.Normals, Placed.Normals[k], vertexBytes);
   for (int f = 0; f < Clamped(m.FaceCount); ++f) {
     std::memcpy(m.Faces[f].CornerColors, Placed.CornerColors[k][f], sizeof m.Faces[f].CornerColors);
   }
@@ -175,18 +169,20 @@ void DrawRockField() {
     PlaceRock(m, k, s, RockField.LeftZ[k]);
     LightMesh(m);
     if (keep) KeepPlacedRock(m, k);
-    DrawPlacedRock(m);
+    TransformAndDrawFirstEye(m, Placed.LeftEye[k]);
   }
   SetRenderTarget(kWorkWidth, kWorkHeight, work);
   SetRockEye(float(p.EyeShift));
   for (int k = 0; k < rocks; ++k) {
     if (keep && RockField.Z[k] == RockField.LeftZ[k]) {
       TakePlacedRock(m, k);
+      TransformAndDrawSecondEye(m, Placed.LeftEye[k]);
     } else {
       PlaceRock(m, k, s, RockField.Z[k]);
       LightMesh(m);
+      TransformMesh(m);
+      DrawMesh(m);
     }
-    DrawPlacedRock(m);
   }
   StereoFinish(StereoMerge::Adding);
 

@@ -1,5 +1,6 @@
 // The stereo pair: eye order, the two merge rules and the buffers it leaves.
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "render3d_test_support.h"
@@ -98,6 +99,145 @@ TEST_F(Stereo, ZeroOffsetAddsEachPixelsRedIntoItsBlue) {
   StereoPair([] { FillBuffer(Raster.WorkBuffer, MakePixel(20, 0, 100, 0)); }, 0.0,
              StereoMerge::Adding);
   EXPECT_EQ(Raster.WorkBuffer[500], MakePixel(120, 0, 100, 0));
+}
+
+// ---------------------------------------------------------------------------
+// The second eye taking over what the first recorded
+// ---------------------------------------------------------------------------
+
+// A mesh of many small faces and some large ones, seen from in front: faces
+// of one row, off-screen corners, two face textures changing from face to
+// face (also on faces that draw nothing), additive faces, faces naming
+// missing vertices, random corner colours.
+void BuildPairMesh(MeshObject& m, std::mt19937& rng, bool withClipping) {
+  MeshInit(m, kShadeSmooth, kFillDepthTested);
+  // A jittered grid far enough away that neighbouring vertices are a pixel
+  // or two apart on the screen, so that many faces lie on one row.
+  constexpr int kColumns = 24, kRows = 16;
+  for (int v = 0; v < kColumns * kRows; ++v) {
+    const float jitterX = float(int(rng() % 100)) * 0.004f, jitterY = float(int(rng() % 100)) * 0.004f;
+    const float z = withClipping && v % 50 == 0 ? -13.0f : 40 + float(int(rng() % 100)) * 0.05f;
+    AddVertices(m, {{float(v % kColumns) - kColumns / 2 + jitterX, float(v / kColumns) - kRows / 2 + jitterY, z, 0}});
+  }
+  const int vertices = m.VertexCount;
+  const Pixel* textures[2] = {SolidTexture(MakePixel(90, 160, 250, 0)), SolidTexture(MakePixel(250, 40, 120, 0))};
+  m.HasTexture = 1;
+  m.Texture = textures[0];
+  for (int f = 0; f < 1200; ++f) {
+    const int a = int(rng() % vertices);
+    // Mostly grid neighbours (small faces), some across the grid.
+    const int b = f % 20 == 0 ? int(rng() % vertices) : (a + 1) % vertices;
+    const int c = f % 20 == 0 ? int(rng() % vertices) : (a + kColumns * int(rng() % 2) + int(rng() % 2)) % vertices;
+    MeshAddFace(m, int16_t(a), int16_t(f % 97 == 0 ? vertices + 3 : b), int16_t(c));
+    MeshFace& face = m.Faces[f];
+    if (rng() % 3 == 0) {
+      face.HasFaceTexture = 1;
+      face.FaceTexture = textures[rng() % 2];
+    }
+    face.Blend = rng() % 11 == 0;
+    for (auto& corner : face.CornerColors)
+      for (uint8_t& channel : corner) channel = uint8_t(rng());
+    for (auto& uv : face.TexCoords)
+      for (uint8_t& t : uv) t = uint8_t(rng());
+  }
+}
+
+void SetPairEye(float eyeX) {
+  Pipeline.ViewPoint = {0, 0, -6, 0};
+  Pipeline.ViewTarget = {0, 0, 0, 0};
+  Pipeline.ViewUp = {0, -1, 0, 0};
+  Pipeline.ProjectionCentre = {eyeX, 0, -6, 0};
+  Pipeline.WindowScaleX = Pipeline.WindowScaleY = 2;
+  SetCamera();
+}
+
+struct PairResult {
+  std::vector<Pixel> left, right;
+  double nearDepth, farDepth;
+  const Pixel* texture;
+};
+
+// Left eye into the ScratchBuffer, right eye into the WorkBuffer, from a
+// fresh raster each time; `change` runs between the eyes.
+template <typename Draw>
+PairResult DrawPair(MeshObject& m, Draw&& draw, void (*change)(MeshObject&)) {
+  StartEngine();
+  FillBuffer(Raster.WorkBuffer, kBlackFar);
+  FillBuffer(Raster.ScratchBuffer, kBlackFar);
+  SetRenderTarget(kWorkWidth, kWorkHeight, Raster.ScratchBuffer);
+  SetPairEye(-3);
+  draw(m, true);
+  if (change != nullptr) change(m);
+  SetRenderTarget(kWorkWidth, kWorkHeight, Raster.WorkBuffer);
+  SetPairEye(3);
+  draw(m, false);
+  return {std::vector<Pixel>(Raster.ScratchBuffer, Raster.ScratchBuffer + kWorkPixels),
+          std::vector<Pixel>(Raster.WorkBuffer, Raster.WorkBuffer + kWorkPixels), Pipeline.NearDepth,
+          Pipeline.FarDepth, Raster.CurrentTexture};
+}
+
+// Both eyes drawn in full and the second eye taken over from the first give
+// the same pictures, depth range and current texture: when nothing changed
+// between the eyes (the record is used), when a vertex moved in depth or
+// along the screen's rows (it must not be), and when the first eye clipped.
+TEST_F(Stereo, TheSecondEyeTakingOverTheFirstEyesWorkDrawsTheSamePair) {
+  static SecondEyeRecord record;
+  struct Case {
+    const char* name;
+    bool withClipping;
+    void (*change)(MeshObject&);
+    bool recorded;
+  };
+  const Case cases[] = {
+      {"unchanged", false, nullptr, true},
+      {"a vertex moved in depth", false, [](MeshObject& m) { m.Vertices[7].Z += 0.5f; }, true},
+      {"the vertices moved up", false,
+       [](MeshObject& m) {
+         for (int v = 0; v < m.VertexCount; ++v) m.Vertices[v].Y += 0.3f;
+       },
+       true},
+      {"clipped by the near plane", true, nullptr, false},
+  };
+  for (int seed = 1; seed <= 4; ++seed) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
+      MeshObject& m = TestMesh();
+      std::mt19937 rng(seed);
+      BuildPairMesh(m, rng, c.withClipping);
+      const PairResult full = DrawPair(
+          m,
+          [](MeshObject& mesh, bool) {
+            TransformMesh(mesh);
+            DrawMesh(mesh);
+          },
+          c.change);
+      rng.seed(seed);
+      BuildPairMesh(m, rng, c.withClipping);
+      int drawnFaces = 0;
+      const PairResult shared = DrawPair(
+          m,
+          [&drawnFaces](MeshObject& mesh, bool first) {
+            if (first) {
+              TransformAndDrawFirstEye(mesh, record);
+              drawnFaces = record.Mesh != nullptr ? record.DrawnCount : -1;
+            } else {
+              TransformAndDrawSecondEye(mesh, record);
+            }
+          },
+          c.change);
+      EXPECT_EQ(record.Mesh != nullptr, c.recorded);
+      if (c.recorded) {
+        EXPECT_GT(drawnFaces, 0);
+        EXPECT_LT(drawnFaces, m.FaceCount) << "some faces must be left out for the record to be worth it";
+      }
+      EXPECT_NE(std::count(full.right.begin(), full.right.end(), kBlackFar), kWorkPixels) << "the right eye drew";
+      EXPECT_TRUE(shared.left == full.left);
+      EXPECT_TRUE(shared.right == full.right);
+      EXPECT_EQ(shared.nearDepth, full.nearDepth);
+      EXPECT_EQ(shared.farDepth, full.farDepth);
+      EXPECT_EQ(shared.texture, full.texture);
+    }
+  }
 }
 
 }  // namespace
