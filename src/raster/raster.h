@@ -177,6 +177,12 @@ void SelectSpanMode(uint8_t shadingMode, uint8_t faceTexture, uint8_t depthFlag,
 // attributes linear in screen space. Writes only inside the target for any
 // vertex values; draws nothing without a target buffer or CurrentTexture.
 void DrawTriangle(const ScreenVertex& p, const ScreenVertex& q, const ScreenVertex& r);
+// A triangle whose corners lie in one column has no width on any row and
+// draws nothing. For one, this does what DrawTriangle would, from the
+// corners' places alone (a distant mesh has many, and their other values
+// need not be put together). False, doing nothing, for any other triangle
+// or where DrawTriangle must decide itself.
+bool PassOverColumnTriangle(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc, int32_t yc);
 
 // The four span routines SelectSpanMode installs. Called by DrawTriangle only
 // (they read its edge state); declared so callers can tell which is installed.

@@ -341,6 +341,19 @@ void SelectSpanMode(uint8_t shadingMode, uint8_t faceTexture, uint8_t depthFlag,
   Raster.Target.Span = kSpanTable[index];
 }
 
+bool PassOverColumnTriangle(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc, int32_t yc) {
+  if (uint16_t(xa) != uint16_t(xb) || uint16_t(xb) != uint16_t(xc)) return false;
+  const RenderTarget& t = Raster.Target;
+  if (!Tri.Scan || !StandardSpan(t.Span) || t.Buffer == nullptr || Raster.CurrentTexture == nullptr) return false;
+  const int32_t top = std::min(ya, std::min(yb, yc)), bottom = std::max(ya, std::max(yb, yc));
+  if (top == bottom || top >= t.Height || bottom < 0) return true;  // DrawTriangle does nothing at all
+  // What DrawsNothing leaves: the row after the last visible row of the
+  // lower half, else of the upper one. Either way that is the last visible
+  // row of the whole triangle, which has one unless it ends at row 0.
+  if (bottom > 0) Raster.Target.Row = std::min(bottom, t.Height);
+  return true;
+}
+
 void DrawTriangle(const ScreenVertex& p, const ScreenVertex& q, const ScreenVertex& r) {
   const ScreenVertex* a = &p;
   const ScreenVertex* b = &q;

@@ -252,6 +252,10 @@ bool DrawFace(const MeshObject& m, const MeshFace& face, const uint8_t* depthByt
   const int32_t yc = m.ScreenPoints[indices[2]].Y;
   const int32_t top = std::min(ya, std::min(yb, yc)), bottom = std::max(ya, std::max(yb, yc));
   if (top == bottom || top >= Raster.Target.Height || bottom < 0) return setsState;
+  const ScreenPoint& pa = m.ScreenPoints[indices[0]];
+  const ScreenPoint& pb = m.ScreenPoints[indices[1]];
+  const ScreenPoint& pc = m.ScreenPoints[indices[2]];
+  if (PassOverColumnTriangle(pa.X, pa.Y, pb.X, pb.Y, pc.X, pc.Y)) return true;
   ScreenVertex corners[3];
   for (int k = 0; k < 3; ++k) {
     const ScreenPoint& sp = m.ScreenPoints[indices[k]];

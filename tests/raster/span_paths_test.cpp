@@ -229,6 +229,61 @@ TEST_F(SpanPaths, PassingOverTrianglesThatDrawNothingLeavesTheSameFrame) {
   }
 }
 
+// A triangle whose corners share a column (in their low 16 bits) is passed
+// over from the corners' places alone: the same frame, and after every
+// triangle the same Target.Row, as DrawTriangle gives. One-column triangles
+// of every height, across the frame's edges and far outside it, mixed with
+// others that draw; with the scan off the shortcut must decline.
+TEST_F(SpanPaths, OneColumnTrianglesArePassedOverFromTheirPlacesAlone) {
+  std::mt19937 rng(4711);
+  std::vector<Triangle> triangles(2000);
+  for (size_t i = 0; i < triangles.size(); ++i) {
+    Triangle& t = triangles[i];
+    const int x = int(rng() % 340) - 10, y = int(rng() % 600) - 200;
+    for (ScreenVertex* v : {&t.a, &t.b, &t.c}) {
+      const bool column = i % 4 != 0;
+      v->X = column ? x + (rng() % 9 == 0 ? 65536 : 0) : x + int(rng() % 9) - 4;
+      v->Y = y + int(rng() % uint32_t(i % 3 == 0 ? 400 : 4));
+      uint8_t* bytes = &v->U;
+      for (int k = 0; k < 8; ++k) bytes[k] = uint8_t(rng());
+    }
+  }
+  // Ends at the frame's first and last rows, each after one that leaves row 77.
+  const int32_t ends[][2] = {{-5, 0}, {-5, 1}, {0, 1}, {0, 2}, {-1, 199}, {198, 199}, {198, 200},
+                             {199, 200}, {199, 201}, {200, 201}, {-3, 250}};
+  for (const auto& e : ends) {
+    triangles.push_back({V(30, 10, 0, 0, 0, 0, 0, 0), V(30, 40, 0, 0, 0, 0, 0, 0), V(30, 77, 0, 0, 0, 0, 0, 0)});
+    triangles.push_back({V(31, e[0], 0, 0, 0, 0, 0, 0), V(31, e[1], 0, 0, 0, 0, 0, 0), V(31, e[0], 0, 0, 0, 0, 0, 0)});
+  }
+  for (const bool scan : {true, false}) {
+    std::vector<int32_t> rows[2];
+    std::vector<Pixel> frames[2];
+    int passedOver = 0;
+    for (const bool shortcut : {false, true}) {
+      RasterInit();
+      ScanTrianglesForPixels(scan);
+      SetRenderTarget(kWorkWidth, kWorkHeight, Raster.WorkBuffer);
+      Raster.CurrentTexture = texture_.data();
+      SelectSpanMode(2, 0, 1, 0);  // smooth shading, depth tested
+      std::copy(background_.begin(), background_.end(), Raster.WorkBuffer);
+      for (const Triangle& t : triangles) {
+        if (!shortcut || !PassOverColumnTriangle(t.a.X, t.a.Y, t.b.X, t.b.Y, t.c.X, t.c.Y)) {
+          DrawTriangle(t.a, t.b, t.c);
+        } else {
+          ++passedOver;
+        }
+        rows[shortcut].push_back(Raster.Target.Row);
+      }
+      frames[shortcut].assign(Raster.WorkBuffer, Raster.WorkBuffer + kWorkPixels);
+    }
+    SCOPED_TRACE(scan ? "scan on" : "scan off");
+    EXPECT_EQ(passedOver > 1000, scan) << passedOver;
+    ASSERT_NE(frames[0], background_);
+    EXPECT_TRUE(frames[1] == frames[0]);
+    for (size_t i = 0; i < triangles.size(); ++i) ASSERT_EQ(rows[1][i], rows[0][i]) << "after triangle " << i;
+  }
+}
+
 // The half kernels alone on random halves of a small target with a guard
 // band: edges anywhere from far left to far right of it, crossing or not,
 // random lanes, steps and gradients, rows of every width. Every start and
