@@ -265,6 +265,13 @@ void StereoPair(void (*drawContent)(), double e, StereoMerge merge);
 void StereoBeginSecondEye();
 // ScratchBuffer blue := merge(its blue, WorkBuffer red); copy back; clear ScratchBuffer.
 void StereoFinish(StereoMerge merge);
+// One pixel of the adding merge: the first eye's pixel with the second eye's
+// red added into its blue, saturating. Without a compare, so that loops of
+// it vectorise on plain SSE2: a sum of 256..510 has bit 8 set and becomes 255.
+inline Pixel FoldAddingPixel(Pixel first, Pixel second) {
+  const uint32_t sum = (first & 0xFFu) + ((second >> 16) & 0xFFu);
+  return (first & ~0xFFu) | ((sum | (0u - (sum >> 8))) & 0xFFu);
+}
 
 // ---------------------------------------------------------------------------
 // The per-point rotations, inline: scenes turn every vertex of a model with

@@ -12,7 +12,6 @@ namespace {
 constexpr uint32_t kBlueMask = 0x000000FFu;
 constexpr int kRedShift = 16;
 constexpr uint32_t kByteMask = 0xFFu;
-constexpr int kCarryShift = 8;
 
 // The merge, the copy back and the ScratchBuffer clear in one pass: each
 // pixel is final after one read of both frames. Identical to doing the three
@@ -21,15 +20,11 @@ template <bool kAdding>
 inline void FoldEyes(Pixel* __restrict work, Pixel* __restrict scratch) {
   for (int i = 0; i < kWorkPixels; ++i) {
     const uint32_t first = scratch[i];
-    const uint32_t secondRed = (work[i] >> kRedShift) & kByteMask;
-    uint32_t blue = secondRed;
     if constexpr (kAdding) {
-      // Saturating byte add without a compare, so the loop vectorises on
-      // plain SSE2: a sum of 256..510 has bit 8 set and becomes 255.
-      const uint32_t sum = (first & kBlueMask) + secondRed;
-      blue = (sum | (0u - (sum >> kCarryShift))) & kByteMask;
+      work[i] = FoldAddingPixel(first, work[i]);
+    } else {
+      work[i] = (first & ~kBlueMask) | ((work[i] >> kRedShift) & kByteMask);
     }
-    work[i] = (first & ~kBlueMask) | blue;
     scratch[i] = kBlackFar;
   }
 }

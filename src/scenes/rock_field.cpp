@@ -55,6 +55,28 @@ void DrawRockEntry(int i) {
   e.SpinZ = spin();
 }
 
+// A pixel of the rock layer over a pixel of the layers below. Without a
+// branch or a byte store, so that loops of it vectorise: a byte of the rock
+// that is 0 contributes nothing to the OR, one that is not takes the place
+// of the layers' byte.
+inline Pixel RockOver(Pixel rock, Pixel layer) {
+  constexpr Pixel kRed = MakePixel(0, 0, 0xFF, 0), kBlue = MakePixel(0xFF, 0, 0, 0);
+  const Pixel red = rock & kRed, blue = rock & kBlue;
+  const Pixel replaced = (red != 0 ? kRed : 0) | (blue != 0 ? kBlue : 0);
+  return (layer & ~replaced) | red | blue;
+}
+
+// The two eyes folded as StereoFinish folds them (adding) and pasted over
+// the picture, in one pass; the left eye's buffer is left clear, as
+// StereoFinish leaves the ScratchBuffer.
+QB_AVX2_CLONES void FoldAndPasteRocks(Pixel* __restrict leftEye, const Pixel* __restrict rightEye,
+                                      Pixel* __restrict picture) {
+  for (int i = 0; i < kWorkPixels; ++i) {
+    picture[i] = RockOver(FoldAddingPixel(leftEye[i], rightEye[i]), picture[i]);
+    leftEye[i] = kBlackFar;
+  }
+}
+
 void PlaceRock(MeshObject& m, int k, double s, float z) {
   const RockEntry& e = RockField.Table[k];
   const MeshVector& o = Pipeline.Origin;
@@ -154,15 +176,14 @@ void DrawRockField() {
   const double s = double(uint32_t(Show.Tick - kSpinZeroTick));
 
   AdvanceRockField();
-  CopyBuffer(blend, work);
-  FillBuffer(work, kBlackFar);
+  // The picture so far stays in the WorkBuffer. The left eye is drawn into
+  // the ScratchBuffer and the right eye into the BlendBuffer, both cleared
+  // here; one pass then folds the two and pastes them over the picture.
+  FillBuffer(blend, kBlackFar);
   FillBuffer(Raster.ScratchBuffer, kBlackFar);
   const int rocks = RockCount();
 
   const bool keep = m.Vertices != nullptr;
-  // The left eye straight into the ScratchBuffer, where StereoBeginSecondEye
-  // would copy it to, and the right eye into the WorkBuffer, both cleared
-  // above: the pair StereoFinish merges, without the copy and a clear.
   SetRenderTarget(kWorkWidth, kWorkHeight, Raster.ScratchBuffer);
   SetRockEye(float(-p.EyeShift));
   for (int k = 0; k < rocks; ++k) {
@@ -171,7 +192,7 @@ void DrawRockField() {
     if (keep) KeepPlacedRock(m, k);
     TransformAndDrawFirstEye(m, Placed.LeftEye[k]);
   }
-  SetRenderTarget(kWorkWidth, kWorkHeight, work);
+  SetRenderTarget(kWorkWidth, kWorkHeight, blend);
   SetRockEye(float(p.EyeShift));
   for (int k = 0; k < rocks; ++k) {
     if (keep && RockField.Z[k] == RockField.LeftZ[k]) {
@@ -184,22 +205,14 @@ void DrawRockField() {
       DrawMesh(m);
     }
   }
-  StereoFinish(StereoMerge::Adding);
-
-  // Straight into the WorkBuffer: the BlendBuffer holds the layers below.
-  PasteRockLayer(work, blend, work);
+  // Later scenes draw into the WorkBuffer without setting the target again;
+  // the span routine and row the right eye left stay as they are.
+  Raster.Target.Buffer = work;
+  FoldAndPasteRocks(Raster.ScratchBuffer, blend, work);
 }
 
 QB_AVX2_CLONES void PasteRockLayer(const Pixel* rocks, const Pixel* layers, Pixel* out) {
-  // Without a branch or a byte store, so that the compiler vectorises it: a
-  // byte of the rock that is 0 contributes nothing to the OR, one that is not
-  // takes the place of the layers' byte.
-  constexpr Pixel kRed = MakePixel(0, 0, 0xFF, 0), kBlue = MakePixel(0xFF, 0, 0, 0);
-  for (int i = 0; i < kWorkPixels; ++i) {
-    const Pixel red = rocks[i] & kRed, blue = rocks[i] & kBlue;
-    const Pixel replaced = (red != 0 ? kRed : 0) | (blue != 0 ? kBlue : 0);
-    out[i] = (layers[i] & ~replaced) | red | blue;
-  }
+  for (int i = 0; i < kWorkPixels; ++i) out[i] = RockOver(rocks[i], layers[i]);
 }
 
 }  // namespace qb

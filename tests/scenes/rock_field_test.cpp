@@ -85,7 +85,8 @@ TEST_F(RockFieldTest, SpinAngleRestartsAtTick7000) {
 }
 
 // Rocks keep the lower layers' green and only replace red and blue where
-// they drew something; the ScratchBuffer is left empty.
+// they drew something; the ScratchBuffer is left empty and the WorkBuffer
+// the target.
 TEST_F(RockFieldTest, RocksArePastedOverTheLowerLayers) {
   const Pixel below = MakePixel(0, 77, 0, 9);
   FillBuffer(Raster.WorkBuffer, below);
@@ -100,6 +101,7 @@ TEST_F(RockFieldTest, RocksArePastedOverTheLowerLayers) {
   }
   EXPECT_GT(rockPixels, 0);
   EXPECT_TRUE(AllPixelsAre(Raster.ScratchBuffer, kBlackFar));
+  EXPECT_EQ(Raster.Target.Buffer, Raster.WorkBuffer) << "the next scenes draw where they expect to";
 }
 
 // The rocks drawn over an all-zero picture are a layer that, pasted over any
