@@ -235,7 +235,8 @@ struct SpanChoice {
 // Whether the face did anything: reached the rasteriser, selected a span
 // routine or changed the current texture. A face that did none of these can
 // be left out of a second eye that sees the same rows.
-bool DrawFace(const MeshObject& m, const MeshFace& face, const uint8_t* depthBytes, SpanChoice& span) {
+[[gnu::always_inline]] inline bool DrawFace(const MeshObject& m, const MeshFace& face, const uint8_t* depthBytes,
+                                            SpanChoice& span) {
   bool setsState = span.For(m, face);
   // Not restored afterwards: later faces without their own texture keep it.
   if (face.HasFaceTexture != 0) {
