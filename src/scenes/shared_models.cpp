@@ -57,17 +57,20 @@ void DrawMeshShifted(MeshObject& m, int32_t dx, int32_t dy) {
   DrawMesh(m);
 }
 
+// The eyes differ only in the projection centre's sideways place, so the
+// second takes over what the first found that does not depend on it.
+// Rewritten by every pair; carries nothing from one frame to the next.
+SecondEyeRecord PairRecord;
+
 void DrawMeshStereoPair(MeshObject& m, double eyeOffset) {
   PipelineState& p = Pipeline;
   p.ProjectionCentre.X = float(-eyeOffset);
   SetCamera();
-  TransformMesh(m);
-  DrawMesh(m);
+  TransformAndDrawFirstEye(m, PairRecord);
   p.ProjectionCentre.X = float(eyeOffset);
   SetCamera();
   StereoBeginSecondEye();
-  TransformMesh(m);
-  DrawMesh(m);
+  TransformAndDrawSecondEye(m, PairRecord);
   StereoFinish(StereoMerge::Adding);
 }
 
