@@ -57,10 +57,12 @@ void DrawMeshShifted(MeshObject& m, int32_t dx, int32_t dy) {
   DrawMesh(m);
 }
 
+namespace {
 // The eyes differ only in the projection centre's sideways place, so the
 // second takes over what the first found that does not depend on it.
 // Rewritten by every pair; carries nothing from one frame to the next.
 SecondEyeRecord PairRecord;
+}  // namespace
 
 void DrawMeshStereoPair(MeshObject& m, double eyeOffset) {
   PipelineState& p = Pipeline;
