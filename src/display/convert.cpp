@@ -75,9 +75,8 @@ void Present555(const Pixel* picture, int32_t width, uint8_t* surface, int32_t p
 
 void PresentNone(const Pixel*, int32_t, uint8_t*, int32_t) {}
 
-// Both copies of a row are written from the same loads, in one pass. The
-// megabyte written each frame goes a third faster in 32-byte stores.
-QB_AVX2_CLONES void DoubleToScreen(const Pixel* source, Pixel* destination) {
+// Both copies of a row are written from the same loads, in one pass.
+void DoubleToScreen(const Pixel* source, Pixel* destination) {
   Pixel* row = destination + kScreenBarRows * kScreenWidth;
   for (int y = 0; y < kWorkHeight; ++y) {
     const Pixel* __restrict src = source + y * kWorkWidth;

@@ -154,7 +154,7 @@ void CopyBuffer(Pixel* dest, const Pixel* source) {
   std::memmove(dest, source, sizeof(Pixel) * kWorkPixels);
 }
 
-QB_AVX2_CLONES void SetDepthBytes(Pixel* buffer, uint8_t depth) {
+void SetDepthBytes(Pixel* buffer, uint8_t depth) {
   const Pixel d = MakePixel(0, 0, 0, depth);
   const Pixel colourMask = ~MakePixel(0, 0, 0, 0xFF);
   for (int i = 0; i < kWorkPixels; ++i) buffer[i] = (buffer[i] & colourMask) | d;

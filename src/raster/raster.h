@@ -11,16 +11,6 @@
 #include <cstdint>
 #include <string_view>
 
-// Whole-frame loops that gain from wider vectors are compiled twice, for
-// AVX2 and for the x86-64 baseline, and the loader picks the copy the
-// processor runs (GNU ifunc): the same source and the same results, eight
-// pixels a step instead of four. Elsewhere (the browser build) one copy.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
-#define QB_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define QB_AVX2_CLONES
-#endif
-
 namespace qb {
 
 // ---------------------------------------------------------------------------

@@ -17,7 +17,7 @@ constexpr uint32_t kByteMask = 0xFFu;
 // pixel is final after one read of both frames. Identical to doing the three
 // whole-frame steps one after another.
 template <bool kAdding>
-inline void FoldEyes(Pixel* __restrict work, Pixel* __restrict scratch) {
+void FoldEyes(Pixel* __restrict work, Pixel* __restrict scratch) {
   for (int i = 0; i < kWorkPixels; ++i) {
     const uint32_t first = scratch[i];
     if constexpr (kAdding) {
@@ -28,9 +28,6 @@ inline void FoldEyes(Pixel* __restrict work, Pixel* __restrict scratch) {
     scratch[i] = kBlackFar;
   }
 }
-
-QB_AVX2_CLONES void FoldEyesAdding(Pixel* work, Pixel* scratch) { FoldEyes<true>(work, scratch); }
-QB_AVX2_CLONES void FoldEyesReplacing(Pixel* work, Pixel* scratch) { FoldEyes<false>(work, scratch); }
 
 }  // namespace
 
@@ -58,9 +55,9 @@ void StereoBeginSecondEye() {
 void StereoFinish(StereoMerge merge) {
   if (Raster.WorkBuffer == nullptr || Raster.ScratchBuffer == nullptr) return;
   if (merge == StereoMerge::Adding) {
-    FoldEyesAdding(Raster.WorkBuffer, Raster.ScratchBuffer);
+    FoldEyes<true>(Raster.WorkBuffer, Raster.ScratchBuffer);
   } else {
-    FoldEyesReplacing(Raster.WorkBuffer, Raster.ScratchBuffer);
+    FoldEyes<false>(Raster.WorkBuffer, Raster.ScratchBuffer);
   }
 }
 

@@ -59,7 +59,7 @@ void StarPixel(int32_t x, int32_t y, uint8_t brightness, uint8_t channels) {
   if (channels & kStarBlue) p[0] = SatAdd(brightness, p[0]);
 }
 
-QB_AVX2_CLONES void AddStarLayer(const Pixel* stars, Pixel* picture) {
+void AddStarLayer(const Pixel* stars, Pixel* picture) {
   for (int i = 0; i < kWorkPixels; ++i) {
     const Pixel s = stars[i];
     uint8_t* p = PixelBytes(&picture[i]);

@@ -99,7 +99,7 @@ void DrawEye(float side) {
 }
 
 // The second image gives blue (its red) and green; the first keeps red.
-QB_AVX2_CLONES void MergeEyes() {
+void MergeEyes() {
   const Pixel* work = Raster.WorkBuffer;
   Pixel* scratch = Raster.ScratchBuffer;
   for (int i = 0; i < kWorkPixels; ++i) {

@@ -69,7 +69,7 @@ inline Pixel RockOver(Pixel rock, Pixel layer) {
 // The two eyes folded as StereoFinish folds them (adding) and pasted over
 // the picture, in one pass; the left eye's buffer is left clear, as
 // StereoFinish leaves the ScratchBuffer.
-QB_AVX2_CLONES void FoldAndPasteRocks(Pixel* __restrict leftEye, const Pixel* __restrict rightEye,
+void FoldAndPasteRocks(Pixel* __restrict leftEye, const Pixel* __restrict rightEye,
                                       Pixel* __restrict picture) {
   for (int i = 0; i < kWorkPixels; ++i) {
     picture[i] = RockOver(FoldAddingPixel(leftEye[i], rightEye[i]), picture[i]);
@@ -211,7 +211,7 @@ void DrawRockField() {
   FoldAndPasteRocks(Raster.ScratchBuffer, blend, work);
 }
 
-QB_AVX2_CLONES void PasteRockLayer(const Pixel* rocks, const Pixel* layers, Pixel* out) {
+void PasteRockLayer(const Pixel* rocks, const Pixel* layers, Pixel* out) {
   for (int i = 0; i < kWorkPixels; ++i) out[i] = RockOver(rocks[i], layers[i]);
 }
 

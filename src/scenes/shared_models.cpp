@@ -28,7 +28,7 @@ void SetTexCoords(MeshFace& face, const uint8_t coords[3][2]) {
 
 }  // namespace
 
-QB_AVX2_CLONES void MaskedMerge() {
+void MaskedMerge() {
   const Pixel* work = Raster.WorkBuffer;
   Pixel* scratch = Raster.ScratchBuffer;
   for (int i = 0; i < kWorkPixels; ++i) {
