@@ -245,14 +245,21 @@ bool HalfDrawsAny(int64_t top, int64_t bottom, uint32_t shortX, Fixed16 shortSte
   return false;
 }
 
+// The row a triangle that draws nothing leaves in Target.Row, drawn in full
+// or passed over: the one after its last visible row (its rows sorted, some
+// inside the target). It has one unless the triangle ends at row 0.
+void LeaveRowAfter(int32_t bottom) {
+  if (bottom > 0) Raster.Target.Row = std::min(bottom, Raster.Target.Height);
+}
+
 // Most faces of a distant mesh cover a row or two and no pixel. For such a
 // triangle (a, b, c sorted by Y, with rows inside the target) this finds
 // out from the columns alone, before any lane is set up, and leaves what
 // drawing it would have left: the row after its last visible row, and its
 // gradients, recorded as the edges that would compute them, so that the
 // divisions are done only if a later half draws with those gradients.
-// False (nothing changed) when the triangle draws, or has more rows than
-// kScanRows inside the target and corners in more than one column.
+// False (nothing changed) when the triangle draws or has more rows than
+// kScanRows inside the target.
 bool DrawsNothing(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
   const int32_t height = Raster.Target.Height;
   const int64_t upperRows = int64_t(b.Y) - a.Y;
@@ -261,25 +268,14 @@ bool DrawsNothing(const ScreenVertex& a, const ScreenVertex& b, const ScreenVert
   };
   const int64_t upperVisible = visible(a.Y, b.Y), lowerVisible = visible(b.Y, c.Y);
   PendingGradients& p = Tri.Pending;
-  const auto leaveRow = [&] {
-    if (lowerVisible > 0) {
-      Raster.Target.Row = std::min(c.Y, height);
-    } else if (upperVisible > 0) {
-      Raster.Target.Row = std::min(b.Y, height);
-    }
-  };
+  const auto leaveRow = [&] { LeaveRowAfter(c.Y); };
 
-  // Most of these have their corners in one column, or are one row high;
-  // both are decided without a division. One column: every row has no
-  // width and every x step is 0, at any height. One row: over one row an x
-  // step is the x difference itself, so two steps differ exactly when the
-  // far ends of their edges do.
-  const uint16_t ax = uint16_t(a.X), bx = uint16_t(b.X), cx = uint16_t(c.X);
-  if (ax == bx && bx == cx) {
-    leaveRow();
-    return true;
-  }
+  // Corners in one column were passed over before (PassOverColumnTriangle).
+  // Most of the rest are one row high, decided without a division: over one
+  // row an x step is the x difference itself, so two steps differ exactly
+  // when the far ends of their edges do.
   if (upperVisible + lowerVisible > kScanRows) return false;
+  const uint16_t ax = uint16_t(a.X), bx = uint16_t(b.X), cx = uint16_t(c.X);
   if (int64_t(c.Y) - a.Y == 1 && upperVisible + lowerVisible == 1) {
     if (upperRows == 1) {
       // The upper half's one row, where both edges start at a: no width.
@@ -345,16 +341,16 @@ bool PassOverColumnTriangle(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int3
   if (uint16_t(xa) != uint16_t(xb) || uint16_t(xb) != uint16_t(xc)) return false;
   const RenderTarget& t = Raster.Target;
   if (!Tri.Scan || !StandardSpan(t.Span) || t.Buffer == nullptr || Raster.CurrentTexture == nullptr) return false;
+  // One column: every row has no width and every x step is 0, at any
+  // height, so no gradients are left either.
   const int32_t top = std::min(ya, std::min(yb, yc)), bottom = std::max(ya, std::max(yb, yc));
-  if (top == bottom || top >= t.Height || bottom < 0) return true;  // DrawTriangle does nothing at all
-  // What DrawsNothing leaves: the row after the last visible row of the
-  // lower half, else of the upper one. Either way that is the last visible
-  // row of the whole triangle, which has one unless it ends at row 0.
-  if (bottom > 0) Raster.Target.Row = std::min(bottom, t.Height);
+  if (top == bottom || top >= t.Height || bottom < 0) return true;  // outside the target's rows: nothing at all
+  LeaveRowAfter(bottom);
   return true;
 }
 
 void DrawTriangle(const ScreenVertex& p, const ScreenVertex& q, const ScreenVertex& r) {
+  if (PassOverColumnTriangle(p.X, p.Y, q.X, q.Y, r.X, r.Y)) return;
   const ScreenVertex* a = &p;
   const ScreenVertex* b = &q;
   const ScreenVertex* c = &r;

@@ -246,16 +246,14 @@ struct SpanChoice {
   if (Raster.CurrentTexture == nullptr) return setsState;  // nothing to sample
 
   const int32_t indices[3] = {face.VertexA, face.VertexB, face.VertexC};
-  // Most faces of a distant object lie on one row and draw nothing. The
-  // rasteriser would turn them away before touching any state; here they
-  // are turned away before their corners are put together.
-  const int32_t ya = m.ScreenPoints[indices[0]].Y, yb = m.ScreenPoints[indices[1]].Y;
-  const int32_t yc = m.ScreenPoints[indices[2]].Y;
-  const int32_t top = std::min(ya, std::min(yb, yc)), bottom = std::max(ya, std::max(yb, yc));
-  if (top == bottom || top >= Raster.Target.Height || bottom < 0) return setsState;
+  // Most faces of a distant object lie on one row, or in one column, and
+  // draw nothing. The rasteriser would turn them away from their places
+  // alone; here they are turned away before their corners are put together.
   const ScreenPoint& pa = m.ScreenPoints[indices[0]];
   const ScreenPoint& pb = m.ScreenPoints[indices[1]];
   const ScreenPoint& pc = m.ScreenPoints[indices[2]];
+  const int32_t top = std::min(pa.Y, std::min(pb.Y, pc.Y)), bottom = std::max(pa.Y, std::max(pb.Y, pc.Y));
+  if (top == bottom || top >= Raster.Target.Height || bottom < 0) return setsState;
   if (PassOverColumnTriangle(pa.X, pa.Y, pb.X, pb.Y, pc.X, pc.Y)) return true;
   ScreenVertex corners[3];
   for (int k = 0; k < 3; ++k) {

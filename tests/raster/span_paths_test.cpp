@@ -231,9 +231,11 @@ TEST_F(SpanPaths, PassingOverTrianglesThatDrawNothingLeavesTheSameFrame) {
 
 // A triangle whose corners share a column (in their low 16 bits) is passed
 // over from the corners' places alone: the same frame, and after every
-// triangle the same Target.Row, as DrawTriangle gives. One-column triangles
-// of every height, across the frame's edges and far outside it, mixed with
-// others that draw; with the scan off the shortcut must decline.
+// triangle the same Target.Row, as setting up and drawing every triangle in
+// full gives, whether a caller asks first (as DrawFace does) or leaves it to
+// DrawTriangle. One-column triangles of every height, across the frame's
+// edges and far outside it, mixed with others that draw; with the scan off
+// the shortcut must decline.
 TEST_F(SpanPaths, OneColumnTrianglesArePassedOverFromTheirPlacesAlone) {
   std::mt19937 rng(4711);
   std::vector<Triangle> triangles(2000);
@@ -255,32 +257,42 @@ TEST_F(SpanPaths, OneColumnTrianglesArePassedOverFromTheirPlacesAlone) {
     triangles.push_back({V(30, 10, 0, 0, 0, 0, 0, 0), V(30, 40, 0, 0, 0, 0, 0, 0), V(30, 77, 0, 0, 0, 0, 0, 0)});
     triangles.push_back({V(31, e[0], 0, 0, 0, 0, 0, 0), V(31, e[1], 0, 0, 0, 0, 0, 0), V(31, e[0], 0, 0, 0, 0, 0, 0)});
   }
-  for (const bool scan : {true, false}) {
-    std::vector<int32_t> rows[2];
-    std::vector<Pixel> frames[2];
+  // Arm 0 has the scan off: the shortcut declines and every triangle is
+  // drawn in full. With the scan on, arm 1 asks the shortcut first and arm 2
+  // calls DrawTriangle alone.
+  struct Arm {
+    bool scan, askFirst;
+  };
+  const Arm arms[] = {{false, true}, {true, true}, {true, false}};
+  std::vector<int32_t> rows[3];
+  std::vector<Pixel> frames[3];
+  for (int k = 0; k < 3; ++k) {
     int passedOver = 0;
-    for (const bool shortcut : {false, true}) {
-      RasterInit();
-      ScanTrianglesForPixels(scan);
-      SetRenderTarget(kWorkWidth, kWorkHeight, Raster.WorkBuffer);
-      Raster.CurrentTexture = texture_.data();
-      SelectSpanMode(2, 0, 1, 0);  // smooth shading, depth tested
-      std::copy(background_.begin(), background_.end(), Raster.WorkBuffer);
-      for (const Triangle& t : triangles) {
-        if (!shortcut || !PassOverColumnTriangle(t.a.X, t.a.Y, t.b.X, t.b.Y, t.c.X, t.c.Y)) {
-          DrawTriangle(t.a, t.b, t.c);
-        } else {
-          ++passedOver;
-        }
-        rows[shortcut].push_back(Raster.Target.Row);
+    RasterInit();
+    ScanTrianglesForPixels(arms[k].scan);
+    SetRenderTarget(kWorkWidth, kWorkHeight, Raster.WorkBuffer);
+    Raster.CurrentTexture = texture_.data();
+    SelectSpanMode(2, 0, 1, 0);  // smooth shading, depth tested
+    std::copy(background_.begin(), background_.end(), Raster.WorkBuffer);
+    for (const Triangle& t : triangles) {
+      if (arms[k].askFirst && PassOverColumnTriangle(t.a.X, t.a.Y, t.b.X, t.b.Y, t.c.X, t.c.Y)) {
+        ++passedOver;
+      } else {
+        DrawTriangle(t.a, t.b, t.c);
       }
-      frames[shortcut].assign(Raster.WorkBuffer, Raster.WorkBuffer + kWorkPixels);
+      rows[k].push_back(Raster.Target.Row);
     }
-    SCOPED_TRACE(scan ? "scan on" : "scan off");
-    EXPECT_EQ(passedOver > 1000, scan) << passedOver;
-    ASSERT_NE(frames[0], background_);
-    EXPECT_TRUE(frames[1] == frames[0]);
-    for (size_t i = 0; i < triangles.size(); ++i) ASSERT_EQ(rows[1][i], rows[0][i]) << "after triangle " << i;
+    frames[k].assign(Raster.WorkBuffer, Raster.WorkBuffer + kWorkPixels);
+    SCOPED_TRACE(k);
+    if (arms[k].askFirst) {
+      EXPECT_EQ(passedOver > 1000, arms[k].scan) << passedOver;
+    }
+  }
+  ASSERT_NE(frames[0], background_);
+  for (int k = 1; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_TRUE(frames[k] == frames[0]);
+    for (size_t i = 0; i < triangles.size(); ++i) ASSERT_EQ(rows[k][i], rows[0][i]) << "after triangle " << i;
   }
 }
 
