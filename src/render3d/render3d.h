@@ -214,7 +214,7 @@ void TransformMesh(MeshObject& m);
 void DrawMesh(MeshObject& m);
 
 // A stereo pair whose eyes differ only by a sideways shift of the projection
-// centre (the rock field's, StereoPair's) gives every vertex the same
+// centre (the rock field's, DrawMeshStereoPair's) gives every vertex the same
 // camera-space z and the same screen row in both eyes. So the clipping, the
 // depth range, the depth bytes and the faces that reach the rasteriser are
 // the same too: the first eye records them and the second takes them over,

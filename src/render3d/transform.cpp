@@ -366,22 +366,25 @@ void ProjectVertices(MeshObject& m, const Matrix4& projection, int count) {
 #endif
 }
 
-}  // namespace
 
-void TransformMesh(MeshObject& m) {
-  m.ClipVertexCount = 0;
-  m.ClipFaceCount = 0;
-  const int vertexCount = UsableCount(m, m.VertexCount);
-  const int faceCount = UsableCount(m, m.FaceCount);
-
-  ViewVertices(m, Pipeline.ViewMatrix, vertexCount);
-
+// TransformMesh after the view pass.
+void ClipAndProject(MeshObject& m, int vertexCount, int faceCount) {
   const DepthEnds ends = ClipAndMeasureFaces(m, vertexCount, faceCount);
 
   ProjectVertices(m, Pipeline.ProjectionMatrix, vertexCount + m.ClipVertexCount);
 
   Pipeline.FarDepth = ends.Far + kDepthMargin;
   Pipeline.NearDepth = ends.Near - kDepthMargin;
+}
+
+}  // namespace
+
+void TransformMesh(MeshObject& m) {
+  m.ClipVertexCount = 0;
+  m.ClipFaceCount = 0;
+  const int vertexCount = UsableCount(m, m.VertexCount);
+  ViewVertices(m, Pipeline.ViewMatrix, vertexCount);
+  ClipAndProject(m, vertexCount, UsableCount(m, m.FaceCount));
 }
 
 void DepthBytesReference(const MeshVector* vertices, int count, double nearDepth, double depthRange,
@@ -475,30 +478,34 @@ void TransformAndDrawFirstEye(MeshObject& m, SecondEyeRecord& record) {
 
 void TransformAndDrawSecondEye(MeshObject& m, const SecondEyeRecord& record) {
   const int vertexCount = UsableCount(m, m.VertexCount);
-  const bool recorded = record.Mesh == &m && record.VertexCount == vertexCount &&
-                        record.FaceCount == UsableCount(m, m.FaceCount) &&
+  const int faceCount = UsableCount(m, m.FaceCount);
+  const bool recorded = record.Mesh == &m && record.VertexCount == vertexCount && record.FaceCount == faceCount &&
                         record.TargetHeight == Raster.Target.Height;
-  if (recorded) {
-    m.ClipVertexCount = 0;
-    m.ClipFaceCount = 0;
-    ViewVertices(m, Pipeline.ViewMatrix, vertexCount);
-    ProjectVertices(m, Pipeline.ProjectionMatrix, vertexCount);
-    bool same = true;
-    for (int i = 0; i < vertexCount; ++i) {
-      same &= FloatBits(m.ViewVertices[i].Z) == record.ZBits[i] && m.ScreenPoints[i].Y == record.Rows[i];
-    }
-    if (same) {
-      // The faces' Clipped marks are left as they are: only DrawMesh reads
-      // them, and the next TransformMesh sets them all again.
-      Pipeline.NearDepth = record.NearDepth;
-      Pipeline.FarDepth = record.FarDepth;
-      if (m.HasTexture != 0) Raster.CurrentTexture = m.Texture;
-      SpanChoice span;
-      for (int k = 0; k < record.DrawnCount; ++k) DrawFace(m, m.Faces[record.DrawnFaces[k]], record.Depths, span);
-      return;
-    }
+  if (!recorded) {
+    TransformMesh(m);
+    return DrawMesh(m);
   }
-  TransformMesh(m);
+  m.ClipVertexCount = 0;
+  m.ClipFaceCount = 0;
+  ViewVertices(m, Pipeline.ViewMatrix, vertexCount);
+  ProjectVertices(m, Pipeline.ProjectionMatrix, vertexCount);
+  bool same = true;
+  for (int i = 0; i < vertexCount; ++i) {
+    same &= FloatBits(m.ViewVertices[i].Z) == record.ZBits[i] && m.ScreenPoints[i].Y == record.Rows[i];
+  }
+  if (same) {
+    // The faces' Clipped marks are left as they are: only DrawMesh reads
+    // them, and the next TransformMesh sets them all again.
+    Pipeline.NearDepth = record.NearDepth;
+    Pipeline.FarDepth = record.FarDepth;
+    if (m.HasTexture != 0) Raster.CurrentTexture = m.Texture;
+    SpanChoice span;
+    for (int k = 0; k < record.DrawnCount; ++k) DrawFace(m, m.Faces[record.DrawnFaces[k]], record.Depths, span);
+    return;
+  }
+  // The view pass is done; the rest of TransformMesh (the projection again,
+  // with any clip vertices), then the whole drawing.
+  ClipAndProject(m, vertexCount, faceCount);
   DrawMesh(m);
 }
 

@@ -69,8 +69,7 @@ inline Pixel RockOver(Pixel rock, Pixel layer) {
 // The two eyes folded as StereoFinish folds them (adding) and pasted over
 // the picture, in one pass; the left eye's buffer is left clear, as
 // StereoFinish leaves the ScratchBuffer.
-void FoldAndPasteRocks(Pixel* __restrict leftEye, const Pixel* __restrict rightEye,
-                                      Pixel* __restrict picture) {
+void FoldAndPasteRocks(Pixel* __restrict leftEye, const Pixel* __restrict rightEye, Pixel* __restrict picture) {
   for (int i = 0; i < kWorkPixels; ++i) {
     picture[i] = RockOver(FoldAddingPixel(leftEye[i], rightEye[i]), picture[i]);
     leftEye[i] = kBlackFar;
