@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/base.h"
 #include "raster/raster.h"
 
@@ -272,6 +276,15 @@ inline Pixel FoldAddingPixel(Pixel first, Pixel second) {
   const uint32_t sum = (first & 0xFFu) + ((second >> 16) & 0xFFu);
   return (first & ~0xFFu) | ((sum | (0u - (sum >> 8))) & 0xFFu);
 }
+
+#if defined(__SSE2__)
+// FoldAddingPixel of four pixels: the second eye's red moved down to byte 0,
+// where a saturating byte add puts it into the first eye's blue and adds 0
+// to every other byte.
+inline __m128i FoldAddingPixels(__m128i first, __m128i second) {
+  return _mm_adds_epu8(first, _mm_and_si128(_mm_srli_epi32(second, 16), _mm_set1_epi32(0xFF)));
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // The per-point rotations, inline: scenes turn every vertex of a model with

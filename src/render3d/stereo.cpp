@@ -18,7 +18,22 @@ constexpr uint32_t kByteMask = 0xFFu;
 // whole-frame steps one after another.
 template <bool kAdding>
 void FoldEyes(Pixel* __restrict work, Pixel* __restrict scratch) {
-  for (int i = 0; i < kWorkPixels; ++i) {
+  int i = 0;
+#if defined(__SSE2__)
+  // The adding fold as four saturating byte adds a step, which the compiler
+  // does not find from the pixel rule.
+  if constexpr (kAdding) {
+    const __m128i clear = _mm_set1_epi32(int32_t(kBlackFar));
+    static_assert(kWorkPixels % 4 == 0);
+    for (; i < kWorkPixels; i += 4) {
+      __m128i* first = reinterpret_cast<__m128i*>(scratch + i);
+      __m128i* second = reinterpret_cast<__m128i*>(work + i);
+      _mm_storeu_si128(second, FoldAddingPixels(_mm_loadu_si128(first), _mm_loadu_si128(second)));
+      _mm_storeu_si128(first, clear);
+    }
+  }
+#endif
+  for (; i < kWorkPixels; ++i) {
     const uint32_t first = scratch[i];
     if constexpr (kAdding) {
       work[i] = FoldAddingPixel(first, work[i]);

@@ -102,6 +102,10 @@ void AdvanceRockField();      // recycling (draws from Random), the rocks' eye s
 void AddStarLayer(const Pixel* stars, Pixel* picture);  // colours added (saturating), stars' depth 255
 // Red and blue of the rocks where they are not 0; green and depth stay the layers'.
 void PasteRockLayer(const Pixel* rocks, const Pixel* layers, Pixel* out);
+// The rock field's last pass: the left eye's rocks folded with the right
+// eye's (the adding fold of the stereo pair) and pasted over the picture as
+// PasteRockLayer pastes; the left eye's buffer is left cleared.
+void FoldAndPasteRocks(Pixel* leftEye, const Pixel* rightEye, Pixel* picture);
 
 // The tunnel texture's scroll: each frame of the tunnels shifts the texture
 // as it stands by TunnelScrollAt(Tick), so shifts add up (modulo the side).
