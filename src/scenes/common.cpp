@@ -117,15 +117,24 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Pixel colour, Pixe
 void GreenGlow(Pixel* buffer) {
   // In place and in reading order: the neighbours above and to the left are
   // already glowed when a pixel is computed, which smears the glow down-right.
+  // Per row, the seven neighbours that are not to the left are summed first
+  // (the row above is done, the rest not yet touched), which vectorises; what
+  // is left is the chain through the left neighbour, carried in a register
+  // instead of stored and read back pixel by pixel.
+  uint32_t others[kWorkWidth];
   for (int32_t y = 1; y < kWorkHeight - 1; ++y) {
+    const Pixel* above = buffer + (y - 1) * kWorkWidth;
+    Pixel* row = buffer + y * kWorkWidth;
+    const Pixel* below = row + kWorkWidth;
     for (int32_t x = 1; x < kWorkWidth - 1; ++x) {
-      const int32_t i = y * kWorkWidth + x;
-      const uint32_t sum =
-          PixelGreen(buffer[i - kWorkWidth - 1]) + PixelGreen(buffer[i - kWorkWidth]) +
-          PixelGreen(buffer[i - kWorkWidth + 1]) + PixelGreen(buffer[i - 1]) +
-          PixelGreen(buffer[i + 1]) + PixelGreen(buffer[i + kWorkWidth - 1]) +
-          PixelGreen(buffer[i + kWorkWidth]) + PixelGreen(buffer[i + kWorkWidth + 1]);
-      PixelBytes(&buffer[i])[1] = uint8_t(sum / 8);
+      others[x] = PixelGreen(above[x - 1]) + PixelGreen(above[x]) + PixelGreen(above[x + 1]) +
+                  PixelGreen(row[x + 1]) + PixelGreen(below[x - 1]) + PixelGreen(below[x]) +
+                  PixelGreen(below[x + 1]);
+    }
+    uint32_t left = PixelGreen(row[0]);
+    for (int32_t x = 1; x < kWorkWidth - 1; ++x) {
+      left = (others[x] + left) / 8;
+      PixelBytes(&row[x])[1] = uint8_t(left);
     }
   }
 }

@@ -1,4 +1,5 @@
 // Target callout: DrawLine, GreenGlow and what the scene leaves behind.
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -59,6 +60,27 @@ TEST_F(TargetCalloutTest, GreenGlowAveragesNeighboursInPlace) {
   EXPECT_EQ(PixelGreen(WorkPixel(10, 9)), (31 + 255) / 8);
   EXPECT_EQ(WorkPixel(0, 50), MakePixel(0, 255, 0, 0));
   EXPECT_EQ(PixelGreen(WorkPixel(1, 49)), 31);
+}
+
+// Against the glow written as one pixel at a time in place, on a frame of
+// random pixels: each pixel sees its glowed neighbours above and to the left
+// and the untouched ones right and below.
+TEST_F(TargetCalloutTest, GreenGlowIsThePixelByPixelGlow) {
+  std::vector<Pixel> expected(kWorkPixels);
+  for (Pixel& p : expected) p = Random(0xFFFFFFFFu);
+  std::copy(expected.begin(), expected.end(), Raster.WorkBuffer);
+  for (int y = 1; y < kWorkHeight - 1; ++y) {
+    for (int x = 1; x < kWorkWidth - 1; ++x) {
+      uint32_t sum = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (dx != 0 || dy != 0) sum += PixelGreen(expected[(y + dy) * kWorkWidth + x + dx]);
+      Pixel& p = expected[y * kWorkWidth + x];
+      p = (p & ~MakePixel(0, 0xFF, 0, 0)) | MakePixel(0, uint8_t(sum / 8), 0, 0);
+    }
+  }
+  GreenGlow(Raster.WorkBuffer);
+  EXPECT_TRUE(std::vector<Pixel>(Raster.WorkBuffer, Raster.WorkBuffer + kWorkPixels) == expected);
 }
 
 // The lasting effects later scenes rely on: the star homes in StarSphere,
