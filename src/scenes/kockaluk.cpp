@@ -100,27 +100,45 @@ void DrawEye(float side) {
 
 // The second image gives blue (its red) and green; the first keeps red.
 void MergeEyes() {
-  const Pixel* work = Raster.WorkBuffer;
+  Pixel* work = Raster.WorkBuffer;
   Pixel* scratch = Raster.ScratchBuffer;
-  for (int i = 0; i < kWorkPixels; ++i) {
-    uint8_t* s = PixelBytes(&scratch[i]);
-    s[0] = PixelRed(work[i]);
-    s[1] = PixelGreen(work[i]);
+  constexpr Pixel kFirstKeeps = MakePixel(0, 0, 0xFF, 0xFF), kGreen = MakePixel(0, 0xFF, 0, 0);
+  constexpr int kRedShift = 16;
+  constexpr Pixel kByte = 0xFF;
+  const uintptr_t w = reinterpret_cast<uintptr_t>(work), s = reinterpret_cast<uintptr_t>(scratch);
+  const uintptr_t frameBytes = sizeof(Pixel) * kWorkPixels;
+  if (w != s && w < s + frameBytes && s < w + frameBytes) {
+    // Frames that partly overlap: the steps one after another.
+    for (int i = 0; i < kWorkPixels; ++i) {
+      uint8_t* p = PixelBytes(&scratch[i]);
+      p[0] = PixelRed(work[i]);
+      p[1] = PixelGreen(work[i]);
+    }
+    CopyBuffer(work, scratch);
+    FillBuffer(scratch, kBlackFar);
+    return;
   }
-  CopyBuffer(Raster.WorkBuffer, scratch);
-  FillBuffer(scratch, kBlackFar);
+  // The merge, the copy back and the clear in one pass of whole pixels.
+  for (int i = 0; i < kWorkPixels; ++i) {
+    const Pixel second = work[i];
+    work[i] = (scratch[i] & kFirstKeeps) | (second & kGreen) | (second >> kRedShift & kByte);
+    scratch[i] = kBlackFar;
+  }
 }
 
 // The torn picture, upright, over red and blue where it is not 0.
 void StampPicture() {
+  constexpr Pixel kRedBlue = MakePixel(0xFF, 0, 0xFF, 0);
+  constexpr Pixel kBlueAndRed = 0x10001;  // a byte times this lands in blue and red
   for (int y = 0; y < kWorkHeight; ++y) {
     const uint8_t* row = Assets.SzakadPicture + (kWorkHeight - 1 - y) * kWorkWidth;
     Pixel* out = Raster.WorkBuffer + y * kWorkWidth;
+    // Without a branch, so that the row vectorises: where the picture is 0
+    // the mask is 0 and the pixel stays.
     for (int x = 0; x < kWorkWidth; ++x) {
-      if (row[x] == 0) continue;
-      uint8_t* p = PixelBytes(&out[x]);
-      p[0] = row[x];
-      p[2] = row[x];
+      const Pixel v = row[x];
+      const Pixel mask = v != 0 ? kRedBlue : 0;
+      out[x] = (out[x] & ~mask) | v * kBlueAndRed;
     }
   }
 }
