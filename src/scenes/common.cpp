@@ -96,10 +96,29 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Pixel colour, Pixe
   const bool steep = std::abs(dy) >= std::abs(dx);
   const int32_t longSide = steep ? std::abs(dy) : std::abs(dx);
   const int32_t shortSide = steep ? std::abs(dx) : std::abs(dy);
-  int32_t acc = longSide / 2;
-  int32_t x = x1;
-  int32_t y = y1;
-  for (int32_t step = 0; step <= longSide; ++step) {
+  // The long axis moves one pixel every step, so the steps whose pixel lies
+  // inside along it form one range, found here instead of walked: a line
+  // from far outside (a streak passing the viewer) costs only its visible
+  // part. At step k the short axis has moved floor((longSide / 2 + k *
+  // shortSide) / longSide) times and acc holds the remainder.
+  const int32_t longStart = steep ? y1 : x1;
+  const int32_t longStep = steep ? sy : sx;
+  const int32_t longEnd = steep ? height : width;  // inside: 0 <= coordinate < longEnd
+  int64_t first = 0, last = longSide;
+  if (longStep > 0) {
+    first = std::max<int64_t>(first, -int64_t(longStart));
+    last = std::min<int64_t>(last, int64_t(longEnd) - 1 - longStart);
+  } else if (longStep < 0) {
+    first = std::max<int64_t>(first, int64_t(longStart) - (int64_t(longEnd) - 1));
+    last = std::min<int64_t>(last, longStart);
+  }
+  if (first > last) return;
+  const int64_t total = longSide / 2 + first * shortSide;
+  const int64_t moves = longSide > 0 ? total / longSide : 0;
+  int32_t acc = int32_t(total - moves * longSide);
+  int32_t x = x1 + int32_t(steep ? moves * sx : first * sx);
+  int32_t y = y1 + int32_t(steep ? first * sy : moves * sy);
+  for (int64_t step = first; step <= last; ++step) {
     if (x >= 0 && x < width && y >= 0 && y < height) buffer[y * kWorkWidth + x] = colour;
     acc += shortSide;
     if (acc >= longSide) {

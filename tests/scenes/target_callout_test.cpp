@@ -1,5 +1,7 @@
 // Target callout: DrawLine, GreenGlow and what the scene leaves behind.
 #include <algorithm>
+#include <cstdlib>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -41,6 +43,46 @@ TEST_F(TargetCalloutTest, DrawLineWritesTheWholePixelAlongABresenhamPath) {
     DrawLine(int16_t(c.x1), int16_t(c.y1), int16_t(c.x2), int16_t(c.y2), colour, Raster.WorkBuffer);
     EXPECT_EQ(PixelsOf(colour), c.expected) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
     EXPECT_EQ(PixelsOf(kBlackFar).size(), size_t(kWorkPixels) - c.expected.size());
+  }
+}
+
+// Lines that start or end far outside, in every direction, against the
+// Bresenham walk taken step by step from the first end: the steps passed
+// over outside must leave the same pixels.
+TEST_F(TargetCalloutTest, DrawLinePassesOverItsStepsOutsideExactly) {
+  auto walk = [](int x1, int y1, int x2, int y2, std::vector<Pixel>& buffer) {
+    const int dx = x2 - x1, dy = y2 - y1;
+    const int sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
+    const bool steep = std::abs(dy) >= std::abs(dx);
+    const int longSide = steep ? std::abs(dy) : std::abs(dx), shortSide = steep ? std::abs(dx) : std::abs(dy);
+    int acc = longSide / 2, x = x1, y = y1;
+    for (int step = 0; step <= longSide; ++step) {
+      if (x >= 0 && x < kWorkWidth && y >= 0 && y < kWorkHeight) buffer[y * kWorkWidth + x] = 1;
+      acc += shortSide;
+      if (acc >= longSide) {
+        acc -= longSide;
+        x += sx, y += sy;
+      } else if (steep) {
+        y += sy;
+      } else {
+        x += sx;
+      }
+    }
+  };
+  std::mt19937 rng(3);
+  auto coordinate = [&rng](int inside) {
+    const int r = int(rng() % 4);
+    return r == 0 ? int(rng() % 4001) - 2000 : r == 1 ? int(rng() % 40) - 20 : int(rng() % unsigned(inside));
+  };
+  for (int line = 0; line < 1000; ++line) {
+    const int x1 = coordinate(kWorkWidth), y1 = coordinate(kWorkHeight);
+    const int x2 = line % 50 == 0 ? x1 : coordinate(kWorkWidth), y2 = coordinate(kWorkHeight);
+    std::vector<Pixel> expected(kWorkPixels, 0);
+    walk(x1, y1, x2, y2, expected);
+    FillBuffer(Raster.WorkBuffer, 0);
+    DrawLine(int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2), 1, Raster.WorkBuffer);
+    ASSERT_TRUE(std::vector<Pixel>(Raster.WorkBuffer, Raster.WorkBuffer + kWorkPixels) == expected)
+        << x1 << "," << y1 << " " << x2 << "," << y2;
   }
 }
 
