@@ -154,6 +154,12 @@ void CopyBuffer(Pixel* dest, const Pixel* source) {
   std::memmove(dest, source, sizeof(Pixel) * kWorkPixels);
 }
 
+bool FramesOverlapPartly(const Pixel* a, const Pixel* b) {
+  const uintptr_t x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+  const uintptr_t frameBytes = sizeof(Pixel) * kWorkPixels;
+  return x != y && x < y + frameBytes && y < x + frameBytes;
+}
+
 void SetDepthBytes(Pixel* buffer, uint8_t depth) {
   const Pixel d = MakePixel(0, 0, 0, depth);
   const Pixel colourMask = ~MakePixel(0, 0, 0, 0xFF);

@@ -151,6 +151,10 @@ void FadeBuffer(Pixel* buffer, Pixel factor);
 void CrossfadeBuffers(const Pixel* first, const Pixel* second, Pixel* dest, uint8_t f);
 void ClearScreenBuffer();  // all of it
 void CopyBuffer(Pixel* dest, const Pixel* source);  // 64000 pixels
+// Whether two frames of 64000 pixels share some pixels but do not coincide:
+// a pass that reads one and writes the other in one go is then not the
+// steps it stands for one after another.
+bool FramesOverlapPartly(const Pixel* a, const Pixel* b);
 void SetDepthBytes(Pixel* buffer, uint8_t depth);    // byte 3 of all 64000 pixels
 
 // ---------------------------------------------------------------------------

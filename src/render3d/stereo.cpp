@@ -50,9 +50,7 @@ void StereoBeginSecondEye() {
   Pixel* work = Raster.WorkBuffer;
   Pixel* scratch = Raster.ScratchBuffer;
   if (work == nullptr || scratch == nullptr) return;
-  const uintptr_t w = reinterpret_cast<uintptr_t>(work), s = reinterpret_cast<uintptr_t>(scratch);
-  const uintptr_t frameBytes = sizeof(Pixel) * kWorkPixels;
-  if (w != s && w < s + frameBytes && s < w + frameBytes) {
+  if (FramesOverlapPartly(work, scratch)) {
     // Frames that partly overlap: the copy must be whole before the clear.
     CopyBuffer(scratch, work);
     FillBuffer(work, kBlackFar);

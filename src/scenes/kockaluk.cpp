@@ -105,10 +105,8 @@ void MergeEyes() {
   constexpr Pixel kFirstKeeps = MakePixel(0, 0, 0xFF, 0xFF), kGreen = MakePixel(0, 0xFF, 0, 0);
   constexpr int kRedShift = 16;
   constexpr Pixel kByte = 0xFF;
-  const uintptr_t w = reinterpret_cast<uintptr_t>(work), s = reinterpret_cast<uintptr_t>(scratch);
-  const uintptr_t frameBytes = sizeof(Pixel) * kWorkPixels;
-  if (w != s && w < s + frameBytes && s < w + frameBytes) {
-    // Frames that partly overlap: the steps one after another.
+  if (FramesOverlapPartly(work, scratch)) {
+    // The steps one after another.
     for (int i = 0; i < kWorkPixels; ++i) {
       uint8_t* p = PixelBytes(&scratch[i]);
       p[0] = PixelRed(work[i]);

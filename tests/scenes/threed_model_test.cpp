@@ -1,8 +1,10 @@
 // ThreeD model in front of the picture: the preparation's order (mapped
 // lying down, then stood up), the swing of vertices 92..207, and the masked
 // merge that keeps the picture where the model is not.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "second_half_support.h"
 
@@ -106,6 +108,30 @@ TEST(MaskedMergeTest, SecondEyeCoverageDecides) {
     MaskedMerge();
     EXPECT_EQ(Raster.ScratchBuffer[77], c.merged);
   }
+}
+
+// The one pass against its steps, on random frames where about half the
+// pixels are not covered by the second eye.
+TEST(MaskedMergeTest, FinishingInOnePassIsTheSteps) {
+  RasterInit();
+  CreateWorkBuffers();
+  std::vector<Pixel> work(kWorkPixels), scratch(kWorkPixels);
+  for (int i = 0; i < kWorkPixels; ++i) {
+    work[i] = Random(0xFFFFFFFFu) | (Random(2) != 0 ? MakePixel(0, 0, 0, 0xFF) : 0);
+    scratch[i] = Random(0xFFFFFFFFu);
+  }
+  std::copy(work.begin(), work.end(), Raster.WorkBuffer);
+  std::copy(scratch.begin(), scratch.end(), Raster.ScratchBuffer);
+  MaskedMerge();
+  CopyBuffer(Raster.WorkBuffer, Raster.ScratchBuffer);
+  SetDepthBytes(Raster.WorkBuffer, 255);
+  const std::vector<Pixel> expected(Raster.WorkBuffer, Raster.WorkBuffer + kWorkPixels);
+
+  std::copy(work.begin(), work.end(), Raster.WorkBuffer);
+  std::copy(scratch.begin(), scratch.end(), Raster.ScratchBuffer);
+  MaskedFinish();
+  EXPECT_TRUE(std::vector<Pixel>(Raster.WorkBuffer, Raster.WorkBuffer + kWorkPixels) == expected);
+  EXPECT_TRUE(AllPixelsAre(Raster.ScratchBuffer, kBlackFar));
 }
 
 }  // namespace
