@@ -38,8 +38,7 @@ void SpinStarSphere() {
   const RotationAngle x = MakeRotationAngle(Show.SceneAngles[0]);
   const RotationAngle y = MakeRotationAngle(Show.SceneAngles[1]);
   const RotationAngle z = MakeRotationAngle(Show.SceneAngles[2]);
-  for (int n = 0; n < sky.VertexCount; ++n)
-    sky.Vertices[n] = RotateX(RotateY(RotateZ(sky.BaseVertices[n], o, z), o, y), o, x);
+  RotatePointsZYX(sky.BaseVertices, sky.Vertices, sky.VertexCount, o, z, y, x);
 }
 
 Status PrepareStarSphere() { return BuildStarSky(Shared.StarSphere); }
@@ -121,8 +120,9 @@ void DrawPlanet() {
     m.Normals[n] = NormalizeVector(v);
     v.X += kPlanetShift;
     v.Y += kPlanetShift;
-    m.Vertices[n] = RotateX(RotateY(RotateZ(v, o, z), o, y), o, x);
+    m.Vertices[n] = v;
   }
+  RotatePointsZYX(m.Vertices, m.Vertices, m.VertexCount, o, z, y, x);
   LightMesh(m);
 
   LookAtOrigin(kFrontViewPoint, {0, 0, kSkyEyeZ, 0});
