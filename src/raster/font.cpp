@@ -131,9 +131,15 @@ void WriteText(std::string_view text, int16_t centreX, int16_t y, int16_t spacin
     const int64_t colEnd = std::min<int64_t>(glyph.Width, kScreenWidth - left);
     if (colFirst < colEnd && rowFirst < rowEnd) {
       AddToTextArea(int32_t(left + colFirst), int32_t(y + rowFirst), int32_t(left + colEnd), int32_t(y + rowEnd));
+      // Rows of a few dozen pixels: copied in vector registers. The inline
+      // string move the compiler otherwise picks costs more to start than
+      // such a row takes to copy.
+      const int64_t width = colEnd - colFirst;
       for (int64_t row = rowFirst; row < rowEnd; ++row) {
-        Pixel* dst = Raster.ScreenBuffer + (y + row) * kScreenWidth + left + colFirst;
-        std::memcpy(dst, &glyph.Pixels[row][colFirst], size_t(colEnd - colFirst) * sizeof(Pixel));
+        Pixel* __restrict dst = Raster.ScreenBuffer + (y + row) * kScreenWidth + left + colFirst;
+        const Pixel* __restrict src = &glyph.Pixels[row][colFirst];
+#pragma GCC unroll 1
+        for (int64_t c = 0; c < width; ++c) dst[c] = src[c];
       }
     }
     left += spacing + glyph.Width;
