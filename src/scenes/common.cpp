@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "scenes/scenes.h"
 #include "scenes/shared.h"
 
@@ -69,7 +73,17 @@ void AddStarLayer(const Pixel* stars, Pixel* picture) {
   }
 }
 
-uint8_t SkyStarBrightness(const MeshObject& sky, int n) { return uint8_t(255 - std::lrint(sky.Normals[n].X)); }
+uint8_t SkyStarBrightness(const MeshObject& sky, int n) {
+  const float dimness = sky.Normals[n].X;
+#if defined(__SSE2__)
+  // The conversion instruction rounds as lrint does under the default mode,
+  // without a library call for each of the sky's 3001 stars every frame; its
+  // range is int32's, which covers every dimness the sky is built with.
+  constexpr float kInt32Limit = 2147483648.0f;
+  if (std::fabs(dimness) < kInt32Limit) return uint8_t(255 - _mm_cvtss_si32(_mm_set_ss(dimness)));
+#endif
+  return uint8_t(255 - std::lrint(dimness));
+}
 
 void PlotSkyStars(const MeshObject& sky, uint8_t channels) {
   for (int n = 0; n < sky.VertexCount; ++n) {

@@ -1,5 +1,6 @@
 // Star sphere, planet and StarPixel.
 #include <cmath>
+#include <vector>
 
 #include "first_half_support.h"
 
@@ -74,6 +75,22 @@ TEST_F(StarSkyTest, SkyStarsAtOrInsideDepth30AreNotDrawn) {
   DrawStarSky();
   EXPECT_EQ(WorkPixel(160, 100), MakePixel(200, 0, 200, 255));
   EXPECT_EQ(CountLit(Raster.WorkBuffer, 2), 1);
+}
+
+// A star's brightness is 255 less its dimness rounded as lrint rounds (ties
+// to even), kept to a byte, for the whole numbers the sky is built with and
+// for any other value a mesh may hold.
+TEST_F(StarSkyTest, SkyStarBrightnessRoundsTheDimnessAsLrint) {
+  MeshObject& sky = Shared.StarSphere;
+  MeshInit(sky, kShadeSmooth, kFillDepthTested);
+  MeshAddVertex(sky, 0, 0, 0);
+  std::vector<float> dimnesses = {0.5f, 1.5f, 2.5f, -0.5f, 254.5f, 255.49f, -3.7f, 300.25f, 1e9f, -1e9f, 3e9f, -3e9f,
+                                  1e20f, std::nanf(""), INFINITY};
+  for (int d = 0; d < 256; ++d) dimnesses.push_back(float(d));
+  for (const float d : dimnesses) {
+    sky.Normals[0].X = d;
+    EXPECT_EQ(SkyStarBrightness(sky, 0), uint8_t(255 - std::lrint(d))) << d;
+  }
 }
 
 TEST_F(StarSkyTest, PlanetIsASphereWrappedOnceWithSixLights) {
