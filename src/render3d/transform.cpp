@@ -7,6 +7,10 @@
 
 #include "render3d/render3d_local.h"
 
+#if defined(QB_X86_CONVERT) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace qb {
 
 namespace {
@@ -292,6 +296,61 @@ inline __m128d TwoRows(const __m128d (&column)[4], __m128d x, __m128d y, __m128d
   const __m128d xy = _mm_add_pd(_mm_mul_pd(column[0], x), _mm_mul_pd(column[1], y));
   return _mm_add_pd(_mm_add_pd(xy, _mm_mul_pd(column[2], z)), _mm_mul_pd(column[3], w));
 }
+
+#if defined(__GNUC__)
+// The same passes with all four rows in one register where the processor
+// has AVX: each lane is the lane of the same row above, the products and
+// sums in the same order. Compiled for AVX alone, without FMA, so no
+// multiply and add are fused.
+#define QB_VERTEX_AVX 1
+#define QB_AVX __attribute__((target("avx")))
+
+QB_AVX inline __m256d FourRows(const __m256d (&column)[4], __m256d x, __m256d y, __m256d z, __m256d w) {
+  const __m256d xy = _mm256_add_pd(_mm256_mul_pd(column[0], x), _mm256_mul_pd(column[1], y));
+  return _mm256_add_pd(_mm256_add_pd(xy, _mm256_mul_pd(column[2], z)), _mm256_mul_pd(column[3], w));
+}
+
+QB_AVX void ByColumns(const Matrix4& m, __m256d (&column)[4]) {
+  for (int col = 0; col < 4; ++col) column[col] = _mm256_setr_pd(m.M[col], m.M[4 + col], m.M[8 + col], m.M[12 + col]);
+}
+
+QB_AVX void ViewVerticesAvx(MeshObject& m, const Matrix4& view, int vertexCount) {
+  __m256d c[4];
+  ByColumns(view, c);
+  const __m256d one = _mm256_set1_pd(1.0);
+  for (int i = 0; i < vertexCount; ++i) {
+    const MeshVector& v = m.Vertices[i];
+    __m256d q = FourRows(c, _mm256_set1_pd(v.X), _mm256_set1_pd(v.Y), _mm256_set1_pd(v.Z), one);
+    const __m128d zw = _mm256_extractf128_pd(q, 1);
+    const double w = _mm_cvtsd_f64(_mm_unpackhi_pd(zw, zw));
+    if (w != 1.0) q = _mm256_div_pd(q, _mm256_set1_pd(w));
+    const __m128 xyzw = _mm256_cvtpd_ps(q);
+    MeshVector& out = m.ViewVertices[i];  // Flag is left as it was
+    _mm_storel_pi(reinterpret_cast<__m64*>(&out.X), xyzw);
+    _mm_store_ss(&out.Z, _mm_movehl_ps(xyzw, xyzw));
+  }
+}
+
+QB_AVX void ProjectVerticesAvx(MeshObject& m, const Matrix4& projection, int count, double zOffset) {
+  __m256d c[4];
+  ByColumns(projection, c);
+  const __m256d one = _mm256_set1_pd(1.0);
+  for (int i = 0; i < count; ++i) {
+    const MeshVector& v = m.ViewVertices[i];
+    const __m256d q = FourRows(c, _mm256_set1_pd(v.X), _mm256_set1_pd(v.Y), _mm256_set1_pd(v.Z + zOffset), one);
+    const __m128d zw = _mm256_extractf128_pd(q, 1);
+    const __m128i xy = _mm_cvtpd_epi32(_mm_div_pd(_mm256_castpd256_pd128(q), _mm_unpackhi_pd(zw, zw)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&m.ScreenPoints[i]), xy);
+  }
+}
+
+#undef QB_AVX
+
+bool VertexPassesAvx() {
+  static const bool kAvx = __builtin_cpu_supports("avx");
+  return kAvx;
+}
+#endif
 #else
 // MatrixTransform of (x, y, z, w) with the same products summed in the same
 // order, inlined into the per-vertex loops.
@@ -303,6 +362,9 @@ inline void TransformPoint(const Matrix4& m, double x, double y, double z, doubl
 
 // World to camera space, divided by w where w is not exactly 1.
 void ViewVertices(MeshObject& m, const Matrix4& view, int vertexCount) {
+#if defined(QB_VERTEX_AVX)
+  if (VertexPassesAvx()) return ViewVerticesAvx(m, view, vertexCount);
+#endif
 #if defined(QB_X86_CONVERT)
   const ColumnPairs c = ByColumns(view);
   const __m128d one = _mm_set1_pd(1.0);
@@ -343,6 +405,9 @@ void ViewVertices(MeshObject& m, const Matrix4& view, int vertexCount) {
 
 // Camera space to WorkBuffer pixels; row 2 of the product is not needed.
 void ProjectVertices(MeshObject& m, const Matrix4& projection, int count) {
+#if defined(QB_VERTEX_AVX)
+  if (VertexPassesAvx()) return ProjectVerticesAvx(m, projection, count, kProjectionZOffset);
+#endif
 #if defined(QB_X86_CONVERT)
   const ColumnPairs c = ByColumns(projection);
   const __m128d one = _mm_set1_pd(1.0);

@@ -317,6 +317,46 @@ TEST_F(Transform, NonFiniteInputStaysDefined) {
   DrawMesh(m);
 }
 
+// The vertex passes against MatrixTransform, one vertex at a time: random
+// vertices (some far, some on the plane z + 1 = 0) through a view matrix
+// whose w is not 1 and a full projection; camera-space points bit for bit
+// and the same screen points, the indefinite value included.
+TEST_F(Transform, VertexPassesMatchMatrixTransform) {
+  std::mt19937 rng(77);
+  auto value = [&rng](float scale) { return (float(int(rng() % 20001)) - 10000) / 10000 * scale; };
+  for (int round = 0; round < 4; ++round) {
+    for (double& e : Pipeline.ViewMatrix.M) e = value(2);
+    for (double& e : Pipeline.ProjectionMatrix.M) e = value(300);
+    if (round % 2 == 0) {  // affine: w exactly 1, the division skipped
+      Pipeline.ViewMatrix.M[12] = Pipeline.ViewMatrix.M[13] = Pipeline.ViewMatrix.M[14] = 0;
+      Pipeline.ViewMatrix.M[15] = 1;
+    }
+    MeshObject& m = TestMesh();
+    MeshInit(m, kShadeFlat, kFillDepthTested);
+    for (int v = 0; v < 500; ++v) {
+      const float scale = v % 7 == 0 ? 1e6f : 50;
+      MeshAddVertex(m, value(scale), value(scale), value(scale));
+    }
+    TransformMesh(m);
+    for (int v = 0; v < m.VertexCount; ++v) {
+      const MeshVector& in = m.Vertices[v];
+      const double point[4] = {in.X, in.Y, in.Z, 1.0};
+      double q[4];
+      MatrixTransform(Pipeline.ViewMatrix, point, q);
+      if (q[3] != 1.0) q[0] /= q[3], q[1] /= q[3], q[2] /= q[3];
+      const float view[3] = {float(q[0]), float(q[1]), float(q[2])};
+      const MeshVector& got = m.ViewVertices[v];
+      ASSERT_EQ(std::bit_cast<uint32_t>(got.X), std::bit_cast<uint32_t>(view[0])) << v;
+      ASSERT_EQ(std::bit_cast<uint32_t>(got.Y), std::bit_cast<uint32_t>(view[1])) << v;
+      ASSERT_EQ(std::bit_cast<uint32_t>(got.Z), std::bit_cast<uint32_t>(view[2])) << v;
+      const double camera[4] = {view[0], view[1], view[2] + 1.0, 1.0};
+      MatrixTransform(Pipeline.ProjectionMatrix, camera, q);
+      ASSERT_EQ(m.ScreenPoints[v].X, RoundToInt32(q[0] / q[3])) << v;
+      ASSERT_EQ(m.ScreenPoints[v].Y, RoundToInt32(q[1] / q[3])) << v;
+    }
+  }
+}
+
 // TransformMesh's face pass against the reference that takes every face
 // through the general clip: random camera-space depths in front, behind, on
 // the near plane, infinite and NaN, hidden faces, faces naming missing
