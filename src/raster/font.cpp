@@ -138,7 +138,6 @@ void WriteText(std::string_view text, int16_t centreX, int16_t y, int16_t spacin
       for (int64_t row = rowFirst; row < rowEnd; ++row) {
         Pixel* __restrict dst = Raster.ScreenBuffer + (y + row) * kScreenWidth + left + colFirst;
         const Pixel* __restrict src = &glyph.Pixels[row][colFirst];
-#pragma GCC unroll 1
         for (int64_t c = 0; c < width; ++c) dst[c] = src[c];
       }
     }

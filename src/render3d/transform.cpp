@@ -331,13 +331,13 @@ QB_AVX void ViewVerticesAvx(MeshObject& m, const Matrix4& view, int vertexCount)
   }
 }
 
-QB_AVX void ProjectVerticesAvx(MeshObject& m, const Matrix4& projection, int count, double zOffset) {
+QB_AVX void ProjectVerticesAvx(MeshObject& m, const Matrix4& projection, int count) {
   __m256d c[4];
   ByColumns(projection, c);
   const __m256d one = _mm256_set1_pd(1.0);
   for (int i = 0; i < count; ++i) {
     const MeshVector& v = m.ViewVertices[i];
-    const __m256d q = FourRows(c, _mm256_set1_pd(v.X), _mm256_set1_pd(v.Y), _mm256_set1_pd(v.Z + zOffset), one);
+    const __m256d q = FourRows(c, _mm256_set1_pd(v.X), _mm256_set1_pd(v.Y), _mm256_set1_pd(v.Z + kProjectionZOffset), one);
     const __m128d zw = _mm256_extractf128_pd(q, 1);
     const __m128i xy = _mm_cvtpd_epi32(_mm_div_pd(_mm256_castpd256_pd128(q), _mm_unpackhi_pd(zw, zw)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(&m.ScreenPoints[i]), xy);
@@ -406,7 +406,7 @@ void ViewVertices(MeshObject& m, const Matrix4& view, int vertexCount) {
 // Camera space to WorkBuffer pixels; row 2 of the product is not needed.
 void ProjectVertices(MeshObject& m, const Matrix4& projection, int count) {
 #if defined(QB_VERTEX_AVX)
-  if (VertexPassesAvx()) return ProjectVerticesAvx(m, projection, count, kProjectionZOffset);
+  if (VertexPassesAvx()) return ProjectVerticesAvx(m, projection, count);
 #endif
 #if defined(QB_X86_CONVERT)
   const ColumnPairs c = ByColumns(projection);

@@ -99,27 +99,26 @@ void DrawEye(float side) {
 }
 
 // The second image gives blue (its red) and green; the first keeps red.
-void MergeEyes() {
-  Pixel* work = Raster.WorkBuffer;
-  Pixel* scratch = Raster.ScratchBuffer;
+inline Pixel MergedPixel(Pixel first, Pixel second) {
   constexpr Pixel kFirstKeeps = MakePixel(0, 0, 0xFF, 0xFF), kGreen = MakePixel(0, 0xFF, 0, 0);
   constexpr int kRedShift = 16;
   constexpr Pixel kByte = 0xFF;
+  return (first & kFirstKeeps) | (second & kGreen) | (second >> kRedShift & kByte);
+}
+
+void MergeEyes() {
+  Pixel* work = Raster.WorkBuffer;
+  Pixel* scratch = Raster.ScratchBuffer;
   if (FramesOverlapPartly(work, scratch)) {
     // The steps one after another.
-    for (int i = 0; i < kWorkPixels; ++i) {
-      uint8_t* p = PixelBytes(&scratch[i]);
-      p[0] = PixelRed(work[i]);
-      p[1] = PixelGreen(work[i]);
-    }
+    for (int i = 0; i < kWorkPixels; ++i) scratch[i] = MergedPixel(scratch[i], work[i]);
     CopyBuffer(work, scratch);
     FillBuffer(scratch, kBlackFar);
     return;
   }
-  // The merge, the copy back and the clear in one pass of whole pixels.
+  // The merge, the copy back and the clear in one pass.
   for (int i = 0; i < kWorkPixels; ++i) {
-    const Pixel second = work[i];
-    work[i] = (scratch[i] & kFirstKeeps) | (second & kGreen) | (second >> kRedShift & kByte);
+    work[i] = MergedPixel(scratch[i], work[i]);
     scratch[i] = kBlackFar;
   }
 }
