@@ -63,27 +63,24 @@ void DryWriteText(std::string_view text, int16_t centreX, int16_t y, int16_t spa
 
 void DryClearScreenBuffer() { Seeker.Pending.Bar = BarCall::Clear; }
 
-// The timeline of a frame that is not drawn. Only the scenes with carried
-// state advance; the credits also write the bar, but every frame after them
-// that does not write it follows a frame of the terrain's fade-in, which
-// clears it through the table.
+// The timeline of a frame that is not drawn: each scene's dry routine from
+// the scene table. Only the scenes with carried state advance; the credits
+// also write the bar, but every frame after them that does not write it
+// follows a frame of the terrain's fade-in, which clears it through the table.
 TimelineOps DryTimelineOps() {
-  TimelineOps ops{};
-  for (auto& scene : ops.Scenes) scene = Nothing;
-  ops.Scenes[kSceneSkyWipe] = AdvanceSkyWipe;
-  ops.Scenes[kSceneTargetCallout] = AdvanceTargetCallout;
-  ops.Scenes[kSceneStarFlight] = AdvanceStarFlight;
-  ops.Scenes[kSceneRockField] = AdvanceRockField;
-  ops.Scenes[kSceneTunnels] = DryTunnels;
-  ops.FillBuffer = NoPass;
-  ops.FadeBuffer = NoPass;
-  ops.CrossfadeBuffers = NoCrossfade;
-  ops.CopyBuffer = NoCopy;
-  ops.SetDepthBytes = NoDepth;
-  ops.WriteText = DryWriteText;
-  ops.ClearScreenBuffer = DryClearScreenBuffer;
-  ops.RefillScreenTexture = Nothing;
-  return ops;
+#define QB_SCENE_DRY(id, name, draw, dry) dry,
+  return TimelineOps{
+      .Scenes = {QB_SCENES(QB_SCENE_DRY)},
+      .FillBuffer = NoPass,
+      .FadeBuffer = NoPass,
+      .CrossfadeBuffers = NoCrossfade,
+      .CopyBuffer = NoCopy,
+      .SetDepthBytes = NoDepth,
+      .WriteText = DryWriteText,
+      .ClearScreenBuffer = DryClearScreenBuffer,
+      .RefillScreenTexture = Nothing,
+  };
+#undef QB_SCENE_DRY
 }
 const TimelineOps kDryOps = DryTimelineOps();
 

@@ -276,45 +276,26 @@ const char* const kWordList[kWordCount] = {
 };
 
 const char* SceneName(SceneId scene) {
-  static const char* const kNames[kSceneCount] = {
-      "intro crawl", "star sky", "planet", "fighter", "sky wipe", "target callout", "star flight",
-      "tunnels", "rock field", "tiles", "threed model", "streaks", "star model", "kockaluk",
-      "belso2", "credits", "terrain", "belso3", "closing cubes", "logo",
-  };
+#define QB_SCENE_NAME(id, name, draw, dry) name,
+  static const char* const kNames[kSceneCount] = {QB_SCENES(QB_SCENE_NAME)};
+#undef QB_SCENE_NAME
   return scene < kSceneCount ? kNames[scene] : "";
 }
 
 TimelineOps DefaultTimelineOps() {
-  TimelineOps ops{};
-  ops.Scenes[kSceneIntroCrawl] = DrawIntroCrawl;
-  ops.Scenes[kSceneStarSky] = DrawStarSky;
-  ops.Scenes[kScenePlanet] = DrawPlanet;
-  ops.Scenes[kSceneFighter] = DrawFighter;
-  ops.Scenes[kSceneSkyWipe] = DrawSkyWipe;
-  ops.Scenes[kSceneTargetCallout] = DrawTargetCallout;
-  ops.Scenes[kSceneStarFlight] = DrawStarFlight;
-  ops.Scenes[kSceneTunnels] = DrawTunnels;
-  ops.Scenes[kSceneRockField] = DrawRockField;
-  ops.Scenes[kSceneTiles] = DrawTiles;
-  ops.Scenes[kSceneThreeD] = DrawThreeD;
-  ops.Scenes[kSceneStreaks] = DrawStreaks;
-  ops.Scenes[kSceneStarModel] = DrawStarModel;
-  ops.Scenes[kSceneKockaluk] = DrawKockaluk;
-  ops.Scenes[kSceneBelso2] = DrawBelso2;
-  ops.Scenes[kSceneCredits] = DrawCredits;
-  ops.Scenes[kSceneTerrainStones] = DrawTerrainStones;
-  ops.Scenes[kSceneBelso3] = DrawBelso3;
-  ops.Scenes[kSceneClosingCubes] = DrawClosingCubes;
-  ops.Scenes[kSceneLogo] = DrawLogo;
-  ops.FillBuffer = FillBuffer;
-  ops.FadeBuffer = FadeBuffer;
-  ops.CrossfadeBuffers = CrossfadeBuffers;
-  ops.CopyBuffer = CopyBuffer;
-  ops.SetDepthBytes = SetDepthBytes;
-  ops.WriteText = WriteText;
-  ops.ClearScreenBuffer = ClearScreenBuffer;
-  ops.RefillScreenTexture = RefillCurrentScreenTexture;
-  return ops;
+#define QB_SCENE_DRAW(id, name, draw, dry) draw,
+  return TimelineOps{
+      .Scenes = {QB_SCENES(QB_SCENE_DRAW)},
+      .FillBuffer = FillBuffer,
+      .FadeBuffer = FadeBuffer,
+      .CrossfadeBuffers = CrossfadeBuffers,
+      .CopyBuffer = CopyBuffer,
+      .SetDepthBytes = SetDepthBytes,
+      .WriteText = WriteText,
+      .ClearScreenBuffer = ClearScreenBuffer,
+      .RefillScreenTexture = RefillCurrentScreenTexture,
+  };
+#undef QB_SCENE_DRAW
 }
 
 int16_t FadeOutLevel(int32_t t, int32_t start, int32_t length) {

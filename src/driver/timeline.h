@@ -11,29 +11,37 @@
 
 namespace qb {
 
-enum SceneId : uint8_t {
-  kSceneIntroCrawl,
-  kSceneStarSky,
-  kScenePlanet,
-  kSceneFighter,
-  kSceneSkyWipe,
-  kSceneTargetCallout,
-  kSceneStarFlight,
-  kSceneTunnels,
-  kSceneRockField,
-  kSceneTiles,
-  kSceneThreeD,
-  kSceneStreaks,
-  kSceneStarModel,
-  kSceneKockaluk,
-  kSceneBelso2,
-  kSceneCredits,
-  kSceneTerrainStones,
-  kSceneBelso3,
-  kSceneClosingCubes,
-  kSceneLogo,
-  kSceneCount
-};
+// The scenes, one row each: the id, the name (what the tests' spies record),
+// the frame routine (scenes.h), and what a frame that is not drawn does in
+// its place (seek.cpp): the state the scene carries to later frames brought
+// forward (its advance routine, or the tunnels' summed scroll), or Nothing.
+// A new scene is one row here; the ids, the names, the draw table and the
+// dry table are made from it.
+#define QB_SCENES(X)                                                                \
+  X(kSceneIntroCrawl,    "intro crawl",    DrawIntroCrawl,    Nothing)              \
+  X(kSceneStarSky,       "star sky",       DrawStarSky,       Nothing)              \
+  X(kScenePlanet,        "planet",         DrawPlanet,        Nothing)              \
+  X(kSceneFighter,       "fighter",        DrawFighter,       Nothing)              \
+  X(kSceneSkyWipe,       "sky wipe",       DrawSkyWipe,       AdvanceSkyWipe)       \
+  X(kSceneTargetCallout, "target callout", DrawTargetCallout, AdvanceTargetCallout) \
+  X(kSceneStarFlight,    "star flight",    DrawStarFlight,    AdvanceStarFlight)    \
+  X(kSceneTunnels,       "tunnels",        DrawTunnels,       DryTunnels)           \
+  X(kSceneRockField,     "rock field",     DrawRockField,     AdvanceRockField)     \
+  X(kSceneTiles,         "tiles",          DrawTiles,         Nothing)              \
+  X(kSceneThreeD,        "threed model",   DrawThreeD,        Nothing)              \
+  X(kSceneStreaks,       "streaks",        DrawStreaks,       Nothing)              \
+  X(kSceneStarModel,     "star model",     DrawStarModel,     Nothing)              \
+  X(kSceneKockaluk,      "kockaluk",       DrawKockaluk,      Nothing)              \
+  X(kSceneBelso2,        "belso2",         DrawBelso2,        Nothing)              \
+  X(kSceneCredits,       "credits",        DrawCredits,       Nothing)              \
+  X(kSceneTerrainStones, "terrain",        DrawTerrainStones, Nothing)              \
+  X(kSceneBelso3,        "belso3",         DrawBelso3,        Nothing)              \
+  X(kSceneClosingCubes,  "closing cubes",  DrawClosingCubes,  Nothing)              \
+  X(kSceneLogo,          "logo",           DrawLogo,          Nothing)
+
+#define QB_SCENE_ID(id, name, draw, dry) id,
+enum SceneId : uint8_t { QB_SCENES(QB_SCENE_ID) kSceneCount };
+#undef QB_SCENE_ID
 const char* SceneName(SceneId scene);
 
 struct TimelineOps {
