@@ -27,7 +27,7 @@ bool Same(const qb::RunOptions& a, const qb::RunOptions& b) {
          a.Capture.File == b.Capture.File && a.Capture.Fps == b.Capture.Fps &&
          a.Capture.Scale == b.Capture.Scale && a.Capture.Crf == b.Capture.Crf &&
          a.Capture.Force == b.Capture.Force && a.Help == b.Help && a.Version == b.Version &&
-         a.StartPosition == b.StartPosition && a.Loop == b.Loop && a.View == b.View;
+         a.StartPosition == b.StartPosition && a.Loop == b.Loop && a.View == b.View && a.Kind == b.Kind;
 }
 
 void CheckLimits(const qb::RunOptions& o) {

@@ -26,6 +26,15 @@ struct Shot {
   std::string File;  // empty: print the picture's hash instead
 };
 
+// The kind of run, as the options' table says (options.cpp): the program's
+// one notion of which runs need a display and a sound device. A run is of
+// the kind furthest down this list that any of its options makes.
+enum class RunKind : uint8_t {
+  Play,         // the show plays: a display, the sound device, the key wait
+  Render,       // rendered on the frame schedule: no display, no sound device, no key wait
+  RenderShown,  // rendered on the frame schedule; with --window presented in a window too (--bench)
+};
+
 struct RunOptions {
   std::string DataDir = "data";
   bool Windowed = false;
@@ -43,10 +52,13 @@ struct RunOptions {
   Glasses View = Glasses::RedBlue;  // --glasses
   bool Help = false;
   bool Version = false;
+  // Set by ParseOptions from the options' rows; options put together by hand
+  // set it with the mode.
+  RunKind Kind = RunKind::Play;
   // Whether the show runs on the frame schedule (no sound device, no key wait).
-  bool Scheduled() const { return Bench || !Shots.empty() || !FramesDir.empty() || !Capture.File.empty(); }
+  bool Scheduled() const { return Kind != RunKind::Play; }
   // Whether a window is opened (play, or the bench with --window).
-  bool UsesWindow() const { return !Scheduled() || (Bench && Windowed); }
+  bool UsesWindow() const { return Kind == RunKind::Play || (Kind == RunKind::RenderShown && Windowed); }
 };
 
 // Parses argv; fails with kExitUsage and a one-line message.
@@ -137,7 +149,8 @@ struct KeyHelp {
   const char* What;
 };
 const KeyHelp* ViewerKeys(int& count);
-// The command line's options, for --help and the README's tests.
+// The command line's options, in the order --help lists them, for the
+// README's tests.
 int OptionCount();
 const char* OptionName(int i);  // as typed ("--window=" for --window=SCALE)
 void Shutdown();

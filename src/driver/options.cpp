@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/driver.h"
 #include "driver/headless.h"
@@ -68,18 +69,6 @@ bool ParseTime(std::string_view text, uint64_t& position) {
   return true;
 }
 
-// The keys while playing, in two columns.
-std::string Keys() {
-  constexpr size_t kColumn = 20;
-  int count = 0;
-  const KeyHelp* keys = ViewerKeys(count);
-  std::string text;
-  for (int i = 0; i < count; ++i)
-    text += "  " + std::string(keys[i].Keys) + std::string(kColumn - std::strlen(keys[i].Keys), ' ') +
-            keys[i].What + "\n";
-  return text;
-}
-
 // An argument as a message shows it: a control character, which would break
 // the message's one line or steer the terminal, as \xNN.
 std::string Shown(std::string_view argument) {
@@ -100,53 +89,6 @@ std::string Shown(std::string_view argument) {
 
 }  // namespace
 
-const char* UsageText() {
-  static const std::string text = [] {
-    const auto n = [](int v) { return std::to_string(v); };
-    return "usage: quellbrand [options]\n"
-           "\n"
-           "Plays the show fullscreen with sound; any key starts it. While it plays:\n" + Keys() + "\n"
-           "  --data DIR          the data folder (default: data under the working directory)\n"
-           "  --window[=SCALE]    play in a window, SCALE times 640x480 (default: the largest that fits)\n"
-           "  --bits 32|24|16|15  start the display's mode order at this depth (15: 5-5-5)\n"
-           "  --start WHEN        begin at WHEN: seconds (61.5), minutes and seconds (1:01.5) or a\n"
-           "                      scene's name as --bench names it (credits, \"rock field\"); also\n"
-           "                      for the modes below\n"
-           "  --loop              at the end, start again from the beginning\n"
-           "  --glasses MODE      red-blue (the show as drawn), red-cyan, none (one eye, flat) or\n"
-           "                      side-by-side (1280x480, for 3D TVs and VR players); also for\n"
-           "                      --shot, --frames and --capture\n"
-           "\n"
-           "Rendering without a display or sound, on a fixed frame schedule (frame k shows k/FPS s):\n"
-           "  --fps N             frames per second of the schedule (default " + n(kDefaultFps) + "; 100 gives every tick)\n"
-           "  --shot TICK FILE    write the picture at exactly TICK as a PNG (repeatable;\n"
-           "                      past tick " + n(kLastScriptTick) + " the closing picture)\n"
-           "  --hash TICKS        print a hash of the picture at each tick of a comma-separated list\n"
-           "  --frames DIR        write every frame of the show to DIR/000000.png, ...\n"
-           "  --bench             render the whole show and print timings per part of the timeline\n"
-           "                      (with --window: presented in a window)\n"
-           "  --capture FILE      write the show as a video, H.264 and AAC (.mp4, .mkv or .mov), ending\n"
-           "                      with the closing picture held for one second; needs ffmpeg\n"
-           "  --scale N           with --capture: N times 640x480, nearest neighbour (1 to " + n(kMaxCaptureScale) + ", default 1)\n"
-           "  --crf N             with --capture: x264 quality, 0 best to " + n(kMaxCrf) + " smallest (default " + n(kDefaultCrf) + ")\n"
-           "  --force             with --capture: replace FILE if it exists\n"
-           "\n"
-           "  --help              this text\n"
-           "  --version           the version\n"
-           "\n"
-           "Rendering, the loading log goes to stderr; stdout holds only the hashes and the\n"
-           "bench's report.\n"
-           "\n"
-           "Exit codes: 0 done, " + n(kExitNoDisplay) + " no display could be opened (\"error\" is written),\n" +
-           n(kErrFileNotFound) + " a data file is missing, " + n(kErrShortRead) + " a data file is too short, " +
-           n(kErrSeekFailed) + " a seek failed,\n" + n(kErrOutOfMemory) + " out of memory, " + n(kErrBadData) +
-           " a data file breaks its format's limits,\n" + n(kExitUsage) + " bad command line, " + n(kExitOutput) +
-           " an output file could not be written (for --capture also:\n"
-           "ffmpeg missing or failing), " + n(kExitInterrupted) + " a capture was interrupted (its partial file deleted).\n";
-  }();
-  return text.c_str();
-}
-
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -164,6 +106,11 @@ using OptionAction = Status (*)(Parsing& p, const char* const* values);
 
 constexpr int kMaxOptionValues = 2;
 
+// Where --help lists an option.
+enum class HelpSection : uint8_t { Playing, Rendering, Program };
+
+constexpr int kMaxHelpNumbers = 2;
+
 struct OptionRow {
   const char* Name;
   const char* Alias;  // another spelling, or nullptr
@@ -172,6 +119,14 @@ struct OptionRow {
   // what is missing when only the first is there.
   const char* Needs[kMaxOptionValues];
   OptionAction Act;
+  // The kind of run the option makes: Render or RenderShown for the modes
+  // that render the show; Play for the rest, which leave the kind to them.
+  RunKind Kind;
+  HelpSection Section;
+  const char* Shown;  // as --help lists it; nullptr: listed with the row before
+  // What --help says, a line to each '\n'; each "{}" is the next of Numbers.
+  const char* Help;
+  int32_t Numbers[kMaxHelpNumbers];
 };
 
 Status Usage(std::string message) { return Status{kExitUsage, std::move(message)}; }
@@ -307,26 +262,138 @@ Status Force(Parsing& p, const char* const*) {
   return Status{};
 }
 
+// In the order --help lists them.
 constexpr OptionRow kOptions[] = {
-    {"--help", "-h", 0, {}, Help},
-    {"--version", nullptr, 0, {}, Version},
-    {"--data", nullptr, 1, {"a folder"}, Data},
-    {"--window", nullptr, 0, {}, Window},
-    {"--window=", nullptr, 1, {}, WindowScale},
-    {"--bits", nullptr, 1, {"32, 24, 16 or 15"}, Bits},
-    {"--fps", nullptr, 1, {"a number of frames per second"}, Fps},
-    {"--shot", nullptr, 2, {"a tick and a file name", "a file name after the tick"}, ShotOption},
-    {"--hash", nullptr, 1, {"a comma-separated list of ticks"}, Hash},
-    {"--frames", nullptr, 1, {"a folder"}, Frames},
-    {"--bench", nullptr, 0, {}, Bench},
-    {"--capture", nullptr, 1, {"a video file name"}, CaptureFile},
-    {"--scale", nullptr, 1, {"a whole number"}, Scale},
-    {"--crf", nullptr, 1, {"an x264 quality"}, Crf},
-    {"--force", nullptr, 0, {}, Force},
-    {"--start", nullptr, 1, {"a time or a scene's name"}, Start},
-    {"--loop", nullptr, 0, {}, Loop},
-    {"--glasses", nullptr, 1, {"red-blue, red-cyan, none or side-by-side"}, GlassesOption},
+    {"--data", nullptr, 1, {"a folder"}, Data, RunKind::Play, HelpSection::Playing,
+     "--data DIR", "the data folder (default: data under the working directory)", {}},
+    {"--window", nullptr, 0, {}, Window, RunKind::Play, HelpSection::Playing,
+     "--window[=SCALE]", "play in a window, SCALE times 640x480 (default: the largest that fits)", {}},
+    {"--window=", nullptr, 1, {}, WindowScale, RunKind::Play, HelpSection::Playing, nullptr, nullptr, {}},
+    {"--bits", nullptr, 1, {"32, 24, 16 or 15"}, Bits, RunKind::Play, HelpSection::Playing,
+     "--bits 32|24|16|15", "start the display's mode order at this depth (15: 5-5-5)", {}},
+    {"--start", nullptr, 1, {"a time or a scene's name"}, Start, RunKind::Play, HelpSection::Playing,
+     "--start WHEN",
+     "begin at WHEN: seconds (61.5), minutes and seconds (1:01.5) or a\n"
+     "scene's name as --bench names it (credits, \"rock field\"); also\n"
+     "for the modes below",
+     {}},
+    {"--loop", nullptr, 0, {}, Loop, RunKind::Play, HelpSection::Playing,
+     "--loop", "at the end, start again from the beginning", {}},
+    {"--glasses", nullptr, 1, {"red-blue, red-cyan, none or side-by-side"}, GlassesOption, RunKind::Play,
+     HelpSection::Playing, "--glasses MODE",
+     "red-blue (the show as drawn), red-cyan, none (one eye, flat) or\n"
+     "side-by-side (1280x480, for 3D TVs and VR players); also for\n"
+     "--shot, --frames and --capture",
+     {}},
+    {"--fps", nullptr, 1, {"a number of frames per second"}, Fps, RunKind::Play, HelpSection::Rendering,
+     "--fps N", "frames per second of the schedule (default {}; 100 gives every tick)", {kDefaultFps}},
+    {"--shot", nullptr, 2, {"a tick and a file name", "a file name after the tick"}, ShotOption, RunKind::Render,
+     HelpSection::Rendering, "--shot TICK FILE",
+     "write the picture at exactly TICK as a PNG (repeatable;\n"
+     "past tick {} the closing picture)",
+     {kLastScriptTick}},
+    {"--hash", nullptr, 1, {"a comma-separated list of ticks"}, Hash, RunKind::Render, HelpSection::Rendering,
+     "--hash TICKS", "print a hash of the picture at each tick of a comma-separated list", {}},
+    {"--frames", nullptr, 1, {"a folder"}, Frames, RunKind::Render, HelpSection::Rendering,
+     "--frames DIR", "write every frame of the show to DIR/000000.png, ...", {}},
+    {"--bench", nullptr, 0, {}, Bench, RunKind::RenderShown, HelpSection::Rendering,
+     "--bench",
+     "render the whole show and print timings per part of the timeline\n"
+     "(with --window: presented in a window)",
+     {}},
+    {"--capture", nullptr, 1, {"a video file name"}, CaptureFile, RunKind::Render, HelpSection::Rendering,
+     "--capture FILE",
+     "write the show as a video, H.264 and AAC (.mp4, .mkv or .mov), ending\n"
+     "with the closing picture held for one second; needs ffmpeg",
+     {}},
+    {"--scale", nullptr, 1, {"a whole number"}, Scale, RunKind::Play, HelpSection::Rendering,
+     "--scale N", "with --capture: N times 640x480, nearest neighbour (1 to {}, default 1)", {kMaxCaptureScale}},
+    {"--crf", nullptr, 1, {"an x264 quality"}, Crf, RunKind::Play, HelpSection::Rendering,
+     "--crf N", "with --capture: x264 quality, 0 best to {} smallest (default {})", {kMaxCrf, kDefaultCrf}},
+    {"--force", nullptr, 0, {}, Force, RunKind::Play, HelpSection::Rendering,
+     "--force", "with --capture: replace FILE if it exists", {}},
+    {"--help", "-h", 0, {}, Help, RunKind::Play, HelpSection::Program, "--help", "this text", {}},
+    {"--version", nullptr, 0, {}, Version, RunKind::Play, HelpSection::Program, "--version", "the version", {}},
 };
+
+// Every spelling names one row, and a row --help does not list has no help.
+constexpr bool RowsAreWellFormed() {
+  for (size_t i = 0; i < std::size(kOptions); ++i) {
+    const OptionRow& row = kOptions[i];
+    if (!row.Shown && (row.Help || i == 0 || kOptions[i - 1].Section != row.Section)) return false;
+    for (size_t j = 0; j < i; ++j) {
+      for (const char* name : {row.Name, row.Alias}) {
+        if (name && (std::string_view(name) == kOptions[j].Name ||
+                     (kOptions[j].Alias && std::string_view(name) == kOptions[j].Alias)))
+          return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(RowsAreWellFormed());
+
+// The help's two columns, for the options and for the keys while playing.
+constexpr size_t kHelpColumn = 20;
+
+void AddHelpRow(std::string& text, std::string_view left, std::string_view right) {
+  constexpr std::string_view indent = "  ";
+  text += indent;
+  text += left;
+  text.append(left.size() + 2 <= kHelpColumn ? kHelpColumn - left.size() : 2, ' ');
+  while (true) {
+    const size_t end = right.find('\n');
+    text += right.substr(0, end);
+    text += '\n';
+    if (end == std::string_view::npos) break;
+    right.remove_prefix(end + 1);
+    text += indent;
+    text.append(kHelpColumn, ' ');
+  }
+}
+
+// A row's help with its numbers put in.
+std::string HelpOf(const OptionRow& row) {
+  std::string text;
+  int next = 0;
+  for (const char* c = row.Help; *c; ++c) {
+    if (c[0] == '{' && c[1] == '}' && next < kMaxHelpNumbers) {
+      text += std::to_string(row.Numbers[next++]);
+      ++c;
+    } else {
+      text += *c;
+    }
+  }
+  return text;
+}
+
+std::string HelpSectionText(HelpSection section) {
+  std::string text;
+  for (const OptionRow& row : kOptions)
+    if (row.Section == section && row.Shown) AddHelpRow(text, row.Shown, HelpOf(row));
+  return text;
+}
+
+std::string KeysText() {
+  int count = 0;
+  const KeyHelp* keys = ViewerKeys(count);
+  std::string text;
+  for (int i = 0; i < count; ++i) AddHelpRow(text, keys[i].Keys, keys[i].What);
+  return text;
+}
+
+// The options that render the show, as a message lists them: "--a, --b and --c".
+std::string RenderingModes() {
+  std::vector<std::string_view> names;
+  for (const OptionRow& row : kOptions)
+    if (row.Kind != RunKind::Play) names.push_back(row.Name);
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 < names.size() ? ", " : " and ";
+    text += names[i];
+  }
+  return text;
+}
 
 // How the options combine, checked once all are read.
 Status CheckCombination(const Parsing& p) {
@@ -336,8 +403,8 @@ Status CheckCombination(const Parsing& p) {
   if (capture && (o.Bench || o.Windowed || !o.Shots.empty() || !o.FramesDir.empty()))
     return Usage("--capture renders the show on its own; it does not combine with --shot, --hash, --frames, "
                  "--bench or --window");
-  if (o.FpsGiven && !o.Scheduled()) return Usage("--fps applies to --shot, --hash, --frames, --bench and --capture");
-  if (o.Windowed && o.Scheduled() && !o.Bench)
+  if (o.FpsGiven && !o.Scheduled()) return Usage("--fps applies to " + RenderingModes());
+  if (o.Windowed && o.Kind == RunKind::Render)
     return Usage("--window applies to playing and to --bench; --shot, --hash and --frames need no window");
   if (o.Loop && o.Scheduled()) return Usage("--loop applies to playing");
   const bool hashes = std::any_of(o.Shots.begin(), o.Shots.end(), [](const Shot& s) { return s.File.empty(); });
@@ -352,6 +419,32 @@ Status CheckCombination(const Parsing& p) {
 }
 
 }  // namespace
+
+const char* UsageText() {
+  static const std::string text = [] {
+    const auto n = [](int v) { return std::to_string(v); };
+    return "usage: quellbrand [options]\n"
+           "\n"
+           "Plays the show fullscreen with sound; any key starts it. While it plays:\n" + KeysText() + "\n" +
+           HelpSectionText(HelpSection::Playing) +
+           "\n"
+           "Rendering without a display or sound, on a fixed frame schedule (frame k shows k/FPS s):\n" +
+           HelpSectionText(HelpSection::Rendering) +
+           "\n" +
+           HelpSectionText(HelpSection::Program) +
+           "\n"
+           "Rendering, the loading log goes to stderr; stdout holds only the hashes and the\n"
+           "bench's report.\n"
+           "\n"
+           "Exit codes: 0 done, " + n(kExitNoDisplay) + " no display could be opened (\"error\" is written),\n" +
+           n(kErrFileNotFound) + " a data file is missing, " + n(kErrShortRead) + " a data file is too short, " +
+           n(kErrSeekFailed) + " a seek failed,\n" + n(kErrOutOfMemory) + " out of memory, " + n(kErrBadData) +
+           " a data file breaks its format's limits,\n" + n(kExitUsage) + " bad command line, " + n(kExitOutput) +
+           " an output file could not be written (for --capture also:\n"
+           "ffmpeg missing or failing), " + n(kExitInterrupted) + " a capture was interrupted (its partial file deleted).\n";
+  }();
+  return text.c_str();
+}
 
 int OptionCount() { return int(std::size(kOptions)); }
 const char* OptionName(int i) { return i >= 0 && i < OptionCount() ? kOptions[i].Name : ""; }
@@ -378,6 +471,7 @@ Status ParseOptions(int argc, const char* const* argv, RunOptions& o) {
     if (!inlineValue && given < row->Values) return Usage(std::string(a) + " needs " + row->Needs[given]);
     const Status s = row->Act(p, inlineValue ? &inlineValue : argv + i + 1);
     if (!s.ok()) return s;
+    o.Kind = std::max(o.Kind, row->Kind);
     if (!inlineValue) i += row->Values;
   }
   o.Capture.Fps = o.Fps;

@@ -129,6 +129,7 @@ EMSCRIPTEN_KEEPALIVE int qb_schedule_begin(const int32_t* ticks, int32_t count, 
   Options.Fps = fps > 0 && fps <= qb::kMaxFps ? fps : kHashFps;
   Options.FpsGiven = true;
   Options.Bench = bench != 0;
+  Options.Kind = qb::RunKind::Render;
   for (int32_t i = 0; i < count; ++i) Options.Shots.push_back(qb::Shot{ticks[i], ""});
   int code = Start();
   if (code == kGoingOn) code = Prepare();

@@ -161,6 +161,32 @@ TEST(Options, ParseAndReject) {
   }
 }
 
+// The kind of run comes from the options' rows: the rendering modes need no
+// display, in any order and together, except the bench with --window.
+TEST(Options, RenderingModesNeedNoWindow) {
+  struct Case {
+    std::vector<const char*> Args;
+    bool Scheduled, Window;
+  };
+  const Case cases[] = {
+      {{"--window=2", "--glasses", "none", "--start", "5"}, false, true},
+      {{"--frames", "f", "--fps", "30"}, true, false},
+      {{"--capture", "a.mp4"}, true, false},
+      {{"--bench"}, true, false},
+      {{"--window", "--hash", "5", "--bench"}, true, true},
+      {{"--bench", "--shot", "5", "a.png", "--window"}, true, true},
+      {{"--help", "--hash", "5"}, true, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> args = {"quellbrand"};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    RunOptions o;
+    ASSERT_TRUE(ParseOptions(int(args.size()), args.data(), o).ok()) << c.Args[0];
+    EXPECT_EQ(o.Scheduled(), c.Scheduled) << c.Args[0];
+    EXPECT_EQ(o.UsesWindow(), c.Window) << c.Args[0];
+  }
+}
+
 // --start as seconds, m:ss or a scene's name; --loop for playing; --glasses
 // for playing and the picture files, never for hashes or the bench.
 TEST(Options, ViewerOptions) {
