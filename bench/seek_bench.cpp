@@ -14,9 +14,9 @@
 #include <string>
 
 #include "../tests/e2e/headless_show.h"
-#include "driver/headless.h"
 #include "driver/seek.h"
 #include "driver/timeline.h"
+#include "sound/sound.h"
 
 namespace qb {
 namespace {

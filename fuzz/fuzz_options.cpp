@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "driver/headless.h"
+#include "sound/sound.h"
 #include "driver/timeline.h"
 
 namespace {

@@ -25,7 +25,6 @@ namespace qb {
 
 namespace {
 
-constexpr uint64_t kBytesPerTick = 1764;  // 4 position steps of 441 bytes
 constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
 constexpr uint64_t kFnvPrime = 0x100000001b3ull;
 constexpr int32_t kScriptTicks = kLastScriptTick + 1;
@@ -261,10 +260,10 @@ std::vector<CaptureChapter> ShowChapters(uint64_t startPosition, int32_t fps) {
   // Video time 0 is the first frame's music position. The show's frames end
   // with the first one past the script; the closing picture follows.
   const uint64_t first = FirstFrameAtOrAfter(startPosition, fps);
-  const double zero = double(SchedulePosition(first, fps));
-  auto seconds = [zero](int32_t tick) { return std::max(0.0, (double(TickPosition(tick)) - zero) / kMusicBytesPerSecond); };
+  const int64_t zero = int64_t(SchedulePosition(first, fps));
+  auto seconds = [zero](int32_t tick) { return std::max(0.0, MusicSeconds(int64_t(TickPosition(tick)) - zero)); };
   const uint64_t past = FirstFrameAtOrAfter(TickPosition(kScriptTicks), fps);
-  const double end = double(past + 1 - std::min(first, past)) / fps + kClosingSeconds;
+  const double end = ScheduleSeconds(past + 1 - std::min(first, past), fps) + kClosingSeconds;
   const SceneMark* marks = nullptr;
   const int count = TimelineSceneMarks(&marks);
   std::vector<CaptureChapter> chapters;
@@ -276,10 +275,6 @@ std::vector<CaptureChapter> ShowChapters(uint64_t startPosition, int32_t fps) {
   }
   return chapters;
 }
-
-uint64_t SchedulePosition(uint64_t frame, int32_t fps) { return frame * kMusicBytesPerSecond / uint64_t(fps); }
-
-uint64_t TickPosition(int32_t tick) { return uint64_t(uint32_t(tick)) * kBytesPerTick; }
 
 uint64_t PictureHash(const Pixel* picture) {
   uint64_t h = kFnvOffset;
@@ -307,14 +302,15 @@ Status BeginScheduledRun(const RunOptions& options, DisplayOptions& display) {
   Run.Bench = options.Bench;
   if (Run.Bench) {
     // Every frame of the schedule up to the closing picture, with room to spare.
-    const size_t capacity = size_t(uint64_t(kScriptTicks) * uint64_t(Run.Fps) / 100 + 16 + Run.Shots.size());
+    const size_t capacity =
+        size_t(uint64_t(kScriptTicks) * uint64_t(Run.Fps) / kTicksPerSecond + 16 + Run.Shots.size());
     Run.FrameMs.reserve(capacity);
     Run.FrameCpuMs.reserve(capacity);
     Run.FrameTicks.reserve(capacity);
   }
   Run.NextFrame = FirstFrameAtOrAfter(options.StartPosition, Run.Fps);
   Run.FirstPosition = SchedulePosition(Run.NextFrame, Run.Fps);
-  Run.StartTick = int32_t(Run.FirstPosition / kBytesPerTick);
+  Run.StartTick = PositionTick(Run.FirstPosition);
   Run.View = options.View;
   if (Run.View != Glasses::RedBlue) Run.MappedPicture.resize(kMaxGlassesPixels);
   Run.Capture = !options.Capture.File.empty();

@@ -11,12 +11,6 @@
 
 namespace qb {
 
-// Position of frame k of an N-per-second schedule, in bytes of 44100 Hz
-// 16-bit stereo (rounded down).
-uint64_t SchedulePosition(uint64_t frame, int32_t fps);
-// The position at which the clock reads exactly `tick`: 1764 bytes per tick.
-uint64_t TickPosition(int32_t tick);
-
 // The video's chapters for a show started at `startPosition` on the fps
 // schedule: one per scene mark, in video seconds; the scene in progress at
 // the start begins at 0, and the last ends with the closing picture.

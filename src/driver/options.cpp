@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "driver/headless.h"
 #include "driver/timeline.h"
 #include "sound/sound.h"
 
@@ -64,8 +63,7 @@ bool ParseTime(std::string_view text, uint64_t& position) {
   if (minutes > kMaxTick / kSecondsPerMinute || seconds > kMaxTick) return false;
   uint64_t scale = 1;
   for (size_t i = 0; i < fractionText.size(); ++i) scale *= 10;
-  const uint64_t samples = (minutes * kSecondsPerMinute + seconds) * kMusicRate + fraction * kMusicRate / scale;
-  position = samples * kMusicBytesPerFrame;
+  position = SecondsPosition(minutes * kSecondsPerMinute + seconds, fraction, scale);
   return true;
 }
 
@@ -241,7 +239,7 @@ Status Start(Parsing& p, const char* const* v) {
                              "(as --bench names them: credits, rock field, ...), not: ") + Shown(v[0]));
   }
   if (p.Options.StartPosition > TickPosition(kLastScriptTick))
-    return Usage("--start: " + Shown(v[0]) + " is after the show's end (4:27.91)");
+    return Usage("--start: " + Shown(v[0]) + " is after the show's end (" + TickClockText(kLastScriptTick).Text + ")");
   return Status{};
 }
 
@@ -286,7 +284,8 @@ constexpr OptionRow kOptions[] = {
      "--shot, --frames and --capture",
      {}},
     {"--fps", nullptr, 1, {"a number of frames per second"}, Fps, RunKind::Play, HelpSection::Rendering,
-     "--fps N", "frames per second of the schedule (default {}; 100 gives every tick)", {kDefaultFps}},
+     "--fps N", "frames per second of the schedule (default {}; {} gives every tick)",
+     {kDefaultFps, kTicksPerSecond}},
     {"--shot", nullptr, 2, {"a tick and a file name", "a file name after the tick"}, ShotOption, RunKind::Render,
      HelpSection::Rendering, "--shot TICK FILE",
      "write the picture at exactly TICK as a PNG (repeatable;\n"

@@ -22,7 +22,6 @@ namespace {
 
 constexpr const char* kBanner = "Zentrik Volkaroo Demo Engine v0.7";
 constexpr const char* kSoundtrack = "data\\Sound\\QLB2-1.mp3";
-constexpr double kTicksPerSecond = 100.0;
 
 void ReadClock() {
   WatchSoundDevice();

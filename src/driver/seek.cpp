@@ -7,7 +7,6 @@
 #include <string_view>
 #include <utility>
 
-#include "driver/headless.h"
 #include "driver/timeline.h"
 #include "raster/raster.h"
 #include "scenes/scenes.h"
@@ -292,11 +291,6 @@ bool RunPlan(const Plan& plan, int32_t fps, SeekReport& report) {
 }
 
 }  // namespace
-
-uint64_t FirstFrameAtOrAfter(uint64_t position, int32_t fps) {
-  // SchedulePosition rounds down, so frame k is at or after P when k x 176400 >= P x fps.
-  return (position * uint64_t(fps) + kMusicBytesPerSecond - 1) / kMusicBytesPerSecond;
-}
 
 void SeekRememberStart() { SaveCarriedState(kCarriedAtStart); }
 

@@ -62,7 +62,4 @@ void SeekRememberStart();
 // presented. The show then goes on with frame FirstFrame of that schedule.
 SeekReport SeekShow(uint64_t position, int32_t fps);
 
-// The first frame of the fps schedule at or after `position`.
-uint64_t FirstFrameAtOrAfter(uint64_t position, int32_t fps);
-
 }  // namespace qb

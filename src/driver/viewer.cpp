@@ -12,7 +12,6 @@
 
 #include "display/display.h"
 #include "driver/driver.h"
-#include "driver/headless.h"
 #include "driver/seek.h"
 #include "driver/timeline.h"
 #include "scenes/scenes.h"
@@ -22,12 +21,10 @@ namespace qb {
 
 namespace {
 
-constexpr int32_t kSeekStepTicks = 500;       // Left and Right: five seconds
-constexpr int32_t kSceneBackGraceTicks = 100;  // Page Up within a second of a scene's start goes to the one before
-constexpr int64_t kFpsPeriodNs = 500000000;    // the overlay's rate is counted over half a second
-constexpr int32_t kTicksPerSecond = 100;
-constexpr int32_t kTicksPerMinute = 60 * kTicksPerSecond;
-constexpr size_t kKeyColumn = 20;  // where a key's explanation starts
+constexpr int32_t kSeekStepTicks = 5 * kTicksPerSecond;    // Left and Right
+constexpr int32_t kSceneBackGraceTicks = kTicksPerSecond;  // Page Up this soon after a scene's start goes to the one before
+constexpr int64_t kFpsPeriodNs = 500000000;                // the overlay's rate is counted over half a second
+constexpr size_t kKeyColumn = 20;                          // where a key's explanation starts
 
 struct ViewerState {
   bool Paused;
@@ -70,12 +67,6 @@ struct OverlayText {
   }
 };
 
-// m:ss.cc of a tick.
-void AddClock(OverlayText& o, int32_t tick) {
-  const int32_t t = std::max(0, tick);
-  o.Add("%d:%02d.%02d", t / kTicksPerMinute, t % kTicksPerMinute / kTicksPerSecond, t % kTicksPerSecond);
-}
-
 // The scene showing at a tick: the last mark at or before it.
 int SceneAt(int32_t tick, const SceneMark* marks, int count) {
   int scene = 0;
@@ -102,7 +93,7 @@ int32_t SceneStepTarget(int32_t tick, int32_t steps) {
 
 void SeekTo(int32_t tick) {
   tick = std::clamp(tick, 0, kLastScriptTick);
-  const uint64_t position = uint64_t(uint32_t(Music.StartSteps)) * uint64_t(kPositionStepBytes) + TickPosition(tick);
+  const uint64_t position = ClockTickPosition(Music, tick);
   SeekShow(position, Driver.SeekFps);
   SeekMusic(position);
   Viewer.ShowFrameOnce = Viewer.Paused;
@@ -113,10 +104,7 @@ void UpdateOverlay() {
   if (Viewer.Info) {
     const SceneMark* marks = nullptr;
     const int count = TimelineSceneMarks(&marks);
-    AddClock(o, Show.Tick);
-    o.Add(" of ");
-    AddClock(o, kLastScriptTick);
-    o.Add("   tick %d\n", int(Show.Tick));
+    o.Add("%s of %s   tick %d\n", TickClockText(Show.Tick).Text, TickClockText(kLastScriptTick).Text, int(Show.Tick));
     o.Add("scene: %s\n", marks[SceneAt(Show.Tick, marks, count)].Title);
     o.Add("%.1f frames per second\n", Viewer.FramesPerSecond);
     o.Add("glasses: %s%s\n", GlassesName(Display.View), Viewer.Paused ? "   paused" : "");

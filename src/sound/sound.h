@@ -233,5 +233,47 @@ void UpdateFineTime(MusicClock& clock);
 // The arithmetic of the two updates for a given position.
 int32_t ClockTickAt(const MusicClock& clock, uint32_t position);
 double ClockFineTimeAt(const MusicClock& clock, uint32_t position);
+// The position at which a clock of kTicksPerSecond reads exactly `tick`.
+uint64_t ClockTickPosition(const MusicClock& clock, int32_t tick);
+
+// ---------------------------------------------------------------------------
+// Show time: the script's ticks, the music's positions (bytes of 44100 Hz
+// 16-bit stereo), seconds, and the frames of an N-per-second schedule (the
+// headless modes' and the seeks'; frame k at k/N seconds). Every conversion
+// between them is here; each whole-number result is rounded down.
+// ---------------------------------------------------------------------------
+
+constexpr int32_t kTicksPerSecond = 100;
+constexpr uint32_t kBytesPerTick = kMusicBytesPerSecond / kTicksPerSecond;  // 1764: four steps of 441
+static_assert(kBytesPerTick * kTicksPerSecond == kMusicBytesPerSecond);
+
+// The position at which a clock started at 0 reads exactly `tick` (a negative
+// tick as the unsigned number the text rows compare it as).
+constexpr uint64_t TickPosition(int32_t tick) { return uint64_t(uint32_t(tick)) * kBytesPerTick; }
+// The tick a clock started at 0 reads at `position`.
+constexpr int32_t PositionTick(uint64_t position) { return int32_t(position / kBytesPerTick); }
+// Seconds of music in `bytes` (negative: before).
+constexpr double MusicSeconds(int64_t bytes) { return double(bytes) / kMusicBytesPerSecond; }
+// The position `seconds` + fraction/scale seconds in, rounded down to the sample.
+constexpr uint64_t SecondsPosition(uint64_t seconds, uint64_t fraction, uint64_t scale) {
+  return (seconds * kMusicRate + fraction * kMusicRate / scale) * kMusicBytesPerFrame;
+}
+// The position of frame k of an N-per-second schedule.
+constexpr uint64_t SchedulePosition(uint64_t frame, int32_t fps) {
+  return frame * kMusicBytesPerSecond / uint64_t(fps);
+}
+// The first frame of the N-per-second schedule at or after `position`:
+// SchedulePosition rounds down, so frame k is at or after P when k x 176400 >= P x N.
+constexpr uint64_t FirstFrameAtOrAfter(uint64_t position, int32_t fps) {
+  return (position * uint64_t(fps) + kMusicBytesPerSecond - 1) / kMusicBytesPerSecond;
+}
+// Seconds of `frames` frames of an N-per-second schedule.
+constexpr double ScheduleSeconds(uint64_t frames, int32_t fps) { return double(frames) / fps; }
+
+// A tick as m:ss.cc (ticks before 0 as 0:00.00), for messages and overlays.
+struct ClockText {
+  char Text[24];
+};
+ClockText TickClockText(int32_t tick);
 
 }  // namespace qb

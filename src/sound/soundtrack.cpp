@@ -70,9 +70,7 @@ void WatchSoundDevice() {
     case AudioDeviceNews::Stalled: LogRow("sound device stalled: the show goes on silently"); break;
     case AudioDeviceNews::Removed: LogRow("sound device removed: the show goes on silently"); break;
     case AudioDeviceNews::Back: {
-      const uint64_t hundredths = at * 100 / kMusicBytesPerSecond;
-      std::snprintf(row, sizeof row, "sound device back: the music goes on at %" PRIu64 ":%02" PRIu64 ".%02" PRIu64,
-                    hundredths / 6000, hundredths / 100 % 60, hundredths % 100);
+      std::snprintf(row, sizeof row, "sound device back: the music goes on at %s", TickClockText(PositionTick(at)).Text);
       LogRow(row);
       break;
     }
@@ -132,6 +130,19 @@ void ClockInit(MusicClock& clock, double ticksPerSecond) {
 
 void ClockRestart(MusicClock& clock) {
   clock.StartSteps = int32_t(std::trunc(double(MusicPosition()) / kPositionStepBytes));
+}
+
+uint64_t ClockTickPosition(const MusicClock& clock, int32_t tick) {
+  return uint64_t(uint32_t(clock.StartSteps)) * uint64_t(kPositionStepBytes) + TickPosition(tick);
+}
+
+ClockText TickClockText(int32_t tick) {
+  constexpr int32_t kTicksPerMinute = 60 * kTicksPerSecond;
+  const int32_t t = tick < 0 ? 0 : tick;
+  ClockText text;
+  std::snprintf(text.Text, sizeof text.Text, "%d:%02d.%02d", t / kTicksPerMinute, t % kTicksPerMinute / kTicksPerSecond,
+                t % kTicksPerSecond);
+  return text;
 }
 
 void UpdateTick(MusicClock& clock) { clock.Tick = ClockTickAt(clock, MusicPosition()); }

@@ -14,6 +14,7 @@
 #include "driver/driver.h"
 #include "driver/headless.h"
 #include "scenes/scenes.h"
+#include "sound/sound.h"
 
 namespace qb {
 namespace {

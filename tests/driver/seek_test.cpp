@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "driver/headless.h"
 #include "driver/seek.h"
 #include "driver/timeline.h"
 #include "render3d/render3d.h"

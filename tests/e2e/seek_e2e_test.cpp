@@ -17,7 +17,6 @@
 #include "display/display.h"
 #include "base/base.h"
 #include "driver/driver.h"
-#include "driver/headless.h"
 #include "driver/seek.h"
 #include "driver/timeline.h"
 #include "headless_show.h"

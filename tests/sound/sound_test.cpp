@@ -56,6 +56,34 @@ TEST(MusicClock, RestartCountsFromTheWholeStepsAtThatMoment) {
   EXPECT_NEAR(Music.FineTime, (2764 / 441.0 - 2) * 4, 1e-12);
 }
 
+// A seek goes to the position at which the clock reads the tick, wherever
+// the clock started; the tick and the music agree on a position in both ways.
+TEST(MusicClock, ATicksPositionReadsThatTickBackAndShowsAsMinutes) {
+  struct Case {
+    int32_t StartSteps;
+    int32_t Tick;
+    const char* Clock;
+  };
+  const Case cases[] = {
+      {0, 0, "0:00.00"}, {0, 1, "0:00.01"}, {2, 6000, "1:00.00"}, {7, 26791, "4:27.91"}, {400, 599999, "99:59.99"},
+  };
+  for (const Case& k : cases) {
+    MusicClock c{};
+    c.TicksPerStep = double(kTicksPerSecond) / kStepsPerSecond;
+    c.StartSteps = k.StartSteps;
+    const uint64_t at = ClockTickPosition(c, k.Tick);
+    EXPECT_EQ(ClockTickAt(c, uint32_t(at)), k.Tick) << k.Tick;
+    if (k.Tick > 0) {
+      EXPECT_EQ(ClockTickAt(c, uint32_t(at - 4)), k.Tick - 1) << k.Tick << ": the sample before";
+    }
+    if (k.StartSteps == 0) {
+      EXPECT_EQ(PositionTick(at), k.Tick);
+    }
+    EXPECT_STREQ(TickClockText(k.Tick).Text, k.Clock);
+  }
+  EXPECT_STREQ(TickClockText(-5).Text, "0:00.00");
+}
+
 // ---------------------------------------------------------------------------
 // Heard-position estimate
 // ---------------------------------------------------------------------------
