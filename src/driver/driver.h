@@ -110,6 +110,14 @@ Status StartModules(const RunOptions& options);
 Status LoadStartup();
 Status OpenDisplay();
 Status PrepareScenes();
+// The first three phases, up to the opening picture on the display; a
+// display that cannot be opened fails as NoDisplay says. What RunDemo and
+// the browser's entry (which prepares the scenes once the page has their
+// files) both begin with.
+Status StartUp(const RunOptions& options);
+// After the show's end: whether it starts again from the beginning (--loop,
+// neither Escape nor a closed window), then without the key wait.
+bool ShowAgain();
 
 // The whole program after the command line. Fails with the status the
 // program ends with; a display that cannot be opened writes "error" to the

@@ -57,23 +57,32 @@ void EnterLoop() {
 // The phases one after the other. A closing window ends the program at once,
 // with 0, wherever it is noticed.
 Status RunPhases(const RunOptions& options) {
-  if (Status s = StartModules(options); !s.ok()) return s;
-  if (Status s = LoadStartup(); !s.ok()) return s;
-  if (Status s = OpenDisplay(); !s.ok()) return NoDisplay(s);
+  if (Status s = StartUp(options); !s.ok()) return s;
   if (Status s = PrepareScenes(); !s.ok()) return s;
   if (!Driver.Scheduled) WaitForKeyChange();
   if (Display.CloseRequested) return Status{};
-  RunShow();
-  // --loop: from the beginning again, without the key wait, until Escape.
-  while (Driver.Loop && !Display.QuitRequested && !Display.CloseRequested) {
-    Driver.StartPosition = 0;
+  do {
     RunShow();
-  }
+  } while (ShowAgain());
   if (Display.CloseRequested) return Status{};
   return FinishShow();
 }
 
 }  // namespace
+
+Status StartUp(const RunOptions& options) {
+  if (Status s = StartModules(options); !s.ok()) return s;
+  if (Status s = LoadStartup(); !s.ok()) return s;
+  if (Status s = OpenDisplay(); !s.ok()) return NoDisplay(s);
+  return Status{};
+}
+
+bool ShowAgain() {
+  // --loop: from the beginning again, without the key wait, until Escape.
+  if (!Driver.Loop || Display.QuitRequested || Display.CloseRequested) return false;
+  Driver.StartPosition = 0;
+  return true;
+}
 
 Status NoDisplay(const Status& reason) {
   // "error" in the log as the show always wrote it, and a status a script or

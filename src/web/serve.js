@@ -1,10 +1,13 @@
 #!/usr/bin/env node
 // Serves a built site on the loopback address only:
-//   node serve.js SITE_DIR [--port N]      (N = 0: any free port)
+//   node serve.js SITE_DIR [--port N] [--no-gzip]   (N = 0: any free port)
 // Static files, nothing else: GET and HEAD, no folder listings, nothing
 // outside SITE_DIR. Text and WebAssembly go out gzipped where the browser
-// takes it; every answer may be cached and is revalidated (ETag), so a
-// reload after the first is quick and never stale.
+// takes it (--no-gzip: never, as many plain hosts do); a file sent as it is
+// may be asked for in part (one byte range, as the page streams the
+// soundtrack from where its first bytes ended); every answer may be cached
+// and is revalidated (ETag), so a reload after the first is quick and never
+// stale.
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -26,19 +29,22 @@ const kTypes = {
 const kStored = new Set(['.png', '.mp3']);
 
 function usage(message) {
-  process.stderr.write(`serve: ${message}\nusage: serve.js SITE_DIR [--port N]\n`);
+  process.stderr.write(`serve: ${message}\nusage: serve.js SITE_DIR [--port N] [--no-gzip]\n`);
   process.exit(64);
 }
 
 const args = process.argv.slice(2);
 let root = null;
 let port = kDefaultPort;
+let gzipAllowed = true;
 for (let i = 0; i < args.length; ++i) {
   const a = args[i];
   const portValue = a === '--port' ? args[++i] : a.startsWith('--port=') ? a.slice(7) : null;
   if (portValue !== null) {
     if (!/^\d+$/.test(portValue || '') || Number(portValue) > 65535) usage(`--port needs a number from 0 to 65535, not "${portValue ?? ''}"`);
     port = Number(portValue);
+  } else if (a === '--no-gzip') {
+    gzipAllowed = false;
   } else if (!a.startsWith('-') && root === null) {
     root = path.resolve(a);
   } else {
@@ -84,12 +90,25 @@ const server = http.createServer((req, res) => {
       res.writeHead(304, headers);
       return res.end();
     }
-    const gzip = !kStored.has(ext) && /\bgzip\b/.test(req.headers['accept-encoding'] || '');
+    const gzip = gzipAllowed && !kStored.has(ext) && /\bgzip\b/.test(req.headers['accept-encoding'] || '');
     if (!gzip) {
-      headers['Content-Length'] = stat.size;
-      res.writeHead(200, headers);
-      if (req.method === 'HEAD') return res.end();
-      return fs.createReadStream(file).pipe(res);
+      headers['Accept-Ranges'] = 'bytes';
+      const range = /^bytes=(\d*)-(\d*)$/.exec(req.headers.range || '');
+      let [first, last] = [0, stat.size - 1];
+      if (range && (range[1] || range[2])) {
+        // "-N" is the last N bytes; anything past the end is cut to it.
+        if (range[1]) [first, last] = [Number(range[1]), range[2] ? Math.min(Number(range[2]), last) : last];
+        else first = Math.max(0, stat.size - Number(range[2]));
+        if (first > last) {
+          res.writeHead(416, { 'Content-Range': `bytes */${stat.size}` });
+          return res.end();
+        }
+        headers['Content-Range'] = `bytes ${first}-${last}/${stat.size}`;
+      }
+      headers['Content-Length'] = last - first + 1;
+      res.writeHead(headers['Content-Range'] ? 206 : 200, headers);
+      if (req.method === 'HEAD' || stat.size === 0) return res.end();
+      return fs.createReadStream(file, { start: first, end: last }).pipe(res);
     }
     let cached = gzipped.get(file);
     if (!cached || cached.mtimeMs !== stat.mtimeMs) {

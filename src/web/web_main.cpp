@@ -48,10 +48,7 @@ int Start() {
   // As natively: the scheduled runs keep stdout for what was asked (hashes,
   // the bench report) and write the log on stderr.
   qb::ConsoleInit(Options.Scheduled() ? stderr : stdout, false);
-  qb::Status s = qb::StartModules(Options);
-  if (s.ok()) s = qb::LoadStartup();
-  if (!s.ok()) return Stop(s);
-  if (qb::Status d = qb::OpenDisplay(); !d.ok()) return Stop(qb::NoDisplay(d));
+  if (qb::Status s = qb::StartUp(Options); !s.ok()) return Stop(s);
   qb::ConsoleFlush();
   Running = true;
   return kGoingOn;
@@ -65,14 +62,12 @@ int Prepare() {
 }
 
 // Up to `frames` frames; kGoingOn while the show goes on, else the exit code.
-// Looping, the show starts again from the beginning after its end, until
-// Escape.
+// Looping, the show starts again as natively.
 int Step(int32_t frames) {
   if (!Running) return 0;
   for (int32_t i = 0; i < frames; ++i) {
     if (qb::ShowStep()) continue;
-    if (!qb::Driver.Loop || qb::Display.QuitRequested) return Stop(qb::FinishShow());
-    qb::Driver.StartPosition = 0;
+    if (!qb::ShowAgain()) return Stop(qb::FinishShow());
     qb::ShowBegin();
   }
   return kGoingOn;
@@ -83,8 +78,8 @@ int Step(int32_t frames) {
 extern "C" {
 
 // The start-up up to the key wait, in two calls so that the page can paint
-// the opening picture between them: the loading log and the opening
-// picture, then every scene's preparation. Each returns kGoingOn, or the
+// the opening picture between them, and bring the scenes' files meanwhile:
+// the loading log and the opening picture, then every scene's preparation. Each returns kGoingOn, or the
 // exit code (the reason is in the log).
 //
 // `args`: the options the page's address asks for (--start, --loop,
@@ -117,6 +112,12 @@ EMSCRIPTEN_KEEPALIVE int qb_frame() { return Step(1); }
 
 // The tick of the frame drawn last.
 EMSCRIPTEN_KEEPALIVE int32_t qb_tick() { return qb::Show.Tick; }
+
+// Where the show begins (--start), in seconds of music: the page waits for
+// the soundtrack to have arrived beyond it.
+EMSCRIPTEN_KEEPALIVE double qb_start_seconds() {
+  return double(qb::Driver.StartPosition) / double(qb::kMusicBytesPerSecond);
+}
 
 // The headless schedule at `fps` frames per second with a hash shot at each
 // of the ticks, and the bench's timing of every frame where `bench` is set:
