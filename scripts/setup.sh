@@ -20,8 +20,11 @@ qb_test_packages=(
   ffmpeg xvfb xauth xdotool x11-utils
 )
 # The browser build (./run --web and ./test) and the browser the tests drive
-# (./test only). emscripten brings clang, binaryen and node with it.
+# (./test only). emscripten brings clang, binaryen and node with it; npm
+# fetches the page's MP3 decoder once per build tree (a node that came with
+# its own npm needs Debian's none).
 qb_web_packages=(emscripten)
+command -v npm >/dev/null 2>&1 || qb_web_packages+=(npm)
 qb_browser_test_packages=(chromium)
 
 # qb_install_missing PACKAGE...

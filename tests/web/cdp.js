@@ -99,7 +99,7 @@ class Browser {
   async newPage() {
     const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
-    const page = new Page(this, sessionId);
+    const page = new Page(this, sessionId, targetId);
     await page.start();
     return page;
   }
@@ -116,9 +116,10 @@ class Browser {
 }
 
 class Page {
-  constructor(browser, sessionId) {
+  constructor(browser, sessionId, targetId) {
     this.browser = browser;
     this.sessionId = sessionId;
+    this.targetId = targetId;
     this.consoleErrors = [];
     this.console = [];
     browser.onEvent((m) => {
@@ -137,6 +138,19 @@ class Page {
   }
 
   send(method, params) { return this.browser.send(method, params, this.sessionId); }
+
+  close() { return this.browser.send('Target.closeTarget', { targetId: this.targetId }); }
+
+  // The page's link limited to `mbits` Mbit/s each way with a home link's
+  // round trip, and its cache off; null: as fast as the machine.
+  async throttle(mbits) {
+    await this.send('Network.enable');
+    await this.send('Network.setCacheDisabled', { cacheDisabled: mbits !== null });
+    const bytesPerSecond = mbits === null ? -1 : (mbits * 1e6) / 8;
+    await this.send('Network.emulateNetworkConditions', {
+      offline: false, latency: mbits === null ? 0 : 40, downloadThroughput: bytesPerSecond, uploadThroughput: bytesPerSecond,
+    });
+  }
 
   async start() {
     await Promise.all([this.send('Page.enable'), this.send('Runtime.enable'), this.send('Log.enable')]);
@@ -178,11 +192,11 @@ class Page {
   }
 }
 
-// The site server (serve.js) on a free loopback port; resolves with its
-// address once it listens.
-function serve(siteDir) {
+// The site server (serve.js) on a free loopback port, with its options;
+// resolves with its address once it listens.
+function serve(siteDir, options = []) {
   const script = path.join(__dirname, '..', '..', 'src', 'web', 'serve.js');
-  const child = spawn(process.execPath, [script, siteDir, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(process.execPath, [script, siteDir, '--port', '0', ...options], { stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   let err = '';
   child.stderr.on('data', (d) => { err += d; });

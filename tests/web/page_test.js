@@ -42,8 +42,8 @@ function siteWithPack(name, change) {
   fs.cpSync(path.join(kSite, 'data'), data, { recursive: true });
   fs.rmSync(path.join(data, 'pack.json'));
   change(data);
-  const r = spawnSync(process.execPath, [path.join(kSource, 'src', 'web', 'pack_data.js'), data, path.join(dir, 'data')],
-                      { encoding: 'utf8' });
+  const r = spawnSync(process.execPath, [path.join(kSource, 'src', 'web', 'pack_data.js'), data, path.join(dir, 'data'),
+                                         '--engine', path.join(dir, 'quellbrand.js')], { encoding: 'utf8' });
   assert.equal(r.status, 0, r.stderr);
   fs.rmSync(data, { recursive: true });
   return dir;
@@ -176,6 +176,77 @@ describe('the show in chromium', { skip: !kSite && 'QB_SITE is not set' }, () =>
     assert.equal(await page.evaluate('quellbrand.exitCode'), 64);
     const log = (await page.evaluate('quellbrand.logRows')).join('\n');
     assert.match(log, /quellbrand: --start.*nowhere/);
+  });
+
+  // On a slow link (chromium's own throttling): what arrives first, what a
+  // gesture made early does, and a seek past the music that has arrived.
+  const kSlowLinkMbits = 4;
+  const kSlowerLinkMbits = 0.05;  // less than the soundtrack's own rate
+
+  async function openThrottled(url) {
+    const page = await browser.newPage();
+    await page.throttle(kSlowLinkMbits);
+    await page.goto(url);
+    return page;
+  }
+
+  it('shows the opening picture before the scenes have come, and starts before the soundtrack has', async () => {
+    const page = await openThrottled(server.url);
+    await poll('the start prompt', () => page.evaluate(`window.quellbrand && quellbrand.state === 'ready'`),
+               { timeoutMs: kLoadTimeoutMs });
+    assert.equal(await page.evaluate('quellbrand.soundtrackArrived()'), false, 'startable while the soundtrack streams');
+    const [opening, lastScene] = await page.evaluate(`fetch('data/pack.json').then((r) => r.json()).then((pack) => {
+      const scenes = pack.files.filter((f) => f.phase === 'scenes');
+      const url = new URL('data/' + scenes[scenes.length - 1].path, location.href).href;
+      return [quellbrand.openingPaintedMs, performance.getEntriesByName(url)[0].responseEnd];
+    })`);
+    assert.ok(opening < lastScene, `the opening picture (${opening} ms) before the scenes' last file (${lastScene} ms)`);
+    // The log fades out rather than cover the picture.
+    await poll('the log to go', () => page.evaluate(`getComputedStyle(document.getElementById('log')).visibility === 'hidden'`));
+    await page.screenshot(path.join(kArtifacts, 'page-opening.png'));
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
+  it('keeps a gesture made before the show can start, says so, and starts the moment it can', async () => {
+    const page = await openThrottled(server.url);
+    await poll('the opening picture', () => page.evaluate(`window.quellbrand && quellbrand.openingMs !== null`),
+               { timeoutMs: kLoadTimeoutMs });
+    assert.notEqual(await page.evaluate('quellbrand.state'), 'ready');
+    await page.click(512, 320);
+    const answer = await poll('the gesture to be answered', () => page.evaluate(
+        `!document.getElementById('prompt').hidden && document.getElementById('prompt').textContent`));
+    assert.match(answer, /^starting as soon as (the scenes are loaded|the music is ready): \d+%$/);
+    await poll('the show to start by itself', () => page.evaluate(`quellbrand.state === 'playing'`),
+               { timeoutMs: kLoadTimeoutMs });
+    await poll('the music to play', () => page.evaluate('quellbrand.audioPlaying()'));
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
+  it('waits for the music a seek goes past, says so, and goes on once it has come', async () => {
+    const page = await openThrottled(server.url);
+    await poll('the start prompt', () => page.evaluate(`window.quellbrand && quellbrand.state === 'ready'`),
+               { timeoutMs: kLoadTimeoutMs });
+    await page.throttle(kSlowerLinkMbits);
+    await startShow(page);
+    const lastTick = async () => {
+      const ticks = await framesOf(page);
+      return ticks.length ? ticks[ticks.length - 1] : -1;
+    };
+    await poll('the first frames', async () => (await lastTick()) >= 0);
+    for (let i = 0; i < 8; ++i) await page.key('PageDown', 'PageDown', 34);
+    const notice = await poll('the wait to be told', () => page.evaluate(
+        `!document.getElementById('notice').hidden && document.getElementById('notice').textContent`));
+    assert.match(notice, /^waiting for the soundtrack to arrive \(\d+:\d\d of \d+:\d\d\)$/);
+    const waitingAt = await lastTick();
+    const framesThen = await page.evaluate('quellbrand.frames');
+    await poll('more frames', async () => (await page.evaluate('quellbrand.frames')) >= framesThen + 30);
+    assert.ok(await lastTick() < waitingAt + 100, 'the picture waits with the music');
+    await page.throttle(null);
+    await poll('the music to come and the show to go on',
+               async () => (await page.evaluate(`document.getElementById('notice').hidden`)) && (await lastTick()) > waitingAt + 100,
+               { timeoutMs: 60000 });
+    assert.equal(await page.evaluate('quellbrand.audioPlaying()'), true);
+    assert.deepEqual(page.consoleErrors, []);
   });
 
   // The same rows as natively, then the show on the silent real-time clock.

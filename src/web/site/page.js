@@ -63,6 +63,7 @@
     prompt.hidden = true;
   }
 
+  page.soundtrackArrived = () => QbLoader.loaded();
   page.audioTime = () => { const c = QbSoundtrack.context(); return c ? c.currentTime : null; };
   page.audioPlaying = () => QbSoundtrack.playing();
   // The tick the listener hears now (from the context's own output clock),
