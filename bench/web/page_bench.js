@@ -76,7 +76,7 @@ function median(values) {
 }
 
 // Private memory (resident and not shared) of chromium and every process
-// under it, in bytes.
+// under it, in bytes: { total, byKind: { browser, renderer, gpu-process, ... } }.
 function browserMemory(rootPid) {
   const children = new Map();
   for (const name of fs.readdirSync('/proc')) {
@@ -89,16 +89,27 @@ function browserMemory(rootPid) {
     } catch (e) { /* gone */ }
   }
   let total = 0;
+  const byKind = {};
   const visit = (pid) => {
     try {
       const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      for (const m of rollup.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+) kB/gm)) total += Number(m[1]) * 1024;
+      const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      const kind = (/--utility-sub-type=(\w+)/.exec(command) || /--type=([\w-]+)/.exec(command) || [, 'browser'])[1];
+      for (const m of rollup.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+) kB/gm)) {
+        total += Number(m[1]) * 1024;
+        byKind[kind] = (byKind[kind] || 0) + Number(m[1]) * 1024;
+      }
     } catch (e) { /* gone */ }
     for (const child of children.get(pid) || []) visit(child);
   };
   visit(rootPid);
-  return total;
+  return { total, byKind };
 }
+
+const kindsAdded = (before, after) => Object.keys(after.byKind)
+  .map((k) => [k, after.byKind[k] - (before.byKind[k] || 0)])
+  .filter(([, d]) => Math.abs(d) >= 512 * 1024)
+  .map(([k, d]) => `${k} ${d > 0 ? '+' : ''}${mb(d)}`).join(', ');
 
 // A fresh load on a link of `mbits` Mbit/s: { openingMs, readyMs } from
 // navigation (readyMs only when `toReady`).
@@ -202,8 +213,8 @@ async function throttledLoad(browser, url, mbits, toReady) {
       }
       await sleep(Math.max(0, kPlaySeconds * 1000 - (Date.now() - started)));
       const playing = browserMemory(browser.child.pid);
-      console.log(`memory: the browser's processes hold ${mb(playing - empty)} more after ${kPlaySeconds} s of play ` +
-                  `than with an empty tab (${mb(empty)} -> ${mb(playing)})`);
+      console.log(`memory: the browser's processes hold ${mb(playing.total - empty.total)} more after ${kPlaySeconds} s ` +
+                  `of play than with an empty tab (${mb(empty.total)} -> ${mb(playing.total)}; ${kindsAdded(empty, playing)})`);
       await tab.key('Escape', 'Escape', 27);
       await poll('the end', () => tab.evaluate(`quellbrand.state === 'ended'`));
     }

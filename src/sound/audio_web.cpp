@@ -1,13 +1,17 @@
-// The audio layer in the browser: the page decodes the soundtrack with the
-// browser's own decoder (decodeAudioData, while the pack loads) and plays it
-// through an AudioContext; this side keeps the layer's handles, error codes
-// and clock rules, and asks the page (Module.qbAudio, page.js) for the rest.
+// The audio layer in the browser: the page streams the soundtrack and plays
+// it through an AudioWorklet that decodes it with libmpg123 as it goes
+// (soundtrack.js, sound-worklet.js); this side keeps the layer's handles,
+// error codes and clock rules, and asks the page (Module.qbAudio) for the
+// rest.
 //
-// The heard position is the context's clock less its output latency, run
-// through the same estimate as the native device's callbacks (smooth between
-// the clock's steps), so frames skip ticks rather than drift. Without Web Audio, or when the context never
-// starts, the output is silent and the position runs on real time, as the
-// native layer does without a device.
+// The heard position counts the samples the worklet reports as played, each
+// report taken as a device's callback at the time it came, less the
+// context's output latency, through the same estimate as the native device's
+// callbacks (smooth between them), so frames skip ticks rather than drift.
+// Where the music has not arrived yet the worklet plays nothing and reports
+// nothing more: the position waits. Without Web Audio, or when the context
+// never starts, the output is silent and the position runs on real time, as
+// the native layer does without a device.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -35,10 +39,14 @@ EM_JS(int, qb_audio_decoded, (const char* path), {
 EM_JS(int, qb_audio_play, (const char* path, double offset), {
   return Module.qbAudio ? Module.qbAudio.play(UTF8ToString(path), offset) : 0;
 });
-// Seconds the context has rendered since the last play (negative before its
-// start), and the context's output latency in seconds (0 where not reported).
+// Seconds of music the page's player has played since the last play, as it
+// last reported them, and how long ago (in milliseconds) that report came;
+// the context's output latency in seconds (0 where not reported).
 EM_JS(double, qb_audio_rendered, (), {
   return Module.qbAudio ? Module.qbAudio.rendered() : 0;
+});
+EM_JS(double, qb_audio_rendered_age, (), {
+  return Module.qbAudio ? Module.qbAudio.renderedAge() : 0;
 });
 EM_JS(double, qb_audio_latency, (), {
   return Module.qbAudio ? Module.qbAudio.latency() : 0;
@@ -48,10 +56,11 @@ EM_JS(void, qb_audio_stop, (), {
 });
 
 constexpr uint32_t kFirstStreamHandle = 0x10000001u;
-// The context's clock moves in steps of its output buffer; between steps the
+// The worklet reports every 1024 samples (23 ms); between reports the
 // position runs on real time for at most this long, as natively between the
-// device's callbacks (a context that stops moving stops the estimate).
+// device's callbacks (a worklet that stops playing stops the estimate).
 constexpr uint64_t kMaxLeadBytes = kMusicBytesPerSecond / 20;  // 50 ms
+constexpr int64_t kNsPerMs = 1000000;
 constexpr int kReasonCapacity = 256;
 // What the page reports about a soundtrack file: 1 decoded, 0 not
 // decodable, -1 never given to the decoder.
@@ -160,12 +169,14 @@ void PlayFrom(uint64_t bytes) {
 
 uint64_t PlayingPosition() {
   if (!A.Device) return RealTimeClockPosition(A.Silent, MonotonicNs());
-  // The context's rendered time stands for the bytes handed to a device:
-  // each step it moved is a callback of the native clock.
+  // What the worklet has played stands for the bytes handed to a device:
+  // each report is a callback of the native clock, at the time it came.
   const int64_t now = MonotonicNs();
   const double rendered = double(A.PlayedFrom) + qb_audio_rendered() * double(kMusicBytesPerSecond);
-  if (rendered > double(A.Clock.BytesQueued))
-    PlaybackClockOnCallback(A.Clock, uint64_t(rendered) - A.Clock.BytesQueued, now);
+  if (rendered > double(A.Clock.BytesQueued)) {
+    const int64_t at = now - int64_t(qb_audio_rendered_age() * double(kNsPerMs));
+    PlaybackClockOnCallback(A.Clock, uint64_t(rendered) - A.Clock.BytesQueued, at < now ? at : now);
+  }
   A.Clock.LatencyBytes = uint64_t(qb_audio_latency() * double(kMusicBytesPerSecond));
   return PlaybackClockPosition(A.Clock, now);
 }

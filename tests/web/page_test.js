@@ -181,11 +181,14 @@ describe('the show in chromium', { skip: !kSite && 'QB_SITE is not set' }, () =>
   // On a slow link (chromium's own throttling): what arrives first, what a
   // gesture made early does, and a seek past the music that has arrived.
   const kSlowLinkMbits = 4;
-  const kSlowerLinkMbits = 0.05;  // less than the soundtrack's own rate
+  // Slow enough that the start prompt comes long before the soundtrack's
+  // end, and then slower than the soundtrack's own rate.
+  const kSeekLinkMbits = 2;
+  const kSlowerLinkMbits = 0.05;
 
-  async function openThrottled(url) {
+  async function openThrottled(url, mbits = kSlowLinkMbits) {
     const page = await browser.newPage();
-    await page.throttle(kSlowLinkMbits);
+    await page.throttle(mbits);
     await page.goto(url);
     return page;
   }
@@ -223,9 +226,9 @@ describe('the show in chromium', { skip: !kSite && 'QB_SITE is not set' }, () =>
   });
 
   it('waits for the music a seek goes past, says so, and goes on once it has come', async () => {
-    const page = await openThrottled(server.url);
+    const page = await openThrottled(server.url, kSeekLinkMbits);
     await poll('the start prompt', () => page.evaluate(`window.quellbrand && quellbrand.state === 'ready'`),
-               { timeoutMs: kLoadTimeoutMs });
+               { timeoutMs: kLoadTimeoutMs, intervalMs: 20 });
     await page.throttle(kSlowerLinkMbits);
     await startShow(page);
     const lastTick = async () => {

@@ -92,13 +92,13 @@ const QbLoader = (() => {
   // Fetching
   // ---------------------------------------------------------------------------
 
-  async function fetchBytes(url, size) {
+  async function fetchBytes(url, size, onBytes = counted) {
     const response = await fetch(url);
     if (response.status === 404) return null;  // left out of the pack: the engine says what is missing
     if (!response.ok) throw new Error(url + ': HTTP ' + response.status);
     if (!response.body || !response.body.getReader) {
       const bytes = new Uint8Array(await response.arrayBuffer());
-      counted(bytes.length);
+      onBytes(bytes.length);
       return bytes;
     }
     let bytes = new Uint8Array(size);
@@ -114,7 +114,7 @@ const QbLoader = (() => {
       }
       bytes.set(value, length);
       length += value.length;
-      counted(value.length);
+      onBytes(value.length);
     }
     return bytes.subarray(0, length);
   }
@@ -193,6 +193,36 @@ const QbLoader = (() => {
     }
   }
 
+  // Once the scenes are prepared the show reads no file: the pack leaves
+  // the engine's file system, which would otherwise hold its 7 MB while the
+  // show plays. Playing it again, or the headless schedule, brings it back
+  // (from the browser's cache, where the host lets it be kept).
+  let dropped = false;
+
+  function dropFiles(engine) {
+    for (const f of pack.files) {
+      const path = kDataDir + '/' + f.path;
+      if (engine.FS.analyzePath(path).exists) engine.FS.unlink(path);
+    }
+    dropped = true;
+  }
+
+  async function restoreFiles(engine) {
+    if (!dropped) return;
+    const files = new Map();
+    let next = 0;
+    const worker = async () => {
+      while (next < pack.files.length) {
+        const f = pack.files[next++];
+        const bytes = isSoundtrack(f.path) ? QbSoundtrack.head() : await fetchBytes(dataUrl(f.path), f.size, () => {});
+        if (bytes) files.set(kDataDir + '/' + f.path, bytes);
+      }
+    };
+    await Promise.all(Array.from({ length: kParallelFetches }, worker));
+    writeFiles(engine, files);
+    dropped = false;
+  }
+
   return {
     set onProgress(f) { hooks.onProgress = f; },
     startupShare,
@@ -204,6 +234,8 @@ const QbLoader = (() => {
     wasm: () => wasmPromise,
     fetchPhase,
     writeFiles,
+    dropFiles,
+    restoreFiles,
     streamSoundtrack,
     received: () => load.received,
     loaded: () => load.done,

@@ -64,6 +64,8 @@
   }
 
   page.soundtrackArrived = () => QbLoader.loaded();
+  page.engineMemory = () => (engine ? engine.HEAPU8.length : 0);
+  page.engineHeap = () => engine.HEAPU8;
   page.audioTime = () => { const c = QbSoundtrack.context(); return c ? c.currentTime : null; };
   page.audioPlaying = () => QbSoundtrack.playing();
   // The tick the listener hears now (from the context's own output clock),
@@ -217,11 +219,11 @@
   // Every scene's preparation, after a paint of the opening picture.
   async function prepare() {
     await painted();
-    if (page.openingPaintedMs === null) page.openingPaintedMs = performance.now();
     const prepareStart = performance.now();
     const code = engine._qb_prepare();
     page.prepareMs = performance.now() - prepareStart;
     if (code !== kGoingOn) return failed(code);
+    QbLoader.dropFiles(engine);
     page.state = 'waiting';
     whenStartable();
     return true;
@@ -294,6 +296,8 @@
       prompt.hidden = true;
       QbLoader.clearLog();
       page.startWanted = true;
+      page.state = 'loading';
+      await QbLoader.restoreFiles(engine);
       if (open()) await prepare();
       return;
     }
@@ -323,6 +327,7 @@
     if (!engine || !['ready', 'ended'].includes(page.state)) throw new Error('the engine is busy: ' + page.state);
     const before = page.state;
     page.state = 'hashing';
+    await QbLoader.restoreFiles(engine);
     const rows = [];
     printSink = rows;
     let code;
@@ -396,6 +401,8 @@
       });
       QbLoader.writeFiles(engine, await startFiles);
       if (!open()) return;
+      await painted();
+      page.openingPaintedMs = performance.now();
       QbLoader.writeFiles(engine, await sceneFiles);
       await prepare();
     } catch (e) {

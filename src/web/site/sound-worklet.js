@@ -138,9 +138,9 @@ if (typeof registerProcessor === 'function') {
   const kReportQuanta = 8;        // a report every 1024 samples, as a device's callback
 
   class SoundtrackPlayer extends AudioWorkletProcessor {
-    constructor(options) {
+    constructor() {
       super();
-      this.bytes = new Uint8Array(options.processorOptions.size);
+      this.bytes = new Uint8Array(0);  // the page's buffer, handed over whole
       this.arrived = 0;
       this.complete = false;
       this.frames = new Mp3Frames();
@@ -162,10 +162,17 @@ if (typeof registerProcessor === 'function') {
     }
 
     take(m) {
+      if (m.bytes) {
+        this.bytes = m.bytes;
+        this.arrived = m.arrived;
+      }
       if (m.chunk) {
         this.bytes.set(m.chunk, this.arrived);
         this.arrived += m.chunk.length;
+      }
+      if (m.bytes || m.chunk) {
         this.frames.scan(this.bytes, this.arrived);
+        this.port.postMessage({ seconds: this.frames.seconds });
       }
       if (m.complete) this.complete = true;
       if (m.play) {

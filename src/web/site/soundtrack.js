@@ -25,7 +25,8 @@ const QbSoundtrack = (() => {
     url: null,
     size: 0,
     state: 'none',    // none, missing, undecodable, streaming, complete
-    bytes: null,      // the MP3 as it arrives
+    bytes: null,      // the MP3 as it arrives, until the worklet takes it over
+    head: null,       // its first bytes, for the engine's file system
     arrived: 0,
     frames: new Mp3Frames(),
   };
@@ -38,18 +39,26 @@ const QbSoundtrack = (() => {
     playFrom: 0,      // the sample the last play started at
     report: null,     // the worklet's last report of this generation
     reason: AudioContextClass ? '' : 'this browser has no Web Audio',
+    arrivedSeconds: 0,  // of music, as the worklet counts it once it has the bytes
     onReport: null,
   };
 
   const reasonOf = (e) => String(e && e.message || e || 'unknown');
   const clock = (seconds) => `${Math.floor(seconds / 60)}:${String(Math.floor(seconds % 60)).padStart(2, '0')}`;
 
+  // A chunk of the MP3 (its own buffer): kept here until the worklet exists,
+  // then handed over, so that one copy of the bytes is held.
   function take(chunk) {
-    track.bytes.set(chunk, track.arrived);
     track.arrived += chunk.length;
+    if (out.node) {
+      out.node.port.postMessage({ chunk }, [chunk.buffer]);
+      return;
+    }
+    track.bytes.set(chunk, track.arrived - chunk.length);
     track.frames.scan(track.bytes, track.arrived);
-    if (out.node) out.node.port.postMessage({ chunk });
   }
+
+  const arrivedSeconds = () => (out.node ? out.arrivedSeconds : track.frames.seconds);
 
   function finish() {
     track.state = track.state === 'streaming' ? 'complete' : track.state;
@@ -70,8 +79,8 @@ const QbSoundtrack = (() => {
       }
       chunk = chunk.subarray(0, Math.min(chunk.length, track.size - track.arrived));
       if (chunk.length) {
-        take(chunk.slice());
         onBytes(chunk.length);
+        take(chunk.byteOffset === 0 && chunk.length === chunk.buffer.byteLength ? chunk : chunk.slice());
       }
       if (track.arrived >= limit) {
         reader.cancel().catch(() => {});
@@ -111,7 +120,8 @@ const QbSoundtrack = (() => {
       }
       track.state = track.frames.count > 0 ? 'streaming' : 'undecodable';
       if (track.arrived >= size) finish();
-      return track.bytes.subarray(0, track.arrived);
+      track.head = track.bytes.slice(0, track.arrived);
+      return track.head;
     },
 
     // The rest of the soundtrack, after the scenes' files.
@@ -131,11 +141,14 @@ const QbSoundtrack = (() => {
     readiness(seconds) {
       if (track.state !== 'streaming') return 1;
       const want = seconds + kStartAheadSeconds;
-      return Math.min(1, track.frames.seconds / want);
+      return Math.min(1, arrivedSeconds() / want);
     },
     arrivedText() {
-      return `${clock(track.frames.seconds)} of ${clock((track.frames.seconds * track.size) / Math.max(1, track.arrived))}`;
+      const have = arrivedSeconds();
+      return `${clock(have)} of ${clock((have * track.size) / Math.max(1, track.arrived))}`;
     },
+    // The soundtrack's first bytes: what the engine's file system holds of it.
+    head: () => track.head,
 
     // On a gesture, before anything waits: browsers let a context made or
     // resumed here play. Resolves once the output runs and the worklet is
@@ -168,19 +181,23 @@ const QbSoundtrack = (() => {
         await context.audioWorklet.addModule('mpg123-decoder.min.js');
         const node = new AudioWorkletNode(context, 'quellbrand-soundtrack', {
           numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
-          processorOptions: { size: track.size },
         });
         node.port.onmessage = (e) => {
           const m = e.data;
           if (m.error) out.reason = m.error;
+          if (m.seconds !== undefined) out.arrivedSeconds = m.seconds;
           if (m.generation !== out.generation) return;
+          m.at = performance.now();
           out.report = m;
           notice.hidden = !m.waiting;
           if (m.waiting) notice.textContent = `waiting for the soundtrack to arrive (${this.arrivedText()})`;
           if (out.onReport) out.onReport(m);
         };
         node.connect(context.destination);
-        node.port.postMessage({ chunk: track.bytes.slice(0, track.arrived), complete: track.state === 'complete' });
+        out.arrivedSeconds = track.frames.seconds;
+        const bytes = track.bytes;
+        node.port.postMessage({ bytes, arrived: track.arrived, complete: track.state === 'complete' }, [bytes.buffer]);
+        track.bytes = null;
         out.node = node;
       } catch (e) {
         out.reason = `the sound worklet did not start: ${reasonOf(e)}`;
@@ -228,6 +245,7 @@ const QbSoundtrack = (() => {
         return 1;
       },
       rendered() { return out.report ? out.report.played / out.context.sampleRate : 0; },
+      renderedAge() { return out.report ? performance.now() - out.report.at : 0; },
       latency() {
         const c = out.context;
         return c ? (c.outputLatency > 0 ? c.outputLatency : 0) + (c.baseLatency > 0 ? c.baseLatency : 0) : 0;
