@@ -130,9 +130,19 @@ if (typeof registerProcessor === 'function') {
   // Decoding from a frame in the middle needs the frames before it: the bit
   // reservoir reaches back at most 511 bytes of earlier frames, and the
   // synthesis filter and the overlap of the transform need two frames more
-  // to come out as a decode from the start gives them.
+  // to come out as a decode from the start gives them. The synthesis also
+  // turns through 16 places in its window, one for every 32 samples, and
+  // rounds differently in each: the decode starts on a frame where a decode
+  // from the start stands at the same place, or its samples differ in the
+  // last bits for good.
   const kReservoirBytes = 511;
   const kSettleFrames = 2;
+  const kSynthesisPlaces = 16;
+  const kSamplesPerPlace = 32;
+  const gcd = (a, b) => (b ? gcd(b, a % b) : a);
+  // Frames after which the synthesis is back at the same place.
+  const synthesisPeriod = (samplesPerFrame) =>
+    kSynthesisPlaces / gcd((samplesPerFrame / kSamplesPerPlace) % kSynthesisPlaces || kSynthesisPlaces, kSynthesisPlaces);
   const kAheadSamples = 8192;     // decoded ahead of what plays (186 ms at 44.1 kHz)
   const kFramesPerQuantum = 6;    // decoding in one render quantum at most
   const kReportQuanta = 8;        // a report every 1024 samples, as a device's callback
@@ -209,6 +219,7 @@ if (typeof registerProcessor === 'function') {
       const settle = Math.max(f.firstAudio, target - kSettleFrames);
       let start = settle;
       while (start > f.firstAudio && f.starts[settle] - f.starts[start] < kReservoirBytes) --start;
+      while (start > f.firstAudio && (start - f.firstAudio) % synthesisPeriod(f.samplesPerFrame)) --start;
       if (start <= f.firstAudio) {
         // From the file's start: the decoder reads the tags itself.
         this.nextFrame = 0;
