@@ -205,7 +205,8 @@ describe('the show in chromium', { skip: !kSite && 'QB_SITE is not set' }, () =>
     })`);
     assert.ok(opening < lastScene, `the opening picture (${opening} ms) before the scenes' last file (${lastScene} ms)`);
     // The log fades out rather than cover the picture.
-    await poll('the log to go', () => page.evaluate(`getComputedStyle(document.getElementById('log')).visibility === 'hidden'`));
+    await poll('the log to go', () => page.evaluate(
+        `!document.getElementById('log').checkVisibility({ checkOpacity: true, checkVisibilityCSS: true })`));
     await page.screenshot(path.join(kArtifacts, 'page-opening.png'));
     assert.deepEqual(page.consoleErrors, []);
   });
