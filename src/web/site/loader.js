@@ -7,7 +7,7 @@
 'use strict';
 
 const QbLoader = (() => {
-  const kParallelFetches = 4;
+  const kParallelFetches = 6;  // as many connections as a browser opens to one host
   const kDataDir = '/data';
 
   const $ = (id) => document.getElementById(id);
@@ -96,6 +96,10 @@ const QbLoader = (() => {
     const response = await fetch(url);
     if (response.status === 404) return null;  // left out of the pack: the engine says what is missing
     if (!response.ok) throw new Error(url + ': HTTP ' + response.status);
+    return bodyOf(response, size, onBytes);
+  }
+
+  async function bodyOf(response, size, onBytes) {
     if (!response.body || !response.body.getReader) {
       const bytes = new Uint8Array(await response.arrayBuffer());
       onBytes(bytes.length);
@@ -142,11 +146,17 @@ const QbLoader = (() => {
       showProgress();
       return pack;
     });
-    // The engine is compiled from its bytes, so that a host that serves it
-    // with a generic type gets no warning and the file comes once.
-    wasmPromise = fetchBytes('quellbrand.wasm', 0).then((bytes) => {
-      if (!bytes) throw new Error('quellbrand.wasm is missing; the site is incomplete');
-      return bytes;
+    // The engine's module, compiled as it arrives where the host says it is
+    // WebAssembly (the browser then keeps the compiled code for the next
+    // visit), else from its bytes: a host that serves it with a generic type
+    // gets no warning, and the file comes once either way.
+    wasmPromise = fetch('quellbrand.wasm').then(async (response) => {
+      if (!response.ok) throw new Error('quellbrand.wasm: HTTP ' + response.status + '; the site is incomplete');
+      const typed = /^application\/wasm\b/i.test(response.headers.get('Content-Type') || '');
+      const streamed = typed && WebAssembly.compileStreaming
+        ? WebAssembly.compileStreaming(response.clone()).catch(() => null) : null;
+      const bytes = await bodyOf(response, 0, counted);
+      return (await streamed) || WebAssembly.compile(bytes);
     });
     packPromise.catch(() => {});
     wasmPromise.catch(() => {});
@@ -231,6 +241,7 @@ const QbLoader = (() => {
     setStatus,
     rows,
     begin,
+    // The engine's compiled module.
     wasm: () => wasmPromise,
     fetchPhase,
     writeFiles,

@@ -391,8 +391,13 @@
       const sceneFiles = startFiles.then(() => QbLoader.fetchPhase('scenes', 'the scenes'));
       sceneFiles.then(() => QbLoader.streamSoundtrack(), () => {});
       await script('quellbrand.js');
+      const module = await QbLoader.wasm();
       engine = await createQuellbrand({
-        wasmBinary: await QbLoader.wasm(),
+        instantiateWasm: (imports, receive) => {
+          WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module),
+                                                        (e) => fail('The engine did not start: ' + (e && e.message || e)));
+          return {};
+        },
         print: (text) => (printSink ? printSink.push(text) : QbLoader.logRow(text)),
         printErr: (text) => (printSink ? printSink.push(text) : QbLoader.logRow(text, 'stderr')),
         qbPage: display,
