@@ -5,6 +5,7 @@
 'use strict';
 const assert = require('node:assert/strict');
 const fs = require('fs');
+const http = require('http');
 const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
@@ -251,6 +252,39 @@ describe('the show in chromium', { skip: !kSite && 'QB_SITE is not set' }, () =>
                { timeoutMs: 60000 });
     assert.equal(await page.evaluate('quellbrand.audioPlaying()'), true);
     assert.deepEqual(page.consoleErrors, []);
+  });
+
+  // A plain static host: the site in a subfolder, every file but the page's
+  // scripts as application/octet-stream, no ranges, no gzip; and no host.
+  it('plays from a plain host in a subfolder, and says from disk how to serve it', async () => {
+    let wasmFetches = 0;
+    const plain = http.createServer((req, res) => {
+      const rel = decodeURIComponent(new URL(req.url, 'http://host').pathname).replace(/^\/show\//, '/');
+      const file = path.join(kSite, rel.endsWith('/') ? rel + 'index.html' : rel);
+      if (rel.endsWith('.wasm')) ++wasmFetches;
+      if (!file.startsWith(kSite) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+        res.writeHead(404);
+        return res.end();
+      }
+      const type = file.endsWith('.html') ? 'text/html' : file.endsWith('.js') ? 'text/javascript' : 'application/octet-stream';
+      res.writeHead(200, { 'Content-Type': type });
+      fs.createReadStream(file).pipe(res);
+    });
+    await new Promise((resolve) => plain.listen(0, '127.0.0.1', resolve));
+    try {
+      const page = await openReady(browser, `http://127.0.0.1:${plain.address().port}/show/?loop=0`);
+      await startShow(page);
+      await poll('the music to play', () => page.evaluate('quellbrand.audioPlaying()'));
+      assert.equal(wasmFetches, 1, 'the engine is fetched once');
+      assert.deepEqual(page.consoleErrors, []);
+      assert.deepEqual(page.console, [], 'nothing in the console');
+    } finally {
+      plain.close();
+    }
+    const page = await browser.newPage();
+    await page.goto('file://' + path.join(kSite, 'index.html'));
+    await poll('the page to give up', () => page.evaluate(`window.quellbrand && quellbrand.state === 'failed'`));
+    assert.match(await page.evaluate('quellbrand.error'), /^This page must come from a web server.*\.\/run --web.*static web server\.$/);
   });
 
   // The same rows as natively, then the show on the silent real-time clock.
