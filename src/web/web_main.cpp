@@ -116,7 +116,7 @@ EMSCRIPTEN_KEEPALIVE int32_t qb_tick() { return qb::Show.Tick; }
 // Where the show begins (--start), in seconds of music: the page waits for
 // the soundtrack to have arrived beyond it.
 EMSCRIPTEN_KEEPALIVE double qb_start_seconds() {
-  return double(qb::Driver.StartPosition) / double(qb::kMusicBytesPerSecond);
+  return qb::MusicSeconds(int64_t(qb::Driver.StartPosition));
 }
 
 // The headless schedule at `fps` frames per second with a hash shot at each
