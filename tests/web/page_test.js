@@ -106,9 +106,12 @@ describe('the show in chromium', { skip: !kSite && 'QB_SITE is not set' }, () =>
     assert.ok(ticks.length >= 100, `${ticks.length} frames`);
     for (let i = 1; i < ticks.length; ++i) assert.ok(ticks[i] >= ticks[i - 1], `ticks never go back: ${ticks.slice(0, i + 1)}`);
     assert.ok(ticks[ticks.length - 1] > ticks[0] + 100, `ticks advance: ${ticks[0]} .. ${ticks[ticks.length - 1]}`);
-    // The picture never runs ahead of what the listener can have heard.
-    assert.ok(ticks[ticks.length - 1] <= (audioNow - audioAtStart) * 100 + 10,
-              `tick ${ticks[ticks.length - 1]} after ${audioNow - audioAtStart} s of sound`);
+    // The picture never runs ahead of what the listener can have heard (the
+    // page tells it from the worklet's report and the context's own output
+    // clock, not from the engine's).
+    const [drawn, heard] = await page.evaluate(
+        '[quellbrand.frameTicks[Math.min(quellbrand.frames, quellbrand.frameTicks.length) - 1], quellbrand.heardTick()]');
+    assert.ok(heard !== null && drawn <= heard + 10, `tick ${drawn} drawn where tick ${heard} is heard`);
     assert.ok(lit > 1000, `the canvas shows the show (${lit} lit pixels)`);
     await page.screenshot(path.join(kArtifacts, 'page-playing.png'));
 
@@ -183,9 +186,9 @@ describe('the show in chromium', { skip: !kSite && 'QB_SITE is not set' }, () =>
   // gesture made early does, and a seek past the music that has arrived.
   const kSlowLinkMbits = 4;
   // Slow enough that the start prompt comes long before the soundtrack's
-  // end, and then slower than the soundtrack's own rate.
+  // minute and a half has come (chromium's throttle is set before the page
+  // loads: changed while a file streams, it lets that file go unthrottled).
   const kSeekLinkMbits = 2;
-  const kSlowerLinkMbits = 0.05;
 
   async function openThrottled(url, mbits = kSlowLinkMbits) {
     const page = await browser.newPage();
@@ -231,7 +234,6 @@ describe('the show in chromium', { skip: !kSite && 'QB_SITE is not set' }, () =>
     const page = await openThrottled(server.url, kSeekLinkMbits);
     await poll('the start prompt', () => page.evaluate(`window.quellbrand && quellbrand.state === 'ready'`),
                { timeoutMs: kLoadTimeoutMs, intervalMs: 20 });
-    await page.throttle(kSlowerLinkMbits);
     await startShow(page);
     const lastTick = async () => {
       const ticks = await framesOf(page);
@@ -246,7 +248,6 @@ describe('the show in chromium', { skip: !kSite && 'QB_SITE is not set' }, () =>
     const framesThen = await page.evaluate('quellbrand.frames');
     await poll('more frames', async () => (await page.evaluate('quellbrand.frames')) >= framesThen + 30);
     assert.ok(await lastTick() < waitingAt + 100, 'the picture waits with the music');
-    await page.throttle(null);
     await poll('the music to come and the show to go on',
                async () => (await page.evaluate(`document.getElementById('notice').hidden`)) && (await lastTick()) > waitingAt + 100,
                { timeoutMs: 60000 });

@@ -188,6 +188,7 @@ const QbLoader = (() => {
 
   async function streamSoundtrack() {
     await packPromise;
+    QbSoundtrack.fetchPlayer();  // beside the music; a failure shows when it starts
     load.waitingFor = 'the soundtrack';
     showProgress();
     await QbSoundtrack.stream(counted);

@@ -64,8 +64,6 @@
   }
 
   page.soundtrackArrived = () => QbLoader.loaded();
-  page.engineMemory = () => (engine ? engine.HEAPU8.length : 0);
-  page.engineHeap = () => engine.HEAPU8;
   page.audioTime = () => { const c = QbSoundtrack.context(); return c ? c.currentTime : null; };
   page.audioPlaying = () => QbSoundtrack.playing();
   // The tick the listener hears now (from the context's own output clock),

@@ -43,6 +43,8 @@ const QbSoundtrack = (() => {
     onReport: null,
   };
 
+  let player = null;  // the worklet's scripts, once asked for
+
   const reasonOf = (e) => String(e && e.message || e || 'unknown');
   const clock = (seconds) => `${Math.floor(seconds / 60)}:${String(Math.floor(seconds % 60)).padStart(2, '0')}`;
 
@@ -168,17 +170,40 @@ const QbSoundtrack = (() => {
           return Promise.resolve();
         }
       }
+      // A context may wait for a gesture the browser did not count; the
+      // worklet's set-up only for what is already in memory.
       const running = out.context.resume().catch(() => {});
-      if (!out.nodeReady && (track.state === 'streaming' || track.state === 'complete')) out.nodeReady = this.setUpWorklet();
       const bound = new Promise((resolve) => setTimeout(resolve, kAudioStartWaitMs));
-      return Promise.race([Promise.all([running, out.nodeReady]), bound]);
+      if (!out.nodeReady && (track.state === 'streaming' || track.state === 'complete')) out.nodeReady = this.setUpWorklet();
+      return Promise.all([Promise.race([running, bound]), out.nodeReady]);
+    },
+
+    // The worklet's two scripts, fetched with the pack (before the
+    // soundtrack streams), so that a start never waits on the network for
+    // them: the worklet takes them from memory.
+    fetchPlayer() {
+      if (!player) {
+        const text = (url) => fetch(url).then((r) => {
+          if (!r.ok) throw new Error(`${url}: HTTP ${r.status}`);
+          return r.text();
+        });
+        player = Promise.all([text('sound-worklet.js'), text('mpg123-decoder.min.js')]);
+        player.catch(() => {});
+      }
+      return player;
     },
 
     async setUpWorklet() {
       const context = out.context;
       try {
-        await context.audioWorklet.addModule('sound-worklet.js');
-        await context.audioWorklet.addModule('mpg123-decoder.min.js');
+        for (const source of await this.fetchPlayer()) {
+          const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+          try {
+            await context.audioWorklet.addModule(url);
+          } finally {
+            URL.revokeObjectURL(url);
+          }
+        }
         const node = new AudioWorkletNode(context, 'quellbrand-soundtrack', {
           numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
         });
