@@ -79,8 +79,8 @@ extern "C" {
 
 // The start-up up to the key wait, in two calls so that the page can paint
 // the opening picture between them, and bring the scenes' files meanwhile:
-// the loading log and the opening picture, then every scene's preparation. Each returns kGoingOn, or the
-// exit code (the reason is in the log).
+// the loading log and the opening picture, then every scene's preparation.
+// Each returns kGoingOn, or the exit code (the reason is in the log).
 //
 // `args`: the options the page's address asks for (--start, --loop,
 // --glasses), one word per line, read as the command line reads them.

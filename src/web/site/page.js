@@ -11,8 +11,8 @@
 //
 // The address may carry the options a player takes on the command line:
 // ?start=WHEN (seconds, m:ss or a scene's name), ?loop (not ?loop=0 or
-// ?loop=false), ?glasses=MODE
-// (red-blue, red-cyan, none, side-by-side). While the show plays the
+// ?loop=false), ?glasses=MODE (red-blue, red-cyan, none, side-by-side).
+// While the show plays the
 // viewer's keys are the native player's: Space, Left/Right, Page Up/Down,
 // Home, I, F1 or H, G.
 //
@@ -24,7 +24,7 @@
 (() => {
   const kHeight = 480;
   const kGoingOn = -1;               // the engine's "the run continues"
-  const kReadyCheckMs = 100;          // while the music's first seconds arrive
+  const kReadyCheckMs = 100;         // while the music's first seconds arrive
   const kMaxFrameRecords = 1 << 16;  // a 268 s show at up to 240 frames per second
   const kHashChunkFrames = 250;      // schedule frames between two returns to the event loop
 
@@ -64,10 +64,14 @@
   }
 
   page.soundtrackArrived = () => QbLoader.loaded();
-  page.audioTime = () => { const c = QbSoundtrack.context(); return c ? c.currentTime : null; };
+  page.audioTime = () => {
+    const c = QbSoundtrack.context();
+    return c ? c.currentTime : null;
+  };
   page.audioPlaying = () => QbSoundtrack.playing();
-  // The tick the listener hears now (from the context's own output clock),
-  // for the benchmark's look at picture and sound together.
+  // The tick the listener hears now (from the worklet's report and the
+  // context's own output clock, not from the engine's music clock), for the
+  // tests' and the benchmark's look at picture and sound together.
   page.heardTick = () => {
     const seconds = QbSoundtrack.heardSeconds();
     return seconds === null ? null : Math.floor(seconds * 100);
