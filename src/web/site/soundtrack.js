@@ -12,7 +12,7 @@
 
 const QbSoundtrack = (() => {
   const AudioContextClass = window.AudioContext || window.webkitAudioContext;
-  const kProbeBytes = 16 * 1024;         // a few dozen frames after a small tag
+  const kProbeBytes = 4 * 1024;          // a few frames after a small tag
   const kMaxProbeBytes = 1024 * 1024;    // past a tag with a picture in it
   const kStartAheadSeconds = 3;          // music arrived beyond the start before the show starts
   const kAudioStartWaitMs = 2000;        // how long a start waits for the output to run
