@@ -63,7 +63,7 @@ constexpr int kGlassesModes = 4;
 enum class Eye : uint8_t { Left, Right };
 
 const char* GlassesName(Glasses glasses);  // "red-blue", "red-cyan", "none", "side-by-side"
-bool ParseGlasses(std::string_view name, Glasses& glasses);
+bool ParseGlasses(std::string_view name, Glasses& glasses);  // a name in any case
 Glasses NextGlasses(Glasses glasses);      // the G key's order, back to red-blue after the last
 
 // Width of the mapped picture: 640, or 1280 for the two halves side by side

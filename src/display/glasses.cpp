@@ -15,6 +15,8 @@
 //                 green where they are the brighter, as on a vector display.
 //   side-by-side  each eye's picture in grey in its own half, the overlays in
 //                 both halves as in `none`.
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -52,8 +54,9 @@ const char* GlassesName(Glasses glasses) {
 }
 
 bool ParseGlasses(std::string_view name, Glasses& glasses) {
+  // In any case, as the scene names --start takes.
   for (int i = 0; i < kGlassesModes; ++i) {
-    if (name == kGlassesNames[i]) {
+    if (name.size() == std::strlen(kGlassesNames[i]) && strncasecmp(name.data(), kGlassesNames[i], name.size()) == 0) {
       glasses = Glasses(i);
       return true;
     }

@@ -2,6 +2,7 @@
 // overlay, and where the mapped pixels land in the picture.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "display/display.h"
@@ -88,8 +89,15 @@ TEST(Glasses, NamesRoundTripAndTheKeyCyclesThroughEveryMode) {
     g = NextGlasses(g);
   }
   EXPECT_EQ(g, Glasses::RedBlue);
+  // In any case, as the scene names of --start.
+  const std::pair<const char*, Glasses> cased[] = {
+      {"RED-CYAN", Glasses::RedCyan}, {"Red-Blue", Glasses::RedBlue}, {"Side-By-Side", Glasses::SideBySide}};
+  for (const auto& [name, mode] : cased) {
+    Glasses parsed = Glasses::None;
+    EXPECT_TRUE(ParseGlasses(name, parsed) && parsed == mode) << name;
+  }
   Glasses untouched = Glasses::None;
-  for (const char* bad : {"", "red", "Red-Blue", "red-blue ", "anaglyph"}) {
+  for (const char* bad : {"", "red", "red-blue ", "red_cyan", "anaglyph"}) {
     EXPECT_FALSE(ParseGlasses(bad, untouched)) << bad;
     EXPECT_EQ(untouched, Glasses::None);
   }
