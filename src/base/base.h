@@ -43,6 +43,12 @@ struct Status {
 // The one out-of-memory status: "out of memory: <what> could not be allocated".
 Status OutOfMemory(std::string_view what);
 
+// Flushes and closes standard output, for the runs whose standard output is
+// what was asked for (the hashes, the bench's report, the help): fails with
+// kExitOutput when any of it was not written (a full disk, /dev/full). A
+// standard output closed from the start and never written to is no failure.
+Status CloseStandardOutput();
+
 constexpr double kBytesPerMiB = 1024.0 * 1024.0;
 
 // ---------------------------------------------------------------------------

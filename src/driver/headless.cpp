@@ -343,8 +343,7 @@ Status FinishScheduledRun() {
   for (size_t i = 0; i < Run.Shots.size(); ++i)
     if (Run.Shots[i].File.empty()) std::printf("%d %016" PRIx64 "\n", Run.Shots[i].Tick, Run.Hashes[i]);
   if (Run.Bench) PrintBench();
-  std::fflush(stdout);
-  return Run.Output;
+  return Run.Output;  // main flushes and closes stdout, and fails the run if it was not written
 }
 
 }  // namespace qb

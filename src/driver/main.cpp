@@ -12,13 +12,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quellbrand: %s\n(quellbrand --help lists the options)\n", parsed.Message.c_str());
     return parsed.Code;
   }
-  if (options.Help) {
-    std::fputs(qb::UsageText(), stdout);
-    return 0;
-  }
-  if (options.Version) {
-    std::printf("quellbrand %s\n", QB_VERSION);
-    return 0;
+  if (options.Help || options.Version) {
+    if (options.Help) std::fputs(qb::UsageText(), stdout);
+    else std::printf("quellbrand %s\n", QB_VERSION);
+    return qb::EndWith(qb::CloseStandardOutput());
   }
   // Past a file size limit (ulimit -f) a write then fails with EFBIG, which
   // is reported like a full disk, instead of ending the program with a cut
@@ -35,6 +32,12 @@ int main(int argc, char** argv) {
     // Storage the show reserves at start-up is static; this is a string or a
     // table of the command line or the headless modes.
     result = qb::OutOfMemory("the program's working storage");
+  }
+  // Headless, standard output holds what was asked for: a run whose hashes
+  // or report were lost did not succeed. (Playing, it holds the log.)
+  if (options.Scheduled()) {
+    const qb::Status written = qb::CloseStandardOutput();
+    if (result.ok()) result = written;
   }
   return qb::EndWith(result);
 }

@@ -115,6 +115,18 @@ TEST(FullDisk, EachOutputEndsWithTheFileAndTheCauseAndLeavesNoPartialFile) {
   }
 }
 
+// Standard output on a device that is full: the hashes, the report or the
+// help are lost, so the run fails with 1 and says why.
+TEST(FullDisk, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  if (!HavePack()) GTEST_SKIP() << "no data pack";
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const char* args : {"--help", "--version", "--hash 10", "--start 4:27.5 --bench"}) {
+    const Result r = RunPlayer("--data '" + kData + "' " + args + " >/dev/full");
+    EXPECT_EQ(r.Code, 1) << args << "\n" << r.Err;
+    EXPECT_EQ(LastLine(r.Err), "quellbrand: standard output could not be written: No space left on device") << args;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Window events while playing
 // ---------------------------------------------------------------------------
