@@ -326,11 +326,16 @@ TEST(Window, TheWholeShowIsPresentedInAWindowUnderXvfb) {
   EXPECT_EQ(presented, frames + 1);  // the show's frames, the closing picture and the opening picture
 }
 
-// Plays for real (music clock, key wait) and ends with Escape.
+// Plays for real (music clock, key wait) and ends with Escape, in a folder
+// of its own for the screenshot that says the show has started.
 Result PlayAndEscape(const std::string& env, const std::string& args = "") {
   const std::string script = std::string(QB_E2E_DIR) + "/play_and_escape.sh";
-  return RunPlayer("--data '" + kData + "' --window=1 " + args,
-                   env + " QB_WINDOW_TITLE='" + qb::kWindowTitle + "' xvfb-run -a '" + script + "'");
+  const fs::path dir = Temp("play");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return RunPlayer("--data '" + kData + "' --window=1 " + args, "cd '" + dir.string() + "' && " + env +
+                                                                    " QB_WINDOW_TITLE='" + qb::kWindowTitle +
+                                                                    "' xvfb-run -a '" + script + "'");
 }
 
 TEST(Window, PlaysWithAKeyToStartAndEscapeToEnd) {

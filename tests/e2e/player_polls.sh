@@ -1,7 +1,6 @@
-# Sourced by the window tests' scripts, after they start the player as $pid:
-# bounded polls on the player and its window. What is waited for is read
-# from the player's processor time (busy while preparing and drawing, idle in
-# the key wait).
+# Sourced by the window tests' scripts, after they start the player as $pid
+# in a folder of their own (its screenshots land there): bounded polls on the
+# player and its window.
 : "${QB_WINDOW_TITLE:?the title of the player window to wait for}"
 
 # poll TENTHS COMMAND...: runs COMMAND every tenth of a second until it
@@ -20,20 +19,26 @@ poll() {
 window_shown() { xdotool search --onlyvisible --name "$QB_WINDOW_TITLE" >/dev/null 2>&1; }
 # Processor time of the player in clock ticks (user + system).
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null || echo 0; }
-# Idle for the last half second: the preparation is over, the key wait polls.
-last=-100
-idle_since=0
-waiting_for_key() {
-  local now
-  now=$(cpu_ticks)
-  if ((now - last > 1)); then
-    last=$now
-    idle_since=0
-    return 1
-  fi
-  ((++idle_since >= 5))
-}
 ended() { ! kill -0 "$pid" 2>/dev/null; }
+screenshots() { ls quellbrand-*.png 2>/dev/null | wc -l; }
+more_than() { (($(screenshots) > $1)); }
+
+# Starts the show; returns once a picture of it was saved. F12 saves the next
+# picture presented, and is a key like any other for the key wait. The
+# opening picture is presented once, before the key wait: of two screenshots
+# the second is the show's. A key pressed before the player remembers the
+# keyboard (while its window is made) does not end the wait, so F12 is
+# pressed again whenever a second passes without a new picture, for at most
+# a minute (a press too many only saves one picture more).
+start_show() {
+  local try before
+  for ((try = 0; try < 60; ++try)); do
+    before=$(screenshots)
+    xdotool key F12
+    poll 10 more_than "$before" && (($(screenshots) >= 2)) && return 0
+  done
+  return 1
+}
 
 # Presses Escape, gives the player 10 s to end (ending it after that) and
 # returns its exit status.

@@ -37,9 +37,8 @@ expect() {
 }
 
 poll 300 window_shown || echo "no window within 30 s" >&2
-poll 300 waiting_for_key || echo "the player did not settle into the key wait within 30 s" >&2
-xdotool key Return
-take_shot || echo "no screenshot while playing" >&2
+start_show || echo "no screenshot while playing" >&2
+shots=$(screenshots)
 xdotool key space Home                     # paused, back to the start
 expect 0
 xdotool key Next Next                      # two scenes on: the sky wipe
