@@ -12,12 +12,13 @@ qb_play_packages=(
 # --capture: the encoder the video goes through.
 qb_capture_packages=(ffmpeg)
 # Testing: GoogleTest and Google Benchmark, clang with libFuzzer for the fuzz
-# targets, ffmpeg for the capture tests, a bare X server, a key presser and a
-# second window to take the focus (xmessage) for the window tests.
+# targets, ffmpeg for the capture tests, a bare X server, a key presser, a
+# second window to take the focus (xmessage) and Xlib's headers (for the
+# close request a window manager sends) for the window tests.
 qb_test_packages=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  ffmpeg xvfb xauth xdotool x11-utils
+  ffmpeg xvfb xauth xdotool x11-utils libx11-dev
 )
 # The browser build (./run --web and ./test) and the browser the tests drive
 # (./test only). emscripten brings clang, binaryen and node with it; npm

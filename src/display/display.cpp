@@ -28,9 +28,9 @@ void Nothing() {}
 Status NoOpen(int32_t, int32_t) { return Status{}; }
 void NoShow(const Pixel*) {}
 
-const DisplayBackendOps kHeadlessDisplay = {HeadlessOpen, Nothing, HeadlessShow, Nothing, Nothing, Nothing};
+const DisplayBackendOps kHeadlessDisplay = {HeadlessOpen, Nothing, HeadlessShow, Nothing, Nothing, Nothing, Nothing};
 // Before DisplayOpen nothing reaches a screen.
-const DisplayBackendOps kClosedDisplay = {NoOpen, Nothing, NoShow, Nothing, Nothing, Nothing};
+const DisplayBackendOps kClosedDisplay = {NoOpen, Nothing, NoShow, Nothing, Nothing, Nothing, Nothing};
 
 const DisplayBackendOps* Backend = &kClosedDisplay;
 
@@ -65,6 +65,10 @@ Status DisplayOpen(int32_t width, int32_t height) {
     ExitHandlerInstalled = true;
     std::atexit(CloseAtExit);
   }
+  // Cleared before the backend opens: a close request while the window is
+  // being made (the backend's first pump) must not be lost.
+  Display.QuitRequested = 0;
+  Display.CloseRequested = 0;
   Status result = Backend->Open(width, height);
   if (!result.ok()) {
     Backend->Close();
@@ -72,8 +76,6 @@ Status DisplayOpen(int32_t width, int32_t height) {
     return result;
   }
   Display.Open = true;
-  Display.QuitRequested = 0;
-  Display.CloseRequested = 0;
   return Status{};
 }
 
@@ -119,6 +121,7 @@ void SetOverlay(std::string_view text) {
 
 void PresentPicture(const Pixel* picture) {
   PumpMessages();
+  if (Display.CloseRequested) return;
   Backend->Show(picture);
 }
 
@@ -143,5 +146,10 @@ void DrawViewerOverlay(const ScreenPicture& shown) {
 
 void RememberKeyboard() { Backend->RememberKeyboard(); }
 void WaitForKeyChange() { Backend->WaitForKeyChange(); }
+
+bool WatchForClose() {
+  Backend->WatchClose();
+  return Display.CloseRequested != 0;
+}
 
 }  // namespace qb

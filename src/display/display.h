@@ -128,6 +128,10 @@ struct DisplayOptions {
   // glasses show it (width x 480), without overlays (null: F12 does nothing).
   void (*Screenshot)(const Pixel* picture, int32_t width);
   Glasses View;  // how pictures are shown at first (the G key cycles)
+  // SDL: called when the window system goes away under the window (its X
+  // server ended or the connection broke), with the reason; it must not
+  // return (Xlib ends the process with status 1 if it does).
+  void (*Lost)(const char* reason);
 };
 
 // The viewer's keys since the driver last took them: presses are counted so
@@ -148,8 +152,10 @@ struct DisplayState {
   uint8_t AppActive;         // presentation pauses while 0
   uint8_t QuitRequested;     // set by Escape and by a close request, read by the main loop
   // Set by the window's close button: the program ends at once, with code 0
-  // and without the closing picture, wherever it is (the key wait included).
+  // and without the closing picture, wherever it is (the window's creation,
+  // the preparation and the key wait included); nothing is presented after it.
   uint8_t CloseRequested;
+  int32_t WindowScale;       // the window's scale as made: the one asked for, less where that does not fit
   PresentRoutine Present;    // chosen by DisplayOpen
   uint64_t FramesPresented;  // pictures that reached the screen or the sink
   Glasses View;              // how pictures are shown now on a window (the headless sinks map their own)
@@ -168,8 +174,8 @@ DisplayOptions DefaultDisplayOptions();
 Status DisplayOpen(int32_t width, int32_t height);
 void DisplayClose();
 
-// Message pump, then the picture (640x480); the retrace wait is the
-// backend's own (the SDL backend's vsync).
+// Message pump, then the picture (640x480), unless the pump found a close
+// request; the retrace wait is the backend's own (the SDL backend's vsync).
 void PresentPicture(const Pixel* picture);
 // DoubleToScreen of the 320x200 source into the ScreenBuffer, then as PresentPicture.
 void PresentScreen(const Pixel* source);
@@ -187,5 +193,9 @@ void SetOverlay(std::string_view text);
 // ends the wait with CloseRequested set. The headless backend does not wait.
 void RememberKeyboard();
 void WaitForKeyChange();
+// For the long work between the opening picture and the key wait: looks for
+// a close request without handling any other message (keys stay queued for
+// the key wait) and returns CloseRequested.
+bool WatchForClose();
 
 }  // namespace qb

@@ -21,6 +21,7 @@ struct DisplayBackendOps {
   void (*Pump)();
   void (*RememberKeyboard)();
   void (*WaitForKeyChange)();
+  void (*WatchClose)();  // a close request seen sets CloseRequested; nothing else is taken
 };
 
 // What a window shows of a presented picture: the glasses' mapping of it

@@ -10,9 +10,11 @@
 // block (a bare X server, the software renderer); the message pump and its
 // handler are SDL_PollEvent and HandleEvent below.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "display/display_local.h"
 
@@ -26,6 +28,11 @@ constexpr int kInactiveSleepMs = 1;           // what a present does while the w
 constexpr int kKeyWaitPollMs = 5;
 constexpr int64_t kKeyWaitRedrawNs = 250000000;  // keep the opening picture on screen while waiting
 constexpr int kWindowMarginPixels = 64;           // room left for the desktop's panels at the auto scale
+// SDL's video drivers that show nothing. SDL falls back to the first where
+// it finds no display (no DISPLAY, or one that cannot be reached), and the
+// key wait would then wait for a key nobody can press: they are taken only
+// when SDL_VIDEODRIVER names them.
+constexpr std::string_view kInvisibleDrivers[] = {"offscreen", "dummy", "evdev"};
 
 struct SdlDisplay {
   SDL_Window* Window;
@@ -182,13 +189,62 @@ bool TryMode(int32_t bits, uint32_t* colourMask, void*) {
   return true;
 }
 
+// The scale asked for where the desktop holds it, else the largest that it
+// does (the window's frame may then overhang); without a scale asked for, the
+// largest that leaves room for the desktop's panels. Never below 1.
 int WindowScale() {
-  if (Display.Options.WindowScale > 0) return Display.Options.WindowScale;
+  const int asked = Display.Options.WindowScale;
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  const int byWidth = (usable.w - kWindowMarginPixels) / kScreenWidth;
-  const int byHeight = (usable.h - kWindowMarginPixels) / kScreenHeight;
-  return std::max(1, std::min(byWidth, byHeight));
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return asked > 0 ? asked : 1;
+  const int margin = asked > 0 ? 0 : kWindowMarginPixels;
+  const int fits = std::min((usable.w - margin) / kScreenWidth, (usable.h - margin) / kScreenHeight);
+  return std::max(1, asked > 0 ? std::min(asked, fits) : fits);
+}
+
+// Whether SDL_VIDEODRIVER (a comma-separated list, as SDL reads it) names
+// the driver.
+bool DriverAskedFor(std::string_view driver) {
+  const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  std::string_view names = hint ? hint : "";
+  while (!names.empty()) {
+    const size_t comma = std::min(names.find(','), names.size());
+    const std::string_view name = names.substr(0, comma);
+    if (name.size() == driver.size() && SDL_strncasecmp(name.data(), driver.data(), driver.size()) == 0) return true;
+    names.remove_prefix(std::min(comma + 1, names.size()));
+  }
+  return false;
+}
+
+Status RefuseInvisibleDriver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  for (std::string_view invisible : kInvisibleDrivers) {
+    if (driver && driver == invisible && !DriverAskedFor(invisible))
+      return Status{kExitNoDisplay, "no display to play on: neither DISPLAY nor WAYLAND_DISPLAY leads to one SDL "
+                                    "can open (it offers only its " +
+                                        std::string(invisible) + " video driver, which shows nothing)"};
+  }
+  return Status{};
+}
+
+// Xlib's handler for a broken connection (the X server ended, or its socket
+// closed) prints its own fatal message and exits with 1; SDL installs none.
+// Ours hands over to the driver, which ends the program with its own status.
+int XConnectionLost(void*) {
+  if (Display.Options.Lost) Display.Options.Lost("the display was lost: the connection to the X server broke");
+  return 0;
+}
+
+// SDL loads Xlib itself, at run time: the handler is set in the copy it
+// loaded, and nothing is linked or loaded for it here.
+void WatchXConnection() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::string_view(driver) != "x11") return;
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!xlib) return;
+  using IoErrorHandler = int (*)(void*);
+  using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+  if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(XConnectionLost);
+  dlclose(xlib);
 }
 
 Status SdlOpen(int32_t width, int32_t height) {
@@ -199,14 +255,16 @@ Status SdlOpen(int32_t width, int32_t height) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Failed("cannot start SDL video");
   Sdl.VideoStarted = true;
+  if (Status s = RefuseInvisibleDriver(); !s.ok()) return s;
+  WatchXConnection();
 
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = width, h = height;
   SDL_Rect desktop{};
   if (Display.Options.Windowed) {
-    const int scale = WindowScale();
-    w *= scale;
-    h *= scale;
+    Display.WindowScale = WindowScale();
+    w *= Display.WindowScale;
+    h *= Display.WindowScale;
   } else if (SDL_GetDisplayBounds(0, &desktop) == 0) {
     // Created covering the whole desktop, borderless: where no window manager
     // carries out the fullscreen request (a bare X server), the window still
@@ -320,6 +378,18 @@ int QueuedKeyEvents() {
 
 void SdlRememberKeyboard() { Sdl.RememberedKeyEvents = QueuedKeyEvents(); }
 
+// Between the pumps of the show: the queue is only looked at, so that key
+// events stay for the key wait to count.
+void LookForClose() {
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) RequestClose();
+  SDL_FlushEvent(SDL_MOUSEMOTION);  // the only thing that piles up meanwhile
+}
+
+void SdlWatchClose() {
+  SDL_PumpEvents();
+  LookForClose();
+}
+
 // Key events stay queued: an Escape that ends the wait also ends the show
 // after its first frame, when the pump sees it.
 void SdlWaitForKeyChange() {
@@ -329,11 +399,8 @@ void SdlWaitForKeyChange() {
       Sdl.ControlsSwallowed = true;
       return;
     }
-    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) {
-      RequestClose();
-      return;
-    }
-    SDL_FlushEvent(SDL_MOUSEMOTION);  // the only thing that piles up while waiting
+    LookForClose();
+    if (Display.CloseRequested) return;
     if (NowNs() - lastRedraw > kKeyWaitRedrawNs && Display.AppActive) {
       Flip();  // the texture still holds the opening picture
       lastRedraw = NowNs();
@@ -345,6 +412,6 @@ void SdlWaitForKeyChange() {
 }  // namespace
 
 const DisplayBackendOps kWindowDisplay = {SdlOpen, SdlClose, SdlShow, SdlPump, SdlRememberKeyboard,
-                                          SdlWaitForKeyChange};
+                                          SdlWaitForKeyChange, SdlWatchClose};
 
 }  // namespace qb

@@ -61,11 +61,12 @@ void PageShow(const Pixel* picture) {
 // and starts the show on that gesture, which is also what lets it play sound.
 void PageRememberKeyboard() {}
 void PageWaitForKeyChange() {}
+void PageWatchClose() {}  // a page is not closed from inside; the tab just goes
 
 }  // namespace
 
 const DisplayBackendOps kWindowDisplay = {PageOpen, PageClose, PageShow, PagePump, PageRememberKeyboard,
-                                          PageWaitForKeyChange};
+                                          PageWaitForKeyChange, PageWatchClose};
 
 }  // namespace qb
 

@@ -105,7 +105,8 @@ extern DriverState Driver;
 //                 the log, the alakul picture, the music clock
 //   OpenDisplay   the display, the opening picture on it, the closing picture
 //                 turned top-down, the keyboard remembered for the key wait
-//   PrepareScenes every scene's preparation in the fixed order
+//   PrepareScenes every scene's preparation in the fixed order; a close
+//                 request stops it between two steps (CloseRequested set)
 Status StartModules(const RunOptions& options);
 Status LoadStartup();
 Status OpenDisplay();
@@ -129,8 +130,13 @@ Status RunDemo(const RunOptions& options);
 int EndWith(const Status& status, std::FILE* err = stderr);
 
 // What RunDemo does when OpenDisplay fails: "error" in the log, and the
-// reason as the status the program ends with (kExitNoDisplay).
+// reason as the status the program ends with (kExitNoDisplay), with the
+// headless modes named as what runs without a display.
 Status NoDisplay(const Status& reason);
+// The display's Lost hook: the window system went away under the window.
+// The sound device is closed, the reason written, and the program ends with
+// kExitNoDisplay at once.
+[[noreturn]] void EndOnLostDisplay(const char* reason);
 // After the show: the shutdown, then the scheduled run's hashes and report.
 Status FinishShow();
 

@@ -53,6 +53,9 @@ constexpr StepRoutine kPrepareOrder[] = {
 
 Status PrepareScenes() {
   for (StepRoutine step : kPrepareOrder) {
+    // The opening picture is on screen meanwhile: a close request there ends
+    // the program between two steps (the caller sees CloseRequested).
+    if (WatchForClose()) return {};
     Status status = step();
     if (!status.ok()) return status;
   }

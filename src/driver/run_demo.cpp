@@ -1,6 +1,7 @@
 // The program's spine: the start-up sequence in its phases, the show loop
 // and its end phase, the shutdown, and the one place failures are written.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/base.h"
@@ -40,6 +41,17 @@ void AfterFrame() {
   if (Driver.Hooks.AfterFrame) Driver.Hooks.AfterFrame(Driver.Hooks.Context);
 }
 
+// A window scale the desktop cannot hold was brought down: the user is told
+// why the window is smaller than asked for.
+void NoteWindowScale() {
+  const int asked = Display.Options.WindowScale, made = Display.WindowScale;
+  if (!Display.Options.Windowed || asked <= made) return;
+  ConsoleFlush();
+  std::fprintf(stderr,
+               "quellbrand: --window=%d (%dx%d) does not fit the desktop; the window is made at --window=%d (%dx%d)\n",
+               asked, asked * kScreenWidth, asked * kScreenHeight, made, made * kScreenWidth, made * kScreenHeight);
+}
+
 void EnterLoop() {
   Pipeline.WindowScaleX = 0.1;
   Pipeline.WindowScaleY = 0.5;
@@ -55,10 +67,11 @@ void EnterLoop() {
 }
 
 // The phases one after the other. A closing window ends the program at once,
-// with 0, wherever it is noticed.
+// with 0, wherever it is noticed: the window's creation, the preparation
+// (between its steps), the key wait, the show.
 Status RunPhases(const RunOptions& options) {
   if (Status s = StartUp(options); !s.ok()) return s;
-  if (Status s = PrepareScenes(); !s.ok()) return s;
+  if (Status s = PrepareScenes(); !s.ok() || Display.CloseRequested) return s;
   if (!Driver.Scheduled) WaitForKeyChange();
   if (Display.CloseRequested) return Status{};
   do {
@@ -89,8 +102,15 @@ Status NoDisplay(const Status& reason) {
   // a launcher can tell from a show that ran.
   LogRow("error");
   Status s = reason;
-  s.Message += " (--shot, --frames and --bench render without a display)";
+  s.Message += "; render headless instead: --shot 9500 shot.png, --frames frames/ or --bench";
   return s;
+}
+
+void EndOnLostDisplay(const char* reason) {
+  // Called from inside Xlib, whose connection is gone: nothing of the window
+  // is touched again (no exit handlers: they would close it).
+  AudioFree();
+  std::_Exit(EndWith(Status{kExitNoDisplay, reason}));
 }
 
 Status FinishShow() {
@@ -141,11 +161,13 @@ bool ShowStep() {
         PresentScreen(Raster.WorkBuffer);
         AfterFrame();
       }
-      if (viewer) ViewerAfterFrame();
       if (Display.QuitRequested) {
-        Driver.Phase = ShowPhase::Done;  // Escape: no closing picture
+        // Escape or a close request: no closing picture, and keys still
+        // pending (a seek) are not acted on.
+        Driver.Phase = ShowPhase::Done;
         return false;
       }
+      if (viewer) ViewerAfterFrame();
       if (past) Driver.Phase = ShowPhase::EndPhase;
       return true;
     }
@@ -209,6 +231,7 @@ Status StartModules(const RunOptions& options) {
   display.Force555 = options.Force555;
   display.Screenshot = WriteScreenshot;  // F12
   display.View = options.View;
+  display.Lost = EndOnLostDisplay;
   if (Driver.Scheduled) {
     if (Status s = BeginScheduledRun(options, display); !s.ok()) return s;
   }
@@ -231,6 +254,7 @@ Status LoadStartup() {
 
 Status OpenDisplay() {
   if (Status s = DisplayOpen(kScreenWidth, kScreenHeight); !s.ok()) return s;
+  NoteWindowScale();
   PresentPicture(Assets.OpenPicture);
   TurnClosePicture(Assets.ClosePicture, Assets.OpenPicture);
   // Keys pressed from here on, during the preparation, end the key wait.

@@ -2,8 +2,11 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "display/display.h"
@@ -248,21 +251,97 @@ TEST_F(SdlDisplayTest, EscapeRequestsQuitAndMinimisingPausesThePresentation) {
   EXPECT_EQ(Display.FramesPresented, shown + 1);
 }
 
-// Closing the window asks the program to end at once, wherever it is: in the
-// show (the pump) and in the key wait, which returns without a key.
-TEST_F(SdlDisplayTest, ClosingTheWindowRequestsTheEndFromTheShowAndFromTheKeyWait) {
+// Closing the window asks the program to end at once, wherever it is, and
+// nothing is presented after it: a request while the window is being made
+// (the backend's first pump), during the preparation (looked for without
+// taking the keys queued for the key wait), in the key wait (which returns
+// without a key) and in the show (the pump before a picture).
+TEST_F(SdlDisplayTest, AClosingWindowEndsEveryPhaseAndNothingIsPresentedAfter) {
+  enum class Phase { Creation, Preparation, KeyWait, Show };
+  const std::pair<Phase, const char*> phases[] = {{Phase::Creation, "the window's creation"},
+                                                  {Phase::Preparation, "the preparation"},
+                                                  {Phase::KeyWait, "the key wait"},
+                                                  {Phase::Show, "the show"}};
   SDL_Event quit{};
   quit.type = SDL_QUIT;
-  for (const bool inKeyWait : {false, true}) {
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_a;
+  for (const auto& [phase, name] : phases) {
+    SCOPED_TRACE(name);
+    if (phase == Phase::Creation) {
+      ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+      SDL_PushEvent(&quit);
+    }
     Open(32, false);
+    if (phase == Phase::Creation) SDL_QuitSubSystem(SDL_INIT_EVENTS);  // the display holds its own
+    if (phase != Phase::Creation) {
+      PresentPicture(Raster.ScreenBuffer);
+      ASSERT_EQ(Display.CloseRequested, 0);
+      RememberKeyboard();
+      if (phase == Phase::Preparation) SDL_PushEvent(&key);
+      SDL_PushEvent(&quit);
+    }
+    const uint64_t presented = Display.FramesPresented;
+    switch (phase) {
+      case Phase::Creation: break;
+      case Phase::Preparation:
+        EXPECT_TRUE(WatchForClose());
+        EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP), 1) << "the key was taken";
+        break;
+      case Phase::KeyWait: WaitForKeyChange(); break;  // returns at once
+      case Phase::Show: break;
+    }
     PresentPicture(Raster.ScreenBuffer);
-    ASSERT_EQ(Display.CloseRequested, 0);
-    if (inKeyWait) RememberKeyboard();
-    SDL_PushEvent(&quit);
-    if (inKeyWait) WaitForKeyChange();  // returns at once
-    else PumpMessages();
-    EXPECT_EQ(Display.CloseRequested, 1) << inKeyWait;
-    EXPECT_EQ(Display.QuitRequested, 1) << inKeyWait;
+    EXPECT_EQ(Display.CloseRequested, 1);
+    EXPECT_EQ(Display.QuitRequested, 1);
+    EXPECT_EQ(Display.FramesPresented, presented) << "presented after the close request";
+    DisplayClose();
+  }
+}
+
+// Without SDL_VIDEODRIVER naming it, a driver that shows nothing is what SDL
+// falls back to where it finds no display: refused, or the key wait would
+// wait for a key nobody can press. Named (in any case, alone or in a list),
+// it is taken.
+TEST_F(SdlDisplayTest, AnInvisibleDriverIsTakenOnlyWhenNamed) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  for (const char* named : {"OFFSCREEN", "x11,offscreen"}) {
+    setenv("SDL_VIDEODRIVER", named, 1);
+    Open(32, false);
+    EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen") << named;
+    DisplayClose();
+  }
+  unsetenv("SDL_VIDEODRIVER");
+  DisplayOptions o = DefaultDisplayOptions();
+  o.Windowed = true;
+  DisplayConfigure(o);
+  const Status s = DisplayOpen(640, 480);
+  const std::string driver = s.ok() ? SDL_GetCurrentVideoDriver() : "";
+  if (s.ok() && driver != "offscreen" && driver != "dummy" && driver != "evdev")
+    GTEST_SKIP() << "SDL found a display here without DISPLAY: " << driver;
+  EXPECT_EQ(s.Code, kExitNoDisplay) << "played on SDL's " << driver << " driver";
+  EXPECT_NE(s.Message.find("offscreen video driver, which shows nothing"), std::string::npos) << s.Message;
+}
+
+// A window scale the desktop cannot hold is brought down to the largest it
+// can (never below 1); without one, the largest that leaves the panels room.
+TEST_F(SdlDisplayTest, TheWindowScaleIsTheLargestTheDesktopHolds) {
+  SDL_InitSubSystem(SDL_INIT_VIDEO);
+  SDL_Rect usable{};
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  const int fits = std::max(1, std::min(usable.w / 640, usable.h / 480));
+  const int fitsWithPanels = std::max(1, std::min((usable.w - 64) / 640, (usable.h - 64) / 480));
+  const std::pair<int32_t, int32_t> cases[] = {{16, fits}, {1, 1}, {fits, fits}, {0, fitsWithPanels}};
+  for (const auto& [asked, made] : cases) {
+    DisplayOptions o = DefaultDisplayOptions();
+    o.Windowed = true;
+    o.WindowScale = asked;
+    DisplayConfigure(o);
+    ASSERT_TRUE(DisplayOpen(640, 480).ok());
+    EXPECT_EQ(Display.WindowScale, made) << "--window=" << asked << " on " << usable.w << "x" << usable.h;
     DisplayClose();
   }
 }

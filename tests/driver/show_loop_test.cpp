@@ -1,4 +1,5 @@
-// The show loop on the headless display with nothing drawn: how it ends.
+// The show loop on the headless display with nothing drawn, and the
+// preparation before it: how they end.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -17,6 +18,8 @@ struct LoopWatch {
   uint64_t Position = 0;
   uint64_t Step = 0;
   int EscapeAfter = -1;  // frames; -1: never
+  int PauseAt = -1;      // pictures: Space pressed as this one is presented; -1: never
+  int CloseAt = -1;      // pictures: the window closed as this one is presented, a seek key pending
   int Frames = 0;
   std::vector<int32_t> Ticks;
   std::vector<const Pixel*> Pictures;
@@ -48,7 +51,15 @@ class ShowLoop : public ::testing::Test {
     W = LoopWatch{};
     DisplayOptions o = DefaultDisplayOptions();
     o.Backend = DisplayBackend::Headless;
-    o.FrameSink = [](const Pixel* picture, void*) { W.Pictures.push_back(picture); };
+    o.FrameSink = [](const Pixel* picture, void*) {
+      W.Pictures.push_back(picture);
+      const int n = int(W.Pictures.size());
+      if (n == W.PauseAt) ++Display.Input.Pauses;
+      if (n == W.CloseAt) {
+        ++Display.Input.SeekSteps;
+        Display.CloseRequested = Display.QuitRequested = 1;  // what the pump does on a close request
+      }
+    };
     DisplayConfigure(o);
     ASSERT_TRUE(DisplayOpen(640, 480).ok());
     Driver = DriverState{};
@@ -105,6 +116,39 @@ TEST_F(ShowLoop, EscapeEndsTheShowWithoutTheClosingPicture) {
   RunShow();
   EXPECT_EQ(W.Frames, 3);
   for (const Pixel* p : W.Pictures) EXPECT_NE(p, Assets.ClosePicture);
+}
+
+// A close request ends the show at once, playing or paused: keys pending
+// with it (a seek) are not acted on, and nothing more is presented.
+TEST_F(ShowLoop, ACloseRequestEndsTheShowWithoutActingOnPendingKeys) {
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "playing");
+    ViewerReset();
+    AudioSetScheduledPosition(0);
+    W = LoopWatch{};
+    W.Step = 1764 * 10;
+    W.PauseAt = paused ? 1 : -1;
+    W.CloseAt = 3;
+    Display.CloseRequested = Display.QuitRequested = 0;
+    RunShow();
+    EXPECT_EQ(W.Pictures.size(), 3u);
+    EXPECT_EQ(Driver.Phase, ShowPhase::Done);
+    EXPECT_EQ(TakeViewerInput().SeekSteps, 1) << "the pending seek was acted on";
+    EXPECT_EQ(ViewerHoldsTheFrame(), paused);
+  }
+  ViewerReset();
+}
+
+// The opening picture is on screen while the scenes are prepared: a close
+// request there stops the preparation before its next step (here the first,
+// which would have failed on the missing data folder).
+TEST_F(ShowLoop, ACloseRequestStopsThePreparationBeforeItsNextStep) {
+  SetDataDir("/nonexistent/qb-no-pack");
+  Display.CloseRequested = Display.QuitRequested = 1;
+  const Status s = PrepareScenes();
+  EXPECT_TRUE(s.ok()) << s.Message;
+  Display.CloseRequested = 0;
+  EXPECT_EQ(PrepareScenes().Code, kErrFileNotFound) << "without the request the first step reads its file";
 }
 
 TEST_F(ShowLoop, LoopEntryCamera) {

@@ -178,7 +178,8 @@ TEST(WindowEvents, HiddenUnfocusedOrResizedTheShowPlaysOnAndEndsWell) {
 // The real ./run and scripts/, in a folder of their own whose "build" is a
 // project of two stand-in programs: a generator that the test holds in the
 // middle of writing its pack and Ctrl+Cs there, and a player that lists the
-// pack it was given. The next ./run must find no half-made pack to trip on.
+// pack it was given. The next ./run must find no half-made pack to trip on
+// (and, run without a display, leave that to the player).
 TEST(RunScript, InterruptedWhileMakingThePackLeavesNothingTheNextRunTripsOn) {
   if (std::system("command -v cmake >/dev/null && command -v ninja >/dev/null") != 0) GTEST_SKIP() << "no cmake or ninja";
   const fs::path root = Temp("run-root");
@@ -223,7 +224,9 @@ TEST(RunScript, InterruptedWhileMakingThePackLeavesNothingTheNextRunTripsOn) {
   EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the interrupted run reported success";
   EXPECT_FALSE(fs::exists(root / "data")) << "a half-made pack under the name the next run trusts";
 
-  const Result next = RunShell("'" + (root / "run").string() + "' --hash 1");
+  // Played, without a display: whether there is one to play on is the
+  // player's to say, not ./run's.
+  const Result next = RunShell("env -u DISPLAY -u WAYLAND_DISPLAY '" + (root / "run").string() + "'");
   EXPECT_EQ(next.Code, 0) << next.Err;
   const std::string pack = "./images/close.tga\n./images/open.tga\n";  // what the stand-in player lists
   EXPECT_EQ(next.Out.substr(next.Out.size() - std::min(next.Out.size(), pack.size())), pack) << next.Out << next.Err;
@@ -294,7 +297,13 @@ TEST(ExitCodes, TheReadmeTableIsWhatTheProgramDoes) {
     std::function<Result()> Provoke;
     const char* Stderr;  // on stderr (for success: no "quellbrand: " line)
   };
+  // No display: the X driver asked for, or left to SDL, which then falls
+  // back to a driver that shows nothing (where a run that is not refused
+  // would wait for a key for ever: bounded), and a DISPLAY that leads nowhere.
   const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ";
+  const std::string bounded = "timeout -k 5 120 env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY ";
+  const std::string unset = bounded + "-u DISPLAY SDL_AUDIODRIVER=dummy ";
+  const std::string stale = bounded + "DISPLAY=:65001 SDL_AUDIODRIVER=dummy ";
   const std::vector<Case> cases = {
       {0, [&] { return RunPlayer("--data '" + kData + "' --hash 10"); }, ""},
       {2, [&] { return RunPlayer("--data '" + PackWith("missing", "images/close.tga", [](auto) {}) + "' --hash 10"); },
@@ -330,9 +339,11 @@ TEST(ExitCodes, TheReadmeTableIsWhatTheProgramDoes) {
        },
        "tac01.ppm: bad data"},
       {64, [&] { return RunPlayer("--shot nine x.png"); }, "not a tick"},
-      {69, [&] { return RunPlayer("--data '" + kData + "' --window", noDisplay); }, "render without a display"},
-      // ./run says so before it sets anything up.
-      {69, [&] { return RunShell(noDisplay + "'" + kSource + "/run'"); }, "no display to play on"},
+      {69, [&] { return RunPlayer("--data '" + kData + "' --window", noDisplay); }, "render headless instead"},
+      {69, [&] { return RunPlayer("--data '" + kData + "' --window", unset); }, "no display to play on"},
+      {69, [&] { return RunPlayer("--data '" + kData + "'", stale); }, "no display to play on"},
+      {69, [&] { return RunPlayer("--data '" + kData + "' --start 4:27.5 --bench --window", unset); },
+       "render headless instead"},
       {1, [&] { return RunPlayer("--data '" + kData + "' --shot 10 /proc/qb-no/shot.png"); }, "/proc/qb-no/shot.png"},
       {130, InterruptedCapture, "interrupted; no video written"},
   };

@@ -301,7 +301,9 @@ TEST(Failures, ADisplayThatCannotOpenWritesErrorAndFails) {
   EXPECT_EQ(r.Out, kBanner + kSoundRows + "error\n");
   EXPECT_EQ(r.Err.rfind("quellbrand: ", 0), 0u) << r.Err;
   EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << "one line\n" << r.Err;
-  EXPECT_NE(r.Err.find("--shot, --frames and --bench render without a display"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("; render headless instead: --shot 9500 shot.png, --frames frames/ or --bench"),
+            std::string::npos)
+      << r.Err;
 }
 
 // ---------------------------------------------------------------------------
@@ -351,6 +353,53 @@ TEST(Window, PlaysWithAKeyToStartAndEscapeToEnd) {
     EXPECT_NE(r.Out.find(Row(c.SoundRow, "[ DONE ]")), std::string::npos) << r.Out;
     EXPECT_NE(r.Err.find("escape sent"), std::string::npos) << r.Err;
   }
+}
+
+// The request a window manager's close button sends ends the program by
+// itself, with 0, in each phase a viewer sees: the opening picture, the show,
+// the show paused (close_window.sh).
+TEST(Window, ClosingTheWindowEndsTheProgramInEveryPhase) {
+#ifndef QB_CLOSE_REQUEST
+  GTEST_SKIP() << "no X11 development files: qb_close_request was not built";
+#else
+  if (!HavePack() || !HaveXvfb() || !HaveXdotool()) GTEST_SKIP() << "needs xvfb-run and xdotool";
+  const std::string script = std::string(QB_E2E_DIR) + "/close_window.sh";
+  for (const std::string phase : {"opening", "show", "paused"}) {
+    const fs::path dir = Temp("close-" + phase);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const Result r = RunPlayer("--data '" + kData + "' --window=1",
+                               "cd '" + dir.string() + "' && SDL_AUDIODRIVER=dummy QB_CLOSE_REQUEST='" QB_CLOSE_REQUEST
+                               "' QB_WINDOW_TITLE='" + qb::kWindowTitle + "' xvfb-run -a '" + script + "' " + phase);
+    EXPECT_EQ(r.Code, 0) << phase << "\n" << r.Err;
+    EXPECT_NE(r.Err.find("close requested (" + phase + ")"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("still running"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out.find("error"), std::string::npos) << r.Out;
+  }
+#endif
+}
+
+// On a 1024x768 desktop, --window=16 (10240x7680) is made at the scale that
+// fits, with a line saying so; when the X server then goes away under the
+// show, the player ends by itself with 69 and its own message, not Xlib's
+// (display_lost.sh runs an X server of its own to end).
+TEST(Window, TooLargeAScaleFitsTheDesktopAndALostXServerEndsThePlayer) {
+  if (!HavePack() || !HaveXdotool() || std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs Xvfb and xdotool";
+  const std::string script = std::string(QB_E2E_DIR) + "/display_lost.sh";
+  const Result r = RunPlayer("--data '" + kData + "' --window=16", "SDL_AUDIODRIVER=dummy QB_WINDOW_TITLE='" +
+                                                                     std::string(qb::kWindowTitle) + "' '" + script + "'");
+  ASSERT_NE(r.Code, 125) << r.Err;
+  EXPECT_NE(r.Err.find("quellbrand: --window=16 (10240x7680) does not fit the desktop; the window is made at "
+                       "--window=1 (640x480)\n"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_NE(r.Err.find("window 640x480\n"), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Code, 69) << r.Err;
+  EXPECT_NE(r.Err.find("X server ended"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("quellbrand: the display was lost: the connection to the X server broke\n"), std::string::npos)
+      << r.Err;
+  EXPECT_EQ(r.Err.find("XIO"), std::string::npos) << r.Err;
 }
 
 // Started a tenth of a second before the end with --loop, the show ends and

@@ -1,0 +1,36 @@
+#!/bin/bash
+# Runs under xvfb-run in a folder of its own: starts the player with the
+# arguments after the first, brings it to the phase the first names, and
+# there sends its window a close request ($QB_CLOSE_REQUEST), as a window
+# manager's close button does:
+#   opening  as soon as the window is shown (the opening picture, while the
+#            scenes are prepared or in the key wait)
+#   show     while the show plays
+#   paused   with the show paused
+# The player must then end by itself within 10 s; its exit code is ours.
+# Every wait is a poll with a bound; our notes go to stderr.
+: "${QB_CLOSE_REQUEST:?the program that sends a close request}"
+phase=$1
+shift
+. "$(dirname "$0")/player_polls.sh"
+"$@" &
+pid=$!
+
+poll 300 window_shown || echo "no window within 30 s" >&2
+case "$phase" in
+  show | paused) start_show || echo "the show did not start" >&2 ;;
+esac
+if [ "$phase" = paused ]; then
+  # Space, then a picture presented after it (F12): paused from then on.
+  before=$(screenshots)
+  xdotool key space F12
+  poll 50 more_than "$before" || echo "no picture presented after the pause" >&2
+fi
+win=$(xdotool search --onlyvisible --name "$QB_WINDOW_TITLE" 2>/dev/null | tail -1)
+"$QB_CLOSE_REQUEST" "$win" && echo "close requested ($phase)" >&2
+poll 100 ended
+if kill -0 "$pid" 2>/dev/null; then
+  echo "still running 10 s after the close request" >&2
+  kill "$pid"
+fi
+wait "$pid"
