@@ -435,11 +435,11 @@ const char* UsageText() {
            "Rendering, the loading log goes to stderr; stdout holds only the hashes and the\n"
            "bench's report.\n"
            "\n"
-           "Exit codes: 0 done, " + n(kExitNoDisplay) + " no display could be opened (\"error\" is written),\n" +
+           "Exit codes: 0 done, " + n(kExitNoDisplay) + " no display to play on (\"error\" is written) or it was lost,\n" +
            n(kErrFileNotFound) + " a data file is missing, " + n(kErrShortRead) + " a data file is too short, " +
            n(kErrSeekFailed) + " a seek failed,\n" + n(kErrOutOfMemory) + " out of memory, " + n(kErrBadData) +
            " a data file breaks its format's limits,\n" + n(kExitUsage) + " bad command line, " + n(kExitOutput) +
-           " an output file could not be written (for --capture also:\n"
+           " an output file or stdout could not be written (for --capture also:\n"
            "ffmpeg missing or failing), " + n(kExitInterrupted) + " a capture was interrupted (its partial file deleted).\n";
   }();
   return text.c_str();
