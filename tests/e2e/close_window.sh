@@ -7,8 +7,8 @@
 #            scenes are prepared or in the key wait)
 #   show     while the show plays
 #   paused   with the show paused
-# The player must then end by itself within 10 s; its exit code is ours.
-# Every wait is a poll with a bound; our notes go to stderr.
+# The player must then end by itself; its exit code is ours. Every wait is a
+# poll with a bound; our notes go to stderr.
 : "${QB_CLOSE_REQUEST:?the program that sends a close request}"
 phase=$1
 shift
@@ -26,9 +26,17 @@ if [ "$phase" = paused ]; then
   xdotool key space F12
   poll 50 more_than "$before" || echo "no picture presented after the pause" >&2
 fi
-win=$(xdotool search --onlyvisible --name "$QB_WINDOW_TITLE" 2>/dev/null | tail -1)
-"$QB_CLOSE_REQUEST" "$win" && echo "close requested ($phase)" >&2
-poll 100 ended
+# To every window of the title: SDL may replace the first window it makes
+# (to give it OpenGL), and a request to that one is lost with it. Again
+# after 2 s while the player runs, at most 5 times.
+sent=
+for ((round = 0; round < 5; ++round)); do
+  for win in $(xdotool search --name "$QB_WINDOW_TITLE" 2>/dev/null); do
+    "$QB_CLOSE_REQUEST" "$win" 2>/dev/null && [ -z "$sent" ] && sent=1 && echo "close requested ($phase)" >&2
+  done
+  poll 20 ended
+  ended && break
+done
 if kill -0 "$pid" 2>/dev/null; then
   echo "still running 10 s after the close request" >&2
   kill "$pid"

@@ -1,9 +1,9 @@
 #!/bin/bash
-# Starts a bare X server of its own with a 1024x768 screen, plays on it with
-# the given arguments, notes the size the player's window was made at, then
-# ends the X server under the player, which must end by itself within 10 s;
-# its exit code is ours. Every wait is a poll with a bound; our notes go to
-# stderr.
+# Runs in a folder of its own: starts a bare X server of its own with a
+# 1024x768 screen, plays on it with the given arguments, starts the show,
+# notes the size the player's window was made at, then ends the X server
+# under the player, which must end by itself within 10 s; its exit code is
+# ours. Every wait is a poll with a bound; our notes go to stderr.
 . "$(dirname "$0")/player_polls.sh"
 numbers=$(mktemp)
 # The server writes its display number to fd 3 once it takes connections.
@@ -26,6 +26,8 @@ export DISPLAY=":$number"
 "$@" &
 pid=$!
 poll 300 window_shown || echo "no window within 30 s" >&2
+# Playing, the window is the one SDL keeps (it may replace the first).
+start_show || echo "the show did not start" >&2
 win=$(xdotool search --onlyvisible --name "$QB_WINDOW_TITLE" 2>/dev/null | tail -1)
 echo "window $(xdotool getwindowgeometry "$win" 2>/dev/null | sed -n 's/.*Geometry: //p')" >&2
 kill "$server"

@@ -387,8 +387,12 @@ TEST(Window, TooLargeAScaleFitsTheDesktopAndALostXServerEndsThePlayer) {
   if (!HavePack() || !HaveXdotool() || std::system("command -v Xvfb >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "needs Xvfb and xdotool";
   const std::string script = std::string(QB_E2E_DIR) + "/display_lost.sh";
-  const Result r = RunPlayer("--data '" + kData + "' --window=16", "SDL_AUDIODRIVER=dummy QB_WINDOW_TITLE='" +
-                                                                     std::string(qb::kWindowTitle) + "' '" + script + "'");
+  const fs::path dir = Temp("display-lost");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const Result r = RunPlayer("--data '" + kData + "' --window=16", "cd '" + dir.string() +
+                                                                     "' && SDL_AUDIODRIVER=dummy QB_WINDOW_TITLE='" +
+                                                                     qb::kWindowTitle + "' '" + script + "'");
   ASSERT_NE(r.Code, 125) << r.Err;
   EXPECT_NE(r.Err.find("quellbrand: --window=16 (10240x7680) does not fit the desktop; the window is made at "
                        "--window=1 (640x480)\n"),
