@@ -1,7 +1,8 @@
 // Base: what the other modules share, below all of them and depending on
 // none: the one status every failure is reported with and the exit codes it
-// carries, the loading log, the monotonic clock, and the PNG writer of the
-// presented pictures.
+// carries, the loading log, the monotonic clock, the PNG writer of the
+// presented pictures, and what every module that names or writes files
+// needs (names escaped for messages, owned descriptors, output folders).
 //
 // A module never ends the program and never prints its failures: it returns
 // a Status, and the driver decides to print the message and end with the
@@ -50,6 +51,51 @@ Status OutOfMemory(std::string_view what);
 Status CloseStandardOutput();
 
 constexpr double kBytesPerMiB = 1024.0 * 1024.0;
+
+// Text as a one-line message shows it: a control character, which would
+// break the line or steer the terminal, as \xNN. File names and arguments go
+// through it wherever a message quotes them.
+std::string Shown(std::string_view text);
+
+// ---------------------------------------------------------------------------
+// Files
+// ---------------------------------------------------------------------------
+
+// A file descriptor owned: closed when it goes out of scope or is replaced,
+// moved and never copied, so that no path out of a function leaks one.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    Reset(other.Release());
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { Reset(); }
+
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  // Gives the descriptor up without closing it.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  // Closes the descriptor held, if any, and holds fd instead.
+  void Reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
+
+// The folder an output file goes into ("." for a bare name).
+std::string FolderOf(const std::string& file);
+// Before any work is done for it: fails with kExitOutput when the folder of
+// an output file is missing or is not a folder.
+Status CheckOutputFolder(const std::string& file);
 
 // ---------------------------------------------------------------------------
 // Loading log: rows of text with "[ DONE ]" / "[ ERROR ]" markers at column

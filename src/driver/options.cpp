@@ -67,24 +67,6 @@ bool ParseTime(std::string_view text, uint64_t& position) {
   return true;
 }
 
-// An argument as a message shows it: a control character, which would break
-// the message's one line or steer the terminal, as \xNN.
-std::string Shown(std::string_view argument) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string shown;
-  for (const char ch : argument) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c != 0x7f) {
-      shown += ch;
-    } else {
-      shown += "\\x";
-      shown += kHex[c >> 4];
-      shown += kHex[c & 15];
-    }
-  }
-  return shown;
-}
-
 }  // namespace
 
 namespace {
@@ -140,6 +122,7 @@ Status Version(Parsing& p, const char* const*) {
 }
 
 Status Data(Parsing& p, const char* const* v) {
+  if (*v[0] == 0) return Usage("--data: empty folder name");
   p.Options.DataDir = v[0];
   return Status{};
 }

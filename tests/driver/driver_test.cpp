@@ -147,6 +147,7 @@ TEST(Options, ParseAndReject) {
       {{"--shot"}, "--shot needs a tick and a file name"},
       {{"--shot", "12"}, "--shot needs a file name after the tick"},
       {{"--data"}, "--data needs a folder"},
+      {{"--data", ""}, "--data: empty folder name"},
       {{"--hash", "1,,2"}, "not a list of ticks"},
       {{"--window=0"}, "from 1 to 16"},
       {{"--shot", "5", "a.png", "--window"}, "--window applies to playing"},
