@@ -1,8 +1,13 @@
 // File access for every reader: where a show name such as
-// "data\images\open.tga" leads on this machine, the whole-file read every
-// reader starts with, the block read of the pictures, the in-memory cursor,
-// and the one-line messages that name the file, what was expected and what
-// was found.
+// "data\images\open.tga" leads on this machine, the opening of a data file,
+// the block read of the pictures, the cursor the record formats are parsed
+// through, the whole-file read of the text format, and the one-line messages
+// that name the file, what was expected and what was found.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -56,45 +61,38 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-// Size of an open file, or -1.
-int64_t FileSize(std::FILE* f) {
-  if (std::fseek(f, 0, SEEK_END) != 0) return -1;
-  const long size = std::ftell(f);
-  if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return -1;
-  return size;
+// What a name that is not a regular file leads to, for the refusal.
+const char* KindOfFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a folder, not a file";
+  if (S_ISFIFO(mode)) return "it is a named pipe, not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a file";
+  return "it is not a regular file";
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-// Opens a resolved name for reading; a folder or a missing file is reported
-// as not found, anything else with the system's reason.
-Status OpenForReading(const std::string& path, FileHandle& out, int64_t* size) {
-  std::error_code ec;
-  const fs::file_status st = fs::status(path, ec);
-  if (!fs::exists(st)) return StatusNotFound(path);
-  if (fs::is_directory(st)) return StatusOpenFailed(path, "it is a folder, not a file");
-  errno = 0;
-  out.reset(std::fopen(path.c_str(), "rb"));
-  if (!out) {
-    if (errno == ENOENT) return StatusNotFound(path);
-    return StatusOpenFailed(path, errno ? std::strerror(errno) : "unknown error");
-  }
-  *size = FileSize(out.get());
-  if (*size < 0) return StatusOpenFailed(path, "its size cannot be read");
-  return StatusOk();
+// A name that leads nowhere: the file is missing, or the whole data folder.
+Status Missing(const std::string& path) {
+  struct stat st {};
+  const std::string& dir = Assets.DataDir;
+  const std::string named = Shown(dir) + ": the data folder";
+  if (::stat(dir.c_str(), &st) != 0 && errno == ENOENT)
+    return Status{kErrFileNotFound, named + " does not exist (--data DIR names another)"};
+  if (::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+    return Status{kErrFileNotFound, named + " is not a folder (--data DIR names another)"};
+  return StatusNotFound(path);
 }
 
-Status OpenShowFile(std::string_view showName, std::string* path, FileHandle& out,
-                        int64_t* size) {
-  ResolvedName r = ResolveShowName(showName);
-  if (r.Path.empty()) {
-    return Status{kErrFileNotFound, std::string(showName) + ": " + r.Reason};
+// Reads count bytes at offset; false (with *got the bytes there were) when
+// the file ends first or cannot be read.
+bool ReadAt(int fd, uint64_t offset, uint8_t* to, size_t count, size_t* got) {
+  *got = 0;
+  while (*got < count) {
+    const ssize_t n = ::pread(fd, to + *got, count - *got, off_t(offset + *got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    *got += size_t(n);
   }
-  *path = std::move(r.Path);
-  return OpenForReading(*path, out, size);
+  return true;
 }
 
 }  // namespace
@@ -105,18 +103,15 @@ Status OpenShowFile(std::string_view showName, std::string* path, FileHandle& ou
 
 Status StatusOk() { return Status{}; }
 
-Status StatusNotFound(std::string_view file) {
-  return Status{kErrFileNotFound, std::string(file) + ": file not found"};
-}
+Status StatusNotFound(std::string_view file) { return Status{kErrFileNotFound, Shown(file) + ": file not found"}; }
 
 Status StatusOpenFailed(std::string_view file, std::string_view reason) {
-  return Status{kErrFileNotFound,
-                    std::string(file) + ": cannot be opened: " + std::string(reason)};
+  return Status{kErrFileNotFound, Shown(file) + ": cannot be opened: " + std::string(reason)};
 }
 
 Status StatusShortRead(std::string_view file, uint64_t size, uint64_t count, uint64_t offset,
                            std::string_view what) {
-  std::string m = std::string(file) + ": short read: the file holds " + std::to_string(size) +
+  std::string m = Shown(file) + ": short read: the file holds " + std::to_string(size) +
                   " bytes where " + std::to_string(count) + " were needed from offset " +
                   std::to_string(offset);
   if (!what.empty()) m += " (" + std::string(what) + ")";
@@ -125,27 +120,30 @@ Status StatusShortRead(std::string_view file, uint64_t size, uint64_t count, uin
 
 Status StatusSeekFailed(std::string_view file, int64_t offset, uint64_t size,
                             std::string_view what) {
-  std::string m = std::string(file) + ": failed seek: offset " + std::to_string(offset);
+  std::string m = Shown(file) + ": failed seek: offset " + std::to_string(offset);
   if (!what.empty()) m += " (" + std::string(what) + ")";
-  m += offset < 0 ? " is negative" : " lies beyond the end of the file";
-  m += ", which holds " + std::to_string(size) + " bytes";
+  if (offset < 0) {
+    m += " lies before the start of the file";
+  } else {
+    m += " lies beyond the end of the file, which holds " + std::to_string(size) + " bytes";
+  }
   return Status{kErrSeekFailed, std::move(m)};
 }
 
 Status StatusOutOfMemory(std::string_view file, std::string_view what) {
   Status s = OutOfMemory(what);
-  s.Message = std::string(file) + ": " + s.Message;
+  s.Message = Shown(file) + ": " + s.Message;
   return s;
 }
 
 Status InitMesh(MeshObject& m, uint8_t shadingMode, std::string_view file) {
   Status s = MeshInit(m, shadingMode, kFillDepthTested);
-  if (!s.ok()) s.Message = std::string(file) + ": " + s.Message;
+  if (!s.ok()) s.Message = Shown(file) + ": " + s.Message;
   return s;
 }
 
 Status StatusBadData(std::string_view file, std::string_view problem) {
-  return Status{kErrBadData, std::string(file) + ": bad data: " + std::string(problem)};
+  return Status{kErrBadData, Shown(file) + ": bad data: " + std::string(problem)};
 }
 
 std::string QuoteFileText(std::string_view text) {
@@ -208,10 +206,33 @@ std::string ResolveDataPath(std::string_view showName) { return ResolveShowName(
 // Reads
 // ---------------------------------------------------------------------------
 
+Status OpenDataFile(std::string_view showName, DataFile& out) {
+  ResolvedName r = ResolveShowName(showName);
+  if (r.Path.empty()) return Status{kErrFileNotFound, Shown(showName) + ": " + r.Reason};
+  out.Path = std::move(r.Path);
+  // Not blocking: a named pipe opens at once, and is refused below.
+  out.Fd = UniqueFd(::open(out.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!out.Fd.Valid()) {
+    if (errno == ENOENT || errno == ENOTDIR) return Missing(out.Path);
+    return StatusOpenFailed(out.Path, std::strerror(errno));
+  }
+  struct stat st {};
+  if (::fstat(out.Fd.Get(), &st) != 0) return StatusOpenFailed(out.Path, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return StatusOpenFailed(out.Path, KindOfFile(st.st_mode));
+  out.Size = uint64_t(st.st_size);
+  return StatusOk();
+}
+
 Status ReadBlock(std::string_view showName, uint32_t skip, uint32_t count, void* dest) {
-  FileBytes file;
-  if (Status s = ReadWholeFile(showName, file); !s.ok()) return s;
-  return ParseBlock(file.Data.get(), file.Size, file.Path, skip, count, dest);
+  DataFile file;
+  if (Status s = OpenDataFile(showName, file); !s.ok()) return s;
+  if (skip > file.Size) return StatusSeekFailed(file.Path, skip, file.Size, "");
+  if (file.Size - skip < count) return StatusShortRead(file.Path, file.Size, count, skip, "");
+  // Only the block: the rest of a file however large is never read.
+  size_t got = 0;
+  if (!ReadAt(file.Fd.Get(), skip, static_cast<uint8_t*>(dest), count, &got))
+    return StatusShortRead(file.Path, skip + got, count, skip, "");
+  return StatusOk();
 }
 
 Status ParseBlock(const uint8_t* data, size_t size, std::string_view displayName, uint32_t skip,
@@ -225,24 +246,27 @@ Status ParseBlock(const uint8_t* data, size_t size, std::string_view displayName
 }
 
 Status ReadWholeFile(std::string_view showName, FileBytes& out) {
-  FileHandle f;
-  int64_t size = 0;
-  Status s = OpenShowFile(showName, &out.Path, f, &size);
-  if (!s.ok()) return s;
-  const uint64_t bytes = static_cast<uint64_t>(size);
-  const std::string what = std::to_string(bytes) + " bytes to hold the file";
-  if (bytes > SIZE_MAX - 1) return StatusOutOfMemory(out.Path, what);
+  DataFile file;
+  if (Status s = OpenDataFile(showName, file); !s.ok()) return s;
+  out.Path = file.Path;
+  const std::string what = std::to_string(file.Size) + " bytes to hold the file";
+  if (file.Size > SIZE_MAX - 1) return StatusOutOfMemory(out.Path, what);
   // One spare byte so an empty file still gets a buffer.
-  out.Data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bytes) + 1]);
+  out.Data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(file.Size) + 1]);
   if (!out.Data) return StatusOutOfMemory(out.Path, what);
-  out.Size = std::fread(out.Data.get(), 1, static_cast<size_t>(bytes), f.get());
-  if (out.Size != bytes) return StatusShortRead(out.Path, out.Size, bytes, 0, "");
+  ReadAt(file.Fd.Get(), 0, out.Data.get(), static_cast<size_t>(file.Size), &out.Size);
+  if (out.Size != file.Size) return StatusShortRead(out.Path, out.Size, file.Size, 0, "");
   return StatusOk();
 }
 
 // ---------------------------------------------------------------------------
-// In-memory cursor and record fields
+// Cursor and record fields
 // ---------------------------------------------------------------------------
+
+ByteCursor FileCursor(const DataFile& file, FileWindow& window) {
+  window = FileWindow{file.Fd.Get(), 0, {}};
+  return ByteCursor{nullptr, size_t(std::min<uint64_t>(file.Size, SIZE_MAX)), 0, file.Path, &window};
+}
 
 Status CursorSeek(ByteCursor& c, int64_t offset, std::string_view what) {
   if (offset < 0 || static_cast<uint64_t>(offset) > c.Size) {
@@ -252,11 +276,56 @@ Status CursorSeek(ByteCursor& c, int64_t offset, std::string_view what) {
   return StatusOk();
 }
 
+namespace {
+
+// Has the window hold `count` bytes from `position` on (the caller has
+// checked that the file does); false when the file gave fewer.
+bool FillWindow(FileWindow& w, size_t fileSize, size_t position, size_t count) {
+  if (position >= w.Start && position - w.Start + count <= w.Bytes.size()) return true;
+  const size_t take = std::max(count, std::min(kCursorWindowBytes, fileSize - position));
+  w.Bytes.resize(take);
+  w.Start = position;
+  size_t got = 0;
+  ReadAt(w.Fd, w.Start, w.Bytes.data(), take, &got);
+  w.Bytes.resize(got);
+  return got >= count;
+}
+
+}  // namespace
+
 Status CursorRead(ByteCursor& c, size_t count, const uint8_t** bytes, std::string_view what) {
   if (c.Size - c.Position < count) return StatusShortRead(c.File, c.Size, count, c.Position, what);
-  *bytes = c.Data + c.Position;
+  if (c.Window) {
+    FileWindow& w = *c.Window;
+    // A file that shrank after it was opened.
+    if (!FillWindow(w, c.Size, c.Position, count)) return StatusShortRead(c.File, w.Start + w.Bytes.size(), count, c.Position, what);
+    *bytes = w.Bytes.data() + (c.Position - w.Start);
+  } else {
+    *bytes = c.Data + c.Position;
+  }
   c.Position += count;
   return StatusOk();
+}
+
+bool CursorFind(ByteCursor& c, uint8_t terminator, size_t limit, size_t* length) {
+  const size_t span = std::min(limit, c.Size - c.Position);
+  size_t looked = 0;
+  while (looked < span) {
+    const size_t at = c.Position + looked;
+    const size_t piece = std::min(span - looked, kCursorWindowBytes);
+    const uint8_t* bytes = c.Data + at;
+    if (c.Window) {
+      if (!FillWindow(*c.Window, c.Size, at, piece)) break;
+      bytes = c.Window->Bytes.data() + (at - c.Window->Start);
+    }
+    if (const void* found = std::memchr(bytes, terminator, piece)) {
+      *length = looked + size_t(static_cast<const uint8_t*>(found) - bytes);
+      return true;
+    }
+    looked += piece;
+  }
+  *length = looked;
+  return false;
 }
 
 int16_t ReadInt16(const uint8_t* p) {

@@ -76,6 +76,12 @@ bool ExactFastPath(std::string_view text, double* value) {
 
 }  // namespace
 
+bool IsDecimalInteger(std::string_view text) {
+  bool negative = false;
+  const std::string_view digits = SkipLeadAndSign(text, &negative);
+  return !digits.empty() && std::all_of(digits.begin(), digits.end(), IsDigit);
+}
+
 bool ConvertInteger(std::string_view text, int16_t* value) {
   bool negative = false;
   const std::string_view digits = SkipLeadAndSign(text, &negative);

@@ -49,12 +49,11 @@ uint8_t CoordinateByte(float value) {
 
 std::string Ordinal(const char* what, long i) { return std::string(what) + " " + std::to_string(i); }
 
-}  // namespace
-
-Status ParsePdo(const uint8_t* data, size_t size, std::string_view displayName,
-                    uint32_t headerOffset, MeshObject& m) {
+// The object through a cursor: from memory or straight from the file, where
+// only the records it names are read.
+Status ReadPdo(ByteCursor& c, uint32_t headerOffset, MeshObject& m) {
+  const std::string_view displayName = c.File;
   if (Status s = InitMesh(m, kShadeSmooth, displayName); !s.ok()) return s;
-  ByteCursor c{data, size, 0, displayName};
   const uint8_t* rec = nullptr;
   if (Status s = CursorRead(c, kFileHeaderBytes, &rec, "the file header"); !s.ok()) return s;
   if (Status s = CursorSeek(c, headerOffset, "the object header"); !s.ok()) return s;
@@ -147,10 +146,20 @@ Status ParsePdo(const uint8_t* data, size_t size, std::string_view displayName,
   return StatusOk();
 }
 
+}  // namespace
+
+Status ParsePdo(const uint8_t* data, size_t size, std::string_view displayName,
+                    uint32_t headerOffset, MeshObject& m) {
+  ByteCursor c{data, size, 0, displayName};
+  return ReadPdo(c, headerOffset, m);
+}
+
 Status LoadPdo(std::string_view showName, uint32_t headerOffset, MeshObject& m) {
-  FileBytes file;
-  if (Status s = ReadWholeFile(showName, file); !s.ok()) return s;
-  return ParsePdo(file.Data.get(), file.Size, file.Path, headerOffset, m);
+  DataFile file;
+  if (Status s = OpenDataFile(showName, file); !s.ok()) return s;
+  FileWindow window;
+  ByteCursor c = FileCursor(file, window);
+  return ReadPdo(c, headerOffset, m);
 }
 
 }  // namespace qb

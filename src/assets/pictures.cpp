@@ -18,6 +18,9 @@ constexpr int kPpmMagicBytes = 3;          // "P6" and one white-space byte, not
 constexpr uint8_t kPpmWidthEnd = ' ';
 constexpr uint8_t kPpmLineEnd = '\n';
 constexpr int kPpmBytesPerPixel = 3;       // red, green, blue
+// A header holds a few dozen bytes; a field that runs this far without its
+// end is refused rather than read on through a file of any size.
+constexpr size_t kPpmFieldMax = 4096;
 constexpr uint32_t kGreyTextureBytes = kTexturePixels;  // one byte per texel
 constexpr uint32_t kTargetSpriteBytes = kTargetSpriteSide * kTargetSpriteSide;
 constexpr uint32_t kGlyphStripBytes = kGlyphStripWidth * kGlyphStripHeight * sizeof(Pixel);
@@ -85,19 +88,27 @@ void TurnRows(Pixel* picture, int width, int height) {
 Status ReadPpmField(ByteCursor& c, uint8_t terminator, std::string_view what,
                         std::string_view* text) {
   const size_t start = c.Position;
-  const void* end = std::memchr(c.Data + start, terminator, c.Size - start);
-  if (!end) {
-    return StatusShortRead(c.File, c.Size, c.Size - start + 1, start,
-                           std::string("the header ends inside the ") + std::string(what));
+  size_t length = 0;
+  if (!CursorFind(c, terminator, kPpmFieldMax, &length)) {
+    if (c.Size - start <= kPpmFieldMax) {
+      return StatusShortRead(c.File, c.Size, c.Size - start + 1, start,
+                             std::string("the header ends inside the ") + std::string(what));
+    }
+    return StatusBadData(c.File, "the header runs on for " + std::to_string(kPpmFieldMax) +
+                                     " bytes without the end of the " + std::string(what));
   }
-  const size_t stop = static_cast<size_t>(static_cast<const uint8_t*>(end) - c.Data);
-  *text = std::string_view(reinterpret_cast<const char*>(c.Data + start), stop - start);
-  c.Position = stop + 1;
+  const uint8_t* bytes = nullptr;
+  if (Status s = CursorRead(c, length + 1, &bytes, what); !s.ok()) return s;
+  *text = std::string_view(reinterpret_cast<const char*>(bytes), length);
   return StatusOk();
 }
 
 Status ConvertPpmSize(ByteCursor& c, std::string_view text, std::string_view what,
                           int16_t* value) {
+  if (!ConvertInteger(text, value) && IsDecimalInteger(text)) {
+    return StatusBadData(c.File, "the " + std::string(what) + " " + QuoteFileText(text) +
+                                     " is out of range; a texture takes 1 to 256");
+  }
   if (!ConvertInteger(text, value)) {
     return StatusBadData(c.File, "the " + std::string(what) + " text " + QuoteFileText(text) +
                                      " is not a decimal number (the header must be \"P6\", a"
@@ -117,9 +128,11 @@ Status ConvertPpmSize(ByteCursor& c, std::string_view text, std::string_view wha
 // PPM
 // ---------------------------------------------------------------------------
 
-Status ParsePpm(const uint8_t* data, size_t size, std::string_view displayName,
-                    Pixel* texture) {
-  ByteCursor c{data, size, 0, displayName};
+namespace {
+
+// The texture through a cursor: from memory or straight from the file, of
+// which only the header and the pixels it names are read.
+Status ReadPpm(ByteCursor& c, Pixel* texture) {
   const uint8_t* bytes = nullptr;
   if (Status s = CursorRead(c, kPpmMagicBytes, &bytes, "the magic number"); !s.ok()) return s;
   std::string_view widthText, heightText, maxText;
@@ -151,10 +164,19 @@ Status ParsePpm(const uint8_t* data, size_t size, std::string_view displayName,
   return StatusOk();
 }
 
+}  // namespace
+
+Status ParsePpm(const uint8_t* data, size_t size, std::string_view displayName, Pixel* texture) {
+  ByteCursor c{data, size, 0, displayName};
+  return ReadPpm(c, texture);
+}
+
 Status LoadPpm(std::string_view showName, Pixel* texture) {
-  FileBytes file;
-  if (Status s = ReadWholeFile(showName, file); !s.ok()) return s;
-  return ParsePpm(file.Data.get(), file.Size, file.Path, texture);
+  DataFile file;
+  if (Status s = OpenDataFile(showName, file); !s.ok()) return s;
+  FileWindow window;
+  ByteCursor c = FileCursor(file, window);
+  return ReadPpm(c, texture);
 }
 
 // ---------------------------------------------------------------------------
@@ -230,27 +252,39 @@ Status LoadAlakulPicture() {
   return StatusOk();
 }
 
-Status ParseGlyphStrip(const uint8_t* data, size_t size, std::string_view displayName) {
-  if (Status s = ParseBlock(data, size, displayName, kTgaHeaderBytes, kGlyphStripBytes, GlyphStrip);
-      !s.ok()) {
-    return s;
-  }
+namespace {
+
+// The strip after its header, cut into glyphs.
+Status ReadGlyphStrip(ByteCursor& c) {
+  const uint8_t* bytes = nullptr;
+  if (Status s = CursorSeek(c, kTgaHeaderBytes, ""); !s.ok()) return s;
+  if (Status s = CursorRead(c, kGlyphStripBytes, &bytes, ""); !s.ok()) return s;
+  std::memcpy(GlyphStrip, bytes, kGlyphStripBytes);
   const GlyphCut cut = CutGlyphs(GlyphStrip);
   if (cut.WholeGlyphs == kGlyphCount) return StatusOk();
   const std::string g = std::to_string(cut.WholeGlyphs);
   if (cut.TooWide) {
-    return StatusBadData(displayName, "glyph " + g + " is wider than " +
+    return StatusBadData(c.File, "glyph " + g + " is wider than " +
                                           std::to_string(kGlyphMaxWidth) + " columns");
   }
-  return StatusBadData(displayName, "the strip holds " + g +
+  return StatusBadData(c.File, "the strip holds " + g +
                                         " whole glyphs where " + std::to_string(kGlyphCount) + " are needed (glyph " + g +
                                         " runs into the right edge)");
 }
 
+}  // namespace
+
+Status ParseGlyphStrip(const uint8_t* data, size_t size, std::string_view displayName) {
+  ByteCursor c{data, size, 0, displayName};
+  return ReadGlyphStrip(c);
+}
+
 Status LoadGlyphStrip() {
-  FileBytes file;
-  if (Status s = ReadWholeFile("data\\images\\text.tga", file); !s.ok()) return s;
-  return ParseGlyphStrip(file.Data.get(), file.Size, file.Path);
+  DataFile file;
+  if (Status s = OpenDataFile("data\\images\\text.tga", file); !s.ok()) return s;
+  FileWindow window;
+  ByteCursor c = FileCursor(file, window);
+  return ReadGlyphStrip(c);
 }
 
 Status LoadPreparationPictures() {

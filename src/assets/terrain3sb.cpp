@@ -2,6 +2,7 @@
 // with room for 1001 records and the index of the last one in use. Each quad
 // becomes two triangles split along its A-C diagonal, showing its whole
 // texture once.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -112,9 +113,15 @@ Status ParseTerrain3sb(const uint8_t* data, size_t size, std::string_view displa
 }
 
 Status LoadTerrain3sb(MeshObject& m, std::string_view showName) {
-  FileBytes file;
-  if (Status s = ReadWholeFile(showName, file); !s.ok()) return s;
-  return ParseTerrain3sb(file.Data.get(), file.Size, file.Path, m);
+  DataFile file;
+  if (Status s = OpenDataFile(showName, file); !s.ok()) return s;
+  // The file's fixed image; whatever a longer file holds after it is never read.
+  FileWindow window;
+  ByteCursor c = FileCursor(file, window);
+  const size_t bytes = size_t(std::min<uint64_t>(file.Size, kFileBytes));
+  const uint8_t* image = nullptr;
+  if (Status s = CursorRead(c, bytes, &image, ""); !s.ok()) return s;
+  return ParseTerrain3sb(image, bytes, file.Path, m);
 }
 
 }  // namespace qb

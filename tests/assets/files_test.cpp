@@ -97,6 +97,8 @@ TEST_F(AssetsTest, ReadBlockReportsEachFailureWithItsNumberAndTheFile) {
   Write("images/open.tga", Bytes(1000, 0));
   Write("images/tiny.tga", Bytes(10, 0));
   std::filesystem::create_directories(root_ / "data/images/folder.tga");
+  std::filesystem::create_symlink("loop.tga", root_ / "data/images/loop.tga");
+  std::filesystem::create_symlink("/dev/null", root_ / "data/images/device.tga");
   static uint8_t dest[1228800];
   const std::string img = Data() + "/images/";
   const struct {
@@ -119,10 +121,36 @@ TEST_F(AssetsTest, ReadBlockReportsEachFailureWithItsNumberAndTheFile) {
              "bytes"},
       {"data\\images\\folder.tga", 0, 4, kErrFileNotFound,
        img + "folder.tga: cannot be opened: it is a folder, not a file"},
+      {"data\\images\\loop.tga", 0, 4, kErrFileNotFound,
+       img + "loop.tga: cannot be opened: Too many levels of symbolic links"},
+      {"data\\images\\device.tga", 0, 4, kErrFileNotFound,
+       img + "device.tga: cannot be opened: it is a device, not a file"},
   };
   for (const auto& c : cases) {
     const Status s = ReadBlock(c.name, c.skip, c.count, dest);
     EXPECT_EQ(s.Code, c.code) << c.name;
+    EXPECT_EQ(s.Message, c.message);
+  }
+}
+
+// A data folder that is missing, or is a file, is named as such rather than
+// as the first file looked for; a name with control characters is shown
+// with them escaped.
+TEST_F(AssetsTest, AMissingDataFolderIsNamedAsTheFolder) {
+  Write("images/open.tga", Bytes(100, 0));
+  const struct {
+    std::string dir;
+    std::string message;
+  } cases[] = {
+      {Data() + "/absent", Data() + "/absent: the data folder does not exist (--data DIR names another)"},
+      {Data() + "/images/open.tga", Data() + "/images/open.tga: the data folder is not a folder (--data DIR names another)"},
+      {Data() + "/x\x1b[2J", Data() + "/x\\x1b[2J: the data folder does not exist (--data DIR names another)"},
+  };
+  for (const auto& c : cases) {
+    SetDataDir(c.dir);
+    uint8_t b[4];
+    const Status s = ReadBlock("data\\images\\open.tga", 0, 4, b);
+    EXPECT_EQ(s.Code, kErrFileNotFound) << c.dir;
     EXPECT_EQ(s.Message, c.message);
   }
 }

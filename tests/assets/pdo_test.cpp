@@ -155,7 +155,7 @@ TEST_F(PdoTest, OffsetsOutsideTheFileAreFailedSeeksAndTruncationsShortReads) {
       {Bytes(good.begin(), good.begin() + 300), 128, kErrShortRead,
        "holds 300 bytes where 124 were needed from offset 268 (the object record)"},
       {withOffset(100, 1 << 20), 128, kErrSeekFailed, "offset 1048576 (VertexOffset)"},
-      {withOffset(100, -8), 128, kErrSeekFailed, "offset -8 (VertexOffset) is negative"},
+      {withOffset(100, -8), 128, kErrSeekFailed, "offset -8 (VertexOffset) lies before the start of the file"},
       {withOffset(104, int32_t(good.size()) + 1), 128, kErrSeekFailed, "(FaceOffset) lies beyond"},
       {withOffset(104, int32_t(good.size())), 128, kErrShortRead,
        "where 36 were needed from offset " + std::to_string(good.size()) + " (face record 0)"},

@@ -112,7 +112,12 @@ TEST(ParsePpm, RejectsHeadersItWouldMisreadAndSizesBeyondATexture) {
       {"P6\n256 257\n255\n", 256 * 257, 1, kErrBadData, "the height is 257"},
       {"P6\n0 16\n255\n", 0, 1, kErrBadData, "the width is 0"},
       {"P6\n-4 16\n255\n", 0, 1, kErrBadData, "the width is -4"},
-      {"P6\n99999 1\n255\n", 0, 1, kErrBadData, "the width text \"99999\""},
+      // Numbers beyond 16 bits: decimal, and out of range.
+      {"P6\n65535 1\n255\n", 0, 1, kErrBadData, "the width \"65535\" is out of range; a texture takes 1 to 256"},
+      {"P6\n4 -99999\n255\n", 0, 1, kErrBadData, "the height \"-99999\" is out of range"},
+      // A field without its end long before the pixels could start.
+      {"P6\n" + std::string(5000, '\t'), 0, 1, kErrBadData, "runs on for 4096 bytes without the end of the width"},
+      {"P6\n8 8\n" + std::string(5000, '5') + "\n", 64, 1, kErrBadData, "without the end of the maximum value line"},
       // Too short.
       {"P6", 0, 1, kErrShortRead, "holds 2 bytes where 3 were needed from offset 0"},
       {"P6\n256", 0, 1, kErrShortRead, "ends inside the width"},
