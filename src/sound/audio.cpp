@@ -17,12 +17,17 @@
 // (one whose thread never came back to be closed) can only ever write
 // silence.
 #include <SDL2/SDL.h>
+#include <fcntl.h>
 #include <mpg123.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <vector>
 
@@ -92,6 +97,7 @@ bool Fail(int32_t code) {
 mpg123_ssize_t ReadMemory(void* handle, void* buffer, size_t count) {
   auto* f = static_cast<MemoryFile*>(handle);
   const size_t n = std::min(count, f->Bytes.size() - f->Offset);
+  if (n == 0) return 0;  // an empty file has no bytes to point at
   std::memcpy(buffer, f->Bytes.data() + f->Offset, n);
   f->Offset += n;
   return mpg123_ssize_t(n);
@@ -104,6 +110,27 @@ off_t SeekMemory(void* handle, off_t offset, int whence) {
   if (to < 0 || to > off_t(f->Bytes.size())) return -1;
   f->Offset = size_t(to);
   return to;
+}
+
+// The whole soundtrack, read once. Only a regular file: a folder or a device
+// has no size to read, and a named pipe would hold the start-up for ever.
+int32_t ReadSoundFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return kAudioErrorFileOpen;
+  try {
+    bytes.resize(size_t(st.st_size));
+  } catch (const std::exception&) {  // bad_alloc, or a size beyond any vector
+    return kAudioErrorMemory;
+  }
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd.Get(), bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return kAudioErrorFileOpen;
+    got += size_t(n);
+  }
+  return kAudioOk;
 }
 
 void CloseDecoder() {
@@ -282,18 +309,8 @@ uint32_t AudioStreamCreateFile(const std::string& path) {
     CloseDecoder();
   }
 
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return Fail(kAudioErrorFileOpen), 0;
   MemoryFile file;
-  bool readOk = std::fseek(f, 0, SEEK_END) == 0;
-  const long size = readOk ? std::ftell(f) : -1;
-  readOk = readOk && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-  if (readOk) {
-    file.Bytes.resize(size_t(size));
-    readOk = std::fread(file.Bytes.data(), 1, file.Bytes.size(), f) == file.Bytes.size();
-  }
-  std::fclose(f);
-  if (!readOk) return Fail(kAudioErrorFileOpen), 0;
+  if (const int32_t error = ReadSoundFile(path, file.Bytes); error != kAudioOk) return Fail(error), 0;
 
   std::lock_guard<std::mutex> stream(Layer.StreamLock);
   Layer.File = std::move(file);

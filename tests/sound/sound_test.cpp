@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -340,14 +341,23 @@ TEST_F(SoundLayer, ErrorCodesOfTheLayer) {
   EXPECT_FALSE(AudioInit());
   EXPECT_EQ(AudioErrorGetCode(), kAudioErrorAlready);
 
-  EXPECT_EQ(AudioStreamCreateFile(Temp("absent.mp3")), 0u);
-  EXPECT_EQ(AudioErrorGetCode(), kAudioErrorFileOpen);
-
+  // A soundtrack that cannot be had: the library's error, never the program's end.
   std::FILE* f = std::fopen(Temp("noise.mp3").c_str(), "wb");
   for (int i = 0; i < 20000; ++i) std::fputc(i * 7 % 251 == 0xFF ? 0 : i * 7 % 251, f);
   std::fclose(f);
-  EXPECT_EQ(AudioStreamCreateFile(Temp("noise.mp3")), 0u);
-  EXPECT_EQ(AudioErrorGetCode(), kAudioErrorFileFormat);
+  std::fclose(std::fopen(Temp("empty.mp3").c_str(), "wb"));
+  std::filesystem::create_directories(Temp("folder.mp3"));
+  const std::pair<const char*, int32_t> files[] = {
+      {"absent.mp3", kAudioErrorFileOpen},
+      {"folder.mp3", kAudioErrorFileOpen},
+      {"empty.mp3", kAudioErrorFileFormat},
+      {"noise.mp3", kAudioErrorFileFormat},
+  };
+  for (const auto& [name, code] : files) {
+    EXPECT_EQ(AudioStreamCreateFile(Temp(name)), 0u) << name;
+    EXPECT_EQ(AudioErrorGetCode(), code) << name;
+  }
+  std::filesystem::remove(Temp("folder.mp3"));
 
   EXPECT_FALSE(AudioStreamPlay(0, true));
   EXPECT_EQ(AudioErrorGetCode(), kAudioErrorHandle);
