@@ -77,7 +77,7 @@ size_t FilterRows(const uint32_t* picture, int width, int height) {
   return size_t(out - Raw);
 }
 
-Status Failed(const char* path, const std::string& what) { return Status{kExitOutput, std::string(path) + ": " + what}; }
+Status Failed(const char* path, const std::string& what) { return Status{kExitOutput, Shown(path) + ": " + what}; }
 
 }  // namespace
 
@@ -115,7 +115,8 @@ Status WritePng(const uint32_t* picture, int width, int height, const char* path
   const bool inPlace = ::lstat(path, &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT;
   const std::string part = inPlace ? std::string(path) : std::string(path) + ".part";
   const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Failed(path, std::string("cannot create: ") + std::strerror(errno));
+  if (fd < 0 && inPlace) return Failed(path, std::string("cannot create: ") + std::strerror(errno));
+  if (fd < 0) return Failed(path, "cannot create " + Shown(part) + " to write it in: " + std::strerror(errno));
   bool ok = WriteAll(fd, kSignature, sizeof kSignature) && WriteChunk(fd, "IHDR", header, sizeof header) &&
             WriteChunk(fd, "IDAT", Compressed, compressedBytes) && WriteChunk(fd, "IEND", nullptr, 0);
   int error = ok ? 0 : errno;

@@ -294,10 +294,13 @@ Status BeginScheduledRun(const RunOptions& options, DisplayOptions& display) {
   Run.LoopShots = size_t(std::count_if(Run.Shots.begin(), Run.Shots.end(),
                                      [](const Shot& s) { return s.Tick <= kLastScriptTick; }));
   Run.StopAfterShots = !Run.Shots.empty() && options.FramesDir.empty() && !options.Bench;
+  // Every output's folder before the show is rendered for it.
+  for (const Shot& s : Run.Shots)
+    if (Status folder = s.File.empty() ? Status{} : CheckOutputFolder(s.File); !folder.ok()) return folder;
   Run.FramesDir = options.FramesDir;
   if (!Run.FramesDir.empty()) {
     if (::mkdir(Run.FramesDir.c_str(), 0755) != 0 && errno != EEXIST)
-      return Status{kExitOutput, Run.FramesDir + ": cannot create: " + std::strerror(errno)};
+      return Status{kExitOutput, Shown(Run.FramesDir) + ": cannot create: " + std::strerror(errno)};
   }
   Run.Bench = options.Bench;
   if (Run.Bench) {
