@@ -1,6 +1,6 @@
-// The capture session: the output's checks and its .part file, the ffmpeg
-// process with its two pipes, the soundtrack writer thread, the progress
-// line, and the end (rename, or delete and say so).
+// The capture session: the output's checks and its locked .part file, the
+// ffmpeg process with its pipes, the soundtrack writer thread, the progress
+// line, and the end (the file checked and renamed, or deleted and said so).
 //
 // Two pipes into one process can stall each other when one thread feeds
 // both. Here the frames go from the show's own thread and the samples from a
@@ -8,12 +8,15 @@
 // half a second ahead of the frames written, so ffmpeg finds the audio it
 // interleaves whenever it looks, but never past the end of the video: the
 // show's frames are followed by the closing picture's second, and once that
-// begins the video's length is known.
+// begins the video's length is known. The samples then run to that end and
+// their pipe is closed: ffmpeg reads the sound in packets, and one cut short
+// by a pipe still open would keep it waiting for the rest of its last packet,
+// and taking no more frames, for ever.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,17 +25,14 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <ctime>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "capture/capture_local.h"
 #include "sound/sound.h"
-
-extern char** environ;
 
 namespace qb {
 
@@ -41,17 +41,21 @@ namespace {
 constexpr size_t kAudioChunkBytes = 64 * 1024;     // the writer's one buffer
 constexpr int32_t kAudioLeadDivisor = 2;           // samples lead the frames by fps / 2 frames
 constexpr int kPipeBytes = 1 << 20;                // a frame or two in flight (Linux; best effort)
-constexpr int kFirstSafeFd = 10;                   // above the child's 0..5
 constexpr int64_t kProgressPeriodNs = 250000000;   // bar redrawn four times a second
-constexpr long kLogTailBytes = 1500;               // of ffmpeg's messages, shown on failure
+constexpr size_t kLogTailBytes = 1500;             // of ffmpeg's messages, shown on failure
 constexpr int kPollSliceMs = 100;                  // a blocked write looks at Ctrl+C and a stop this often
-constexpr int kReapNapNs = 5000000;                // between looks at whether ffmpeg has ended
+constexpr int kPartAttempts = 8;                   // to lock FILE.part while another capture lets it go
 // Once it has every frame, ffmpeg finishes the file: the encoder's delayed
 // frames, then (for .mp4 and .mov) the index moved to the front, which
 // rewrites the whole file. Allowed on top of the encoder timeout: the file
 // rewritten at this many bytes per second.
 constexpr int64_t kFinishBytesPerSecond = 5 * 1024 * 1024;
 constexpr int64_t kNsPerMs = 1000000;
+
+struct ReaderCloser {
+  void operator()(PcmReader* reader) const { PcmReaderClose(reader); }
+};
+using ReaderHandle = std::unique_ptr<PcmReader, ReaderCloser>;
 
 // ---------------------------------------------------------------------------
 // Soundtrack writer
@@ -63,9 +67,10 @@ struct AudioFeed {
   uint64_t Allowed = 0;  // bytes under the frames written so far
   bool Final = false;    // Allowed is the whole span: write it and close
   std::atomic<bool> Stop{false};  // give up at once, also in the middle of a write
+  std::atomic<bool> Idle{false};  // all that is allowed is written: waiting for frames
   // The writer thread's own, read by the others only after joining it.
-  PcmReader* Reader = nullptr;
-  int Fd = -1;
+  ReaderHandle Reader;
+  UniqueFd Fd;
   uint64_t Written = 0;
   int Error = 0;  // errno of a failed write
   uint8_t Chunk[kAudioChunkBytes];
@@ -113,15 +118,17 @@ void FeedAudio(int32_t timeoutMs) {
     bool final = false;
     {
       std::unique_lock<std::mutex> lock(Feed.Lock);
+      Feed.Idle = true;
       Feed.Wake.wait(lock, [] { return Feed.Stop || Feed.Final || Feed.Allowed > Feed.Written; });
+      Feed.Idle = false;
       if (Feed.Stop) break;
       target = Feed.Allowed;
       final = Feed.Final;
     }
     while (Feed.Written < target) {
       const size_t n = size_t(std::min<uint64_t>(kAudioChunkBytes, target - Feed.Written));
-      PcmReaderRead(Feed.Reader, Feed.Chunk, n);
-      if (!WriteAll(Feed.Fd, Feed.Chunk, n, timeoutMs, &Feed.Stop)) {
+      PcmReaderRead(Feed.Reader.get(), Feed.Chunk, n);
+      if (!WriteAll(Feed.Fd.Get(), Feed.Chunk, n, timeoutMs, &Feed.Stop)) {
         Feed.Error = errno == ECANCELED ? 0 : errno;
         break;
       }
@@ -129,8 +136,8 @@ void FeedAudio(int32_t timeoutMs) {
     }
     if (Feed.Error || final || Feed.Stop) break;
   }
-  ::close(Feed.Fd);
-  Feed.Fd = -1;
+  // The end of the sound, for ffmpeg.
+  Feed.Fd.Reset();
 }
 
 void AllowAudio(uint64_t bytes, bool final, bool stop) {
@@ -149,20 +156,20 @@ void AllowAudio(uint64_t bytes, bool final, bool stop) {
 
 struct CaptureState {
   CaptureSettings Settings;
-  const char* Muxer = nullptr;
+  const VideoFormat* Format = nullptr;
   std::string Ffmpeg;    // where the program is
-  std::string PartPath;  // FILE.part, ours from CaptureBegin on
-  bool Reserved = false;
+  std::string PartPath;  // FILE.part
+  UniqueFd Part;         // FILE.part, locked from CaptureBegin until it is renamed or deleted
   int32_t Width = 0, Height = 0;
   YuvMatrix Matrix = YuvMatrix::Bt601;
   std::vector<uint8_t> Frame;  // one 4:2:0 frame, reused for every frame
-  PcmReader* Soundtrack = nullptr;  // ours until ffmpeg starts, then the writer thread's
+  ReaderHandle Soundtrack;     // ours until ffmpeg starts, then the writer thread's
 
   bool Started = false;  // ffmpeg runs
   bool Audio = false;
   pid_t Child = -1;
-  int VideoFd = -1;
-  std::FILE* Log = nullptr;  // ffmpeg's stderr
+  UniqueFd Video;      // the frames' pipe
+  UniqueFd Messages;   // ffmpeg's stderr
   uint64_t Frames = 0;
   uint64_t LastFrame = UINT64_MAX;  // the video's length in frames once the closing picture begins
   bool ClosingWritten = false;
@@ -177,6 +184,7 @@ struct CaptureState {
 
   bool HandlersInstalled = false;
   struct sigaction OldInt, OldTerm, OldHup, OldPipe;
+  sigset_t ChildDefaults;  // the signals ffmpeg is started with at their default action
 };
 CaptureState Session;
 
@@ -186,6 +194,15 @@ void Fail(std::string message) {
   Session.Error = std::move(message);
 }
 
+Status OutputFailure(std::string message) { return Status{kExitOutput, std::move(message)}; }
+
+// ---------------------------------------------------------------------------
+// Signals
+// ---------------------------------------------------------------------------
+
+// Ctrl+C, a termination and a hang-up end the capture and delete its file,
+// except one that was ignored when the program started (nohup, a job started
+// in the background): that stays ignored, here and in ffmpeg.
 void InstallHandlers() {
   struct sigaction interrupt {};
   interrupt.sa_handler = OnInterrupt;
@@ -193,12 +210,19 @@ void InstallHandlers() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &interrupt, &Session.OldInt);
-  sigaction(SIGTERM, &interrupt, &Session.OldTerm);
-  sigaction(SIGHUP, &interrupt, &Session.OldHup);
+  const std::pair<int, struct sigaction*> caught[] = {
+      {SIGINT, &Session.OldInt}, {SIGTERM, &Session.OldTerm}, {SIGHUP, &Session.OldHup}};
+  for (const auto& [signal, old] : caught) {
+    sigaction(signal, nullptr, old);
+    if (old->sa_handler != SIG_IGN) sigaction(signal, &interrupt, nullptr);
+  }
   // A write to a pipe ffmpeg has closed then fails with EPIPE instead of
   // ending this process with the .part file left behind.
   sigaction(SIGPIPE, &ignore, &Session.OldPipe);
+  // ffmpeg starts with the caught ones at their default action (as any
+  // program does), and SIGPIPE as we had it.
+  sigemptyset(&Session.ChildDefaults);
+  if (Session.OldPipe.sa_handler != SIG_IGN) sigaddset(&Session.ChildDefaults, SIGPIPE);
   Session.HandlersInstalled = true;
 }
 
@@ -211,54 +235,59 @@ void RestoreHandlers() {
   Session.HandlersInstalled = false;
 }
 
-std::string FolderOf(const std::string& file) {
-  const size_t slash = file.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : file.substr(0, slash);
+// ---------------------------------------------------------------------------
+// FILE.part: created, or taken over from a capture that died, and locked
+// (flock) for as long as this capture runs. The lock goes with the process,
+// so a .part whose lock can be taken was left by a capture that is over.
+// ---------------------------------------------------------------------------
+
+std::string HeldMessage(const std::string& part) {
+  return Shown(part) + " is being written by another capture that is still running; wait for it to end, or "
+                       "capture to another file";
 }
 
-// A descriptor moved above the ones the child is given, so that putting one
-// pipe on 3 can never overwrite the other.
-int MoveHigh(int fd) {
-  const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, kFirstSafeFd);
-  ::close(fd);
-  return high;
+bool HeldByALiveCapture(const std::string& part) {
+  const UniqueFd fd(::open(part.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  return fd.Valid() && ::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
-// The last lines ffmpeg wrote, on one line: "line / line / line", without
-// its "Last message repeated" notes.
-std::string LogTail() {
-  if (!Session.Log) return std::string();
-  std::fflush(Session.Log);
-  const long size = (std::fseek(Session.Log, 0, SEEK_END) == 0) ? std::ftell(Session.Log) : 0;
-  const long from = std::max(0L, size - kLogTailBytes);
-  std::fseek(Session.Log, from, SEEK_SET);
-  std::string text(size_t(size - from), '\0');
-  text.resize(std::fread(text.data(), 1, text.size(), Session.Log));
-  std::string tail;
-  size_t start = 0;
-  if (from > 0) start = std::min(text.size(), text.find('\n') + 1);  // a cut first line says nothing
-  while (start < text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    size_t first = start, last = end;
-    while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
-    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
-    const std::string line = text.substr(first, last - first);
-    if (!line.empty() && line.rfind("Last message repeated", 0) != 0) tail += (tail.empty() ? "" : " / ") + line;
-    start = end + 1;
+Status TakePart() {
+  const std::string& part = Session.PartPath;
+  for (int attempt = 0; attempt < kPartAttempts; ++attempt) {
+    UniqueFd fd(::open(part.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    struct stat held {}, named {};
+    if (!fd.Valid() || ::fstat(fd.Get(), &held) != 0)
+      return OutputFailure("cannot write " + Shown(part) + ": " + std::strerror(errno));
+    if (!S_ISREG(held.st_mode)) return OutputFailure("cannot write " + Shown(part) + ": it is not a plain file");
+    // A file system without locks leaves the file unguarded, as it was before locks.
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return OutputFailure(HeldMessage(part));
+    // The capture that held it may have deleted or renamed it between the
+    // open and the lock: then it is not the file under the name.
+    if (::stat(part.c_str(), &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev) continue;
+    if (::ftruncate(fd.Get(), 0) != 0) return OutputFailure("cannot write " + Shown(part) + ": " + std::strerror(errno));
+    Session.Part = std::move(fd);
+    return Status{};
   }
-  return tail;
+  return OutputFailure(HeldMessage(part));
 }
 
-// Ends ffmpeg and whatever it started (its own process group): its file is
-// deleted anyway, and blocked in a read or stalled it would not act on a
-// polite signal.
+void DeletePart() {
+  if (Session.Part.Valid()) ::unlink(Session.PartPath.c_str());
+  Session.Part.Reset();
+}
+
+// ---------------------------------------------------------------------------
+// ffmpeg, started in steps: the soundtrack taken over, a file for its
+// messages, its input pipes, the process, then the writer of the samples
+// ---------------------------------------------------------------------------
+
 void KillFfmpeg() {
   if (Session.Child < 0 || Session.Killed) return;
-  ::kill(-Session.Child, SIGKILL);
+  KillProgram(Session.Child);
   Session.Killed = true;
 }
+
+uint64_t AudioLeadFrames() { return uint64_t(std::max(1, Session.Settings.Fps / kAudioLeadDivisor)); }
 
 // Why a pipe to ffmpeg failed, in words.
 std::string PipeFailure(const char* what, int error) {
@@ -266,112 +295,109 @@ std::string PipeFailure(const char* what, int error) {
   if (error == ETIMEDOUT) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", Session.Settings.EncoderTimeoutMs / 1000.0);
-    return std::string("ffmpeg took no ") + what + " for " + seconds + " s and was stopped";
+    std::string failure = std::string("ffmpeg took no ") + what + " for " + seconds + " s and was stopped";
+    // Frames refused while the sound is all written that may be: the two
+    // pipes held each other, which is the capture's doing, not ffmpeg's.
+    if (Session.Audio && std::strcmp(what, "frames") == 0 && Feed.Idle) {
+      char lead[32];
+      std::snprintf(lead, sizeof lead, "%g", double(AudioLeadFrames()) / Session.Settings.Fps);
+      failure = std::string("the capture stalled: ffmpeg took no frames for ") + seconds +
+                " s though it had all the sound up to " + lead + " s past them, and was stopped";
+    }
+    return failure;
   }
   return std::string("writing the ") + what + " to ffmpeg: " + std::strerror(error);
 }
 
-uint64_t AudioLeadFrames() { return uint64_t(std::max(1, Session.Settings.Fps / kAudioLeadDivisor)); }
-
-bool StartFfmpeg() {
-  Session.Started = true;  // tried once, whatever happens
-  PcmReader* reader = Session.Soundtrack;
-  Session.Soundtrack = nullptr;
+ReaderHandle TakeSoundtrack() {
+  ReaderHandle reader = std::move(Session.Soundtrack);
   Session.Audio = reader != nullptr;
   if (!Session.Audio)
     std::fprintf(stderr, "quellbrand: the soundtrack could not be read (see \"Loading Music\" in the log); "
                          "the video will be silent\n");
+  return reader;
+}
 
-  const FfmpegJob job{Session.Width,  Session.Height, Session.Settings.Fps, Session.Settings.Crf,
-                      Session.Audio,  Session.Muxer,  Session.Matrix,       Session.PartPath,
-                      !Session.Settings.Chapters.empty()};
-  const std::vector<std::string> args = FfmpegArguments(job);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+bool OpenPipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+  readEnd.Reset(ends[0]);
+  writeEnd.Reset(ends[1]);
+  return true;
+}
 
-  int video[2] = {-1, -1}, audio[2] = {-1, -1};
-  Session.Log = std::tmpfile();
-  if (!Session.Log || ::pipe2(video, O_CLOEXEC) != 0 || (Session.Audio && ::pipe2(audio, O_CLOEXEC) != 0)) {
+// ffmpeg's ends of its inputs, and ours.
+struct FfmpegInputs {
+  UniqueFd Video, Audio, Chapters;  // ffmpeg's
+  UniqueFd VideoWrite, AudioWrite;  // ours
+};
+
+bool OpenInputs(FfmpegInputs& in) {
+  if (!OpenPipe(in.Video, in.VideoWrite) || (Session.Audio && !OpenPipe(in.Audio, in.AudioWrite))) {
     Fail(std::string("cannot set up the pipes to ffmpeg: ") + std::strerror(errno));
-    PcmReaderClose(reader);
     return false;
   }
-  video[0] = MoveHigh(video[0]);
-  if (Session.Audio) audio[0] = MoveHigh(audio[0]);
+  if (Session.Settings.Chapters.empty()) return true;
   // The chapters are a few hundred bytes: written whole into the pipe before
   // ffmpeg starts, so that it reads them and the end at once.
-  int chapters[2] = {-1, -1};
-  if (job.Chapters) {
-    const std::string text = ChapterMetadata(Session.Settings.Chapters);
-    const bool written = ::pipe2(chapters, O_CLOEXEC) == 0 &&
-                         ::write(chapters[1], text.data(), text.size()) == ssize_t(text.size());
-    if (chapters[1] >= 0) ::close(chapters[1]);
-    if (!written) {
-      Fail(std::string("cannot hand the chapters to ffmpeg: ") + std::strerror(errno));
-      if (chapters[0] >= 0) ::close(chapters[0]);
-      ::close(video[0]);
-      ::close(video[1]);
-      if (Session.Audio) ::close(audio[0]), ::close(audio[1]);
-      PcmReaderClose(reader);
-      return false;
-    }
-    chapters[0] = MoveHigh(chapters[0]);
-  }
-
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&files, fileno(Session.Log), 2);
-  posix_spawn_file_actions_adddup2(&files, video[0], kVideoPipeFd);
-  if (Session.Audio) posix_spawn_file_actions_adddup2(&files, audio[0], kAudioPipeFd);
-  if (job.Chapters) posix_spawn_file_actions_adddup2(&files, chapters[0], kChaptersPipeFd);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
-  // Nothing else we inherited (another program's pipe end) is held open by ffmpeg.
-  posix_spawn_file_actions_addclosefrom_np(&files, kChaptersPipeFd + 1);
-#endif
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  // Its own process group: Ctrl+C reaches only us, and we end ffmpeg.
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-  const int spawned = posix_spawn(&Session.Child, Session.Ffmpeg.c_str(), &files, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  posix_spawnattr_destroy(&attr);
-  ::close(video[0]);
-  if (Session.Audio) ::close(audio[0]);
-  if (job.Chapters) ::close(chapters[0]);
-  if (spawned != 0) {
-    Session.Child = -1;
-    ::close(video[1]);
-    if (Session.Audio) ::close(audio[1]);
-    PcmReaderClose(reader);
-    Fail("cannot start " + Session.Ffmpeg + ": " + std::strerror(spawned));
+  const std::string text = ChapterMetadata(Session.Settings.Chapters);
+  UniqueFd write;
+  if (!OpenPipe(in.Chapters, write) || ::write(write.Get(), text.data(), text.size()) != ssize_t(text.size())) {
+    Fail(std::string("cannot hand the chapters to ffmpeg: ") + std::strerror(errno));
     return false;
-  }
-  Session.VideoFd = video[1];
-#ifdef F_SETPIPE_SZ
-  ::fcntl(Session.VideoFd, F_SETPIPE_SZ, kPipeBytes);
-#endif
-  // Non-blocking, so that every wait for ffmpeg has a bound (WriteAll).
-  ::fcntl(Session.VideoFd, F_SETFL, ::fcntl(Session.VideoFd, F_GETFL) | O_NONBLOCK);
-  if (Session.Audio) ::fcntl(audio[1], F_SETFL, ::fcntl(audio[1], F_GETFL) | O_NONBLOCK);
-  if (Session.Audio) {
-    Feed.Reader = reader;
-    Feed.Fd = audio[1];
-    Feed.Written = 0;
-    Feed.Error = 0;
-    Feed.Allowed = AudioBytesForFrames(AudioLeadFrames(), Session.Settings.Fps);
-    Feed.Final = Feed.Stop = false;
-    Feed.Thread = std::thread(FeedAudio, Session.Settings.EncoderTimeoutMs);
   }
   return true;
 }
+
+bool SpawnFfmpeg(const FfmpegInputs& in) {
+  const FfmpegJob job{Session.Width,  Session.Height,         Session.Settings.Fps, Session.Settings.Crf,
+                      Session.Audio,  Session.Format->Muxer,  Session.Matrix,       Session.PartPath,
+                      !Session.Settings.Chapters.empty()};
+  std::vector<ChildFd> fds = {{Session.Messages.Get(), STDERR_FILENO}, {in.Video.Get(), kVideoPipeFd}};
+  if (in.Audio.Valid()) fds.push_back({in.Audio.Get(), kAudioPipeFd});
+  if (in.Chapters.Valid()) fds.push_back({in.Chapters.Get(), kChaptersPipeFd});
+  if (const int error = SpawnProgram(Session.Ffmpeg, FfmpegArguments(job), fds, Session.ChildDefaults, &Session.Child)) {
+    Fail("cannot start " + Shown(Session.Ffmpeg) + ": " + std::strerror(error));
+    return false;
+  }
+  return true;
+}
+
+void StartFeeding(ReaderHandle reader, UniqueFd audio) {
+  // Non-blocking, so that every wait for ffmpeg has a bound (WriteAll).
+  ::fcntl(audio.Get(), F_SETFL, ::fcntl(audio.Get(), F_GETFL) | O_NONBLOCK);
+  Feed.Reader = std::move(reader);
+  Feed.Fd = std::move(audio);
+  Feed.Written = 0;
+  Feed.Error = 0;
+  Feed.Allowed = AudioBytesForFrames(AudioLeadFrames(), Session.Settings.Fps);
+  Feed.Final = Feed.Stop = false;
+  Feed.Thread = std::thread(FeedAudio, Session.Settings.EncoderTimeoutMs);
+}
+
+bool StartFfmpeg() {
+  Session.Started = true;  // tried once, whatever happens
+  ReaderHandle reader = TakeSoundtrack();
+  Session.Messages = OpenMessageFile("quellbrand-ffmpeg");
+  if (!Session.Messages.Valid()) {
+    Fail(std::string("cannot keep ffmpeg's messages: ") + std::strerror(errno));
+    return false;
+  }
+  FfmpegInputs in;
+  if (!OpenInputs(in) || !SpawnFfmpeg(in)) return false;
+  // ffmpeg's ends close here, as `in` goes: only ffmpeg holds them now.
+  Session.Video = std::move(in.VideoWrite);
+#ifdef F_SETPIPE_SZ
+  ::fcntl(Session.Video.Get(), F_SETPIPE_SZ, kPipeBytes);
+#endif
+  ::fcntl(Session.Video.Get(), F_SETFL, ::fcntl(Session.Video.Get(), F_GETFL) | O_NONBLOCK);
+  if (Session.Audio) StartFeeding(std::move(reader), std::move(in.AudioWrite));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Frames and progress
+// ---------------------------------------------------------------------------
 
 void ShowProgress(double progress, bool force) {
   if (!Session.Terminal) return;
@@ -393,40 +419,25 @@ bool WriteFrames(const Pixel* picture, uint64_t count, double progress) {
   }
   PictureToYuv420(picture, Session.Settings.Scale, Session.Matrix, Session.Frame.data(), Session.Settings.PictureWidth);
   for (uint64_t i = 0; i < count; ++i) {
-    if (!WriteAll(Session.VideoFd, Session.Frame.data(), Session.Frame.size(), Session.Settings.EncoderTimeoutMs, nullptr)) {
+    if (!WriteAll(Session.Video.Get(), Session.Frame.data(), Session.Frame.size(), Session.Settings.EncoderTimeoutMs, nullptr)) {
       if (errno == ETIMEDOUT) KillFfmpeg();
       if (errno != EINTR) Fail(PipeFailure("frames", errno));
       return false;
     }
     ++Session.Frames;
     if (Session.Audio) {
+      // Once the sound reaches the video's known end, that is all of it.
       const uint64_t ahead = std::min(Session.Frames + AudioLeadFrames(), Session.LastFrame);
-      AllowAudio(AudioBytesForFrames(ahead, Session.Settings.Fps), false, false);
+      AllowAudio(AudioBytesForFrames(ahead, Session.Settings.Fps), ahead == Session.LastFrame, false);
     }
   }
   ShowProgress(progress, false);
   return !Interrupted;
 }
 
-// Waits for ffmpeg to end, at most timeoutMs (and not at all after Ctrl+C),
-// then ends it. Returns its wait status, -1 when it cannot be waited for.
-int WaitForFfmpeg(int64_t timeoutMs) {
-  const int64_t deadline = MonotonicNs() + timeoutMs * kNsPerMs;
-  int status = 0;
-  for (;;) {
-    const pid_t r = ::waitpid(Session.Child, &status, Session.Killed ? 0 : WNOHANG);
-    if (r == Session.Child) break;
-    if (r < 0 && errno != EINTR) return -1;
-    if (r == 0 && (Interrupted || MonotonicNs() >= deadline)) {
-      KillFfmpeg();
-    } else if (r == 0) {
-      const timespec nap{0, kReapNapNs};
-      ::nanosleep(&nap, nullptr);
-    }
-  }
-  Session.Child = -1;
-  return status;
-}
+// ---------------------------------------------------------------------------
+// The end
+// ---------------------------------------------------------------------------
 
 // Ends the pipes and waits for ffmpeg, within a bound. Interrupted or
 // already failed, ffmpeg is ended at once unless it is ending by itself;
@@ -434,36 +445,30 @@ int WaitForFfmpeg(int64_t timeoutMs) {
 void StopFfmpeg() {
   if (!Session.Started || Session.Child < 0) return;
   if (Interrupted) KillFfmpeg();
-  if (Session.VideoFd >= 0) ::close(Session.VideoFd);
-  Session.VideoFd = -1;
+  Session.Video.Reset();
   const uint64_t audioBytes = AudioBytesForFrames(Session.Frames, Session.Settings.Fps);
   if (Session.Audio) {
     AllowAudio(audioBytes, true, Session.Failed || Interrupted);
     Feed.Thread.join();
-    PcmReaderClose(Feed.Reader);
-    Feed.Reader = nullptr;
+    Feed.Reader.reset();
     if (Feed.Error) Fail(PipeFailure("sound", Feed.Error));
   }
   // A failed capture's ffmpeg has either ended already (it closed its
   // pipes) or gets the bound once more; a finishing one has its bound and
   // the time to rewrite its file.
   struct stat st {};
-  const int64_t partBytes = ::stat(Session.PartPath.c_str(), &st) == 0 ? int64_t(st.st_size) : 0;
+  const int64_t partBytes = ::fstat(Session.Part.Get(), &st) == 0 ? int64_t(st.st_size) : 0;
   const int64_t boundMs = Session.Settings.EncoderTimeoutMs + (Session.Failed ? 0 : partBytes * 1000 / kFinishBytesPerSecond);
-  const int status = WaitForFfmpeg(boundMs);
+  const bool killedBefore = Session.Killed;
+  const int status = WaitProgram(Session.Child, boundMs, Interrupted, &Session.Killed);
+  Session.Child = -1;
   if (Interrupted) return;
-  if (Session.Killed && !Session.Failed) {
+  if (Session.Killed && !killedBefore && !Session.Failed) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", double(boundMs) / 1000.0);
     Fail(std::string("ffmpeg did not finish the file within ") + seconds + " s of the last frame and was stopped");
   } else if (!Session.Killed && (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
-    if (status >= 0 && WIFEXITED(status)) {
-      Session.FfmpegEnd = "ffmpeg ended with code " + std::to_string(WEXITSTATUS(status));
-    } else if (status >= 0 && WIFSIGNALED(status)) {
-      Session.FfmpegEnd = "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status)) + ", " + strsignal(WTERMSIG(status));
-    } else {
-      Session.FfmpegEnd = "ffmpeg could not be waited for";
-    }
+    Session.FfmpegEnd = ProgramEnd("ffmpeg", status);
     Fail(Session.FfmpegEnd);
   }
   // The samples stop exactly where the video does, or the file is not the
@@ -473,18 +478,26 @@ void StopFfmpeg() {
          " bytes of video");
 }
 
-void DeletePart() {
-  if (Session.Reserved) ::unlink(Session.PartPath.c_str());
-  Session.Reserved = false;
-}
-
 void EndSession() {
-  if (Session.Log) std::fclose(Session.Log);
-  Session.Log = nullptr;
-  PcmReaderClose(Session.Soundtrack);
-  Session.Soundtrack = nullptr;
+  Session.Messages.Reset();
+  Session.Part.Reset();
+  Session.Soundtrack.reset();
   RestoreHandlers();
   Session.Frame = std::vector<uint8_t>();
+}
+
+// A failure's status: the reason, ffmpeg's own last words, and that nothing
+// is left behind.
+Status Failure() {
+  const std::string& file = Session.Settings.File;
+  const std::string tail = MessageTail(Session.Messages.Get(), kLogTailBytes);
+  DeletePart();
+  std::string why = Session.Error;
+  if (!Session.FfmpegEnd.empty() && Session.FfmpegEnd != Session.Error) why += " (" + Session.FfmpegEnd + ")";
+  if (!tail.empty()) why += ": " + tail;
+  EndSession();
+  return OutputFailure(Shown(file) + ": " + why + "; no video written (the partial " + Shown(Session.PartPath) +
+                       " was deleted)");
 }
 
 }  // namespace
@@ -515,36 +528,28 @@ Status CaptureBegin(const CaptureSettings& settings) {
   Interrupted = 0;
   Session.Settings = settings;
   const std::string& file = settings.File;
-  auto failed = [](std::string message) { return Status{kExitOutput, std::move(message)}; };
-  Session.Muxer = CaptureMuxerFor(file);
-  if (!Session.Muxer) return failed(file + ": a capture is written as .mp4, .mkv or .mov");
+  Session.Format = CaptureFormatFor(file);
+  if (!Session.Format) return OutputFailure(Shown(file) + ": a capture is written as .mp4, .mkv or .mov");
   Session.Ffmpeg = FindProgram("ffmpeg", std::getenv("PATH"));
   if (Session.Ffmpeg.empty()) {
-    return failed("ffmpeg is not installed (not found on PATH); the capture needs it (Debian: apt-get install ffmpeg)");
+    return OutputFailure("ffmpeg is not installed (not found on PATH); the capture needs it (Debian: apt-get install ffmpeg)");
   }
-  const std::string folder = FolderOf(file);
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    return failed(file + ": the folder " + folder + " does not exist");
-  }
-  if (::stat(file.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return failed(file + " is a folder");
-    if (!settings.Force) return failed(file + " exists (--force replaces it)");
-  }
+  if (Status s = CheckOutputFolder(file); !s.ok()) return s;
   Session.PartPath = file + ".part";
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return OutputFailure(Shown(file) + " is a folder");
+    // --force would not help while another capture writes the same file.
+    if (HeldByALiveCapture(Session.PartPath)) return OutputFailure(HeldMessage(Session.PartPath));
+    if (!settings.Force) return OutputFailure(Shown(file) + " exists (--force replaces it)");
+  }
   // Ctrl+C is ours before the .part file exists, so that it is deleted
   // whenever the user interrupts.
   InstallHandlers();
-  const int fd = ::open(Session.PartPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (settings.Force ? O_TRUNC : O_EXCL), 0644);
-  if (fd < 0) {
-    const int error = errno;
+  if (Status s = TakePart(); !s.ok()) {
     RestoreHandlers();
-    return failed(error == EEXIST ? Session.PartPath + " exists: another capture is writing it, or an interrupted one "
-                                                 "left it behind (--force replaces it)"
-                                  : "cannot write " + Session.PartPath + ": " + std::strerror(error));
+    return s;
   }
-  ::close(fd);
-  Session.Reserved = true;
   Session.Width = settings.PictureWidth * settings.Scale;
   Session.Height = kScreenHeight * settings.Scale;
   Session.Matrix = MatrixForHeight(Session.Height);
@@ -554,10 +559,7 @@ Status CaptureBegin(const CaptureSettings& settings) {
   return Status{};
 }
 
-void CaptureUseSoundtrack(PcmReader* reader) {
-  PcmReaderClose(Session.Soundtrack);
-  Session.Soundtrack = reader;
-}
+void CaptureUseSoundtrack(PcmReader* reader) { Session.Soundtrack.reset(reader); }
 
 bool CaptureShowFrame(const Pixel* picture, double progress) { return WriteFrames(picture, 1, progress); }
 
@@ -571,47 +573,57 @@ bool CaptureClosingPicture(const Pixel* picture) {
 }
 
 Status CaptureFinish() {
-  if (!Session.Reserved) return Status{};
+  if (!Session.Part.Valid()) return Status{};
   if (!Session.Failed && !Interrupted && !Session.ClosingWritten) Fail("the show ended before its closing picture");
   StopFfmpeg();
   if (Session.Terminal) std::fputs("\r\033[K", stderr);
+  // Only a whole video is reported written: ffmpeg's word that it ended
+  // well is checked against what it wrote.
+  if (!Session.Failed && !Interrupted) {
+    const std::string problem =
+        CheckVideo(Session.PartPath, *Session.Format, Session.Audio, Session.Settings.EncoderTimeoutMs, Interrupted);
+    if (!problem.empty()) Fail("ffmpeg ended well but " + problem);
+  }
   const std::string& file = Session.Settings.File;
   if (Interrupted) {
     DeletePart();
     EndSession();
-    return Status{kExitInterrupted, "interrupted; no video written (the partial " + Session.PartPath + " was deleted)"};
+    return Status{kExitInterrupted,
+                  "interrupted; no video written (the partial " + Shown(Session.PartPath) + " was deleted)"};
   }
-  if (Session.Failed) {
-    const std::string tail = LogTail();
-    DeletePart();
-    std::string why = Session.Error;
-    if (!Session.FfmpegEnd.empty() && Session.FfmpegEnd != Session.Error) why += " (" + Session.FfmpegEnd + ")";
-    if (!tail.empty()) why += ": " + tail;
-    EndSession();
-    return Status{kExitOutput, file + ": " + why + "; no video written (the partial " + Session.PartPath + " was deleted)"};
-  }
+  if (Session.Failed) return Failure();
   struct stat st {};
   if (!Session.Settings.Force && ::stat(file.c_str(), &st) == 0) {
     EndSession();
-    return Status{kExitOutput, file + " appeared during the capture and is left alone; the video is " + Session.PartPath};
+    return OutputFailure(Shown(file) + " appeared during the capture and is left alone; the video is " +
+                         Shown(Session.PartPath));
   }
   if (::rename(Session.PartPath.c_str(), file.c_str()) != 0) {
     const std::string why = std::strerror(errno);
     EndSession();
-    return Status{kExitOutput,
-                  "cannot rename " + Session.PartPath + " to " + file + ": " + why + "; the video is " + Session.PartPath};
+    return OutputFailure("cannot rename " + Shown(Session.PartPath) + " to " + Shown(file) + ": " + why +
+                         "; the video is " + Shown(Session.PartPath));
   }
-  Session.Reserved = false;
   const double seconds = double(MonotonicNs() - Session.BeganNs) / 1e9;
   const double length = double(Session.Frames) / Session.Settings.Fps;
-  const double megabytes = ::stat(file.c_str(), &st) == 0 ? double(st.st_size) / kBytesPerMiB : 0;
+  const double megabytes = ::fstat(Session.Part.Get(), &st) == 0 ? double(st.st_size) / kBytesPerMiB : 0;
   std::fprintf(stderr,
                "quellbrand: wrote %s: %llu frames of %dx%d at %d fps, %.2f s, %s; %.1f MiB in %.1f s "
                "(%.1fx real time)\n",
-               file.c_str(), static_cast<unsigned long long>(Session.Frames), Session.Width, Session.Height, Session.Settings.Fps, length,
-               Session.Audio ? "with sound" : "silent", megabytes, seconds, seconds > 0 ? length / seconds : 0.0);
+               Shown(file).c_str(), static_cast<unsigned long long>(Session.Frames), Session.Width, Session.Height,
+               Session.Settings.Fps, length, Session.Audio ? "with sound" : "silent", megabytes, seconds,
+               seconds > 0 ? length / seconds : 0.0);
   EndSession();
   return Status{};
+}
+
+void CaptureAbandon() {
+  if (!Session.Part.Valid()) return;
+  Fail("the show stopped before its end");
+  KillFfmpeg();
+  StopFfmpeg();
+  DeletePart();
+  EndSession();
 }
 
 }  // namespace qb

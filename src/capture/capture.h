@@ -9,9 +9,10 @@
 // by construction, not by a muxer's guess. The video ends with the closing
 // picture held for one second.
 //
-// The file is written as FILE.part beside FILE and renamed on success; on
-// any failure or interruption the partial file is deleted and the message
-// says so.
+// The file is written as FILE.part beside FILE, locked while the capture
+// runs so that no other capture takes it over, checked when ffmpeg is done
+// and only then renamed; on any failure or interruption the partial file is
+// deleted and the message says so.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +46,7 @@ struct CaptureSettings {
   int32_t Fps = 60;
   int32_t Scale = 1;  // whole-number nearest-neighbour factor of the 640x480 picture
   int32_t Crf = kDefaultCrf;
-  bool Force = false;  // overwrite File, and a FILE.part an earlier run left behind
+  bool Force = false;  // overwrite File
   std::vector<CaptureChapter> Chapters;  // written into the file for players to jump between
   int32_t PictureWidth = kScreenWidth;   // 640, or 1280 with the eyes side by side
   int32_t EncoderTimeoutMs = kEncoderTimeoutMs;
@@ -57,7 +58,8 @@ constexpr int32_t kMaxPictureWidth = 2 * kScreenWidth;
 const char* CaptureMuxerFor(const std::string& file);
 
 // Before loading: finds ffmpeg, checks the output folder and file, and
-// reserves FILE.part. Fails with kExitOutput (nothing is left behind).
+// reserves FILE.part (taking over one a capture that died left behind, never
+// one a live capture holds). Fails with kExitOutput (nothing is left behind).
 Status CaptureBegin(const CaptureSettings& settings);
 // The soundtrack's samples, from a reader of the stream the show plays
 // (null: the video is silent, and stderr says so when it starts). The
@@ -69,11 +71,15 @@ void CaptureUseSoundtrack(PcmReader* reader);
 bool CaptureShowFrame(const Pixel* picture, double progress);
 // The closing picture, held for one second.
 bool CaptureClosingPicture(const Pixel* picture);
-// After the show: waits for ffmpeg (within the bound), renames or deletes
-// the file, and writes the summary to stderr. Fails with kExitOutput, or
-// kExitInterrupted after Ctrl+C, with the reason (and that the partial file
-// was deleted).
+// After the show: waits for ffmpeg (within the bound), checks the file and
+// renames it or deletes it, and writes the summary to stderr. Fails with
+// kExitOutput, or kExitInterrupted after Ctrl+C, with the reason (and that
+// the partial file was deleted).
 Status CaptureFinish();
+// On any way out that did not reach CaptureFinish (a data file that failed
+// to load): ends ffmpeg if it runs and deletes FILE.part. Nothing when no
+// capture is under way.
+void CaptureAbandon();
 
 // F12 while playing: writes the presented picture (width x 480: 640, or 1280
 // side by side) as the first free quellbrand-NNNN.png in the working

@@ -1,11 +1,16 @@
 // Private to the capture module: the pieces a capture is built from, each
-// testable on its own (colour conversion, ffmpeg's command line, the audio
-// span, the progress line, numbered screenshot names).
+// testable on its own (colour conversion, the video formats and ffmpeg's
+// command line, the programs run and their messages, the check of a written
+// video, the audio span, the progress line, numbered screenshot names).
 #pragma once
+
+#include <signal.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/capture.h"
@@ -37,8 +42,22 @@ void PictureToYuv420(const Pixel* picture, int32_t scale, YuvMatrix matrix, uint
                      int32_t width = kScreenWidth);
 
 // ---------------------------------------------------------------------------
-// ffmpeg
+// Video formats and ffmpeg
 // ---------------------------------------------------------------------------
+
+// A container a capture writes: chosen by the file's extension, written by
+// ffmpeg's muxer of that name, and recognised afterwards by the bytes every
+// such file begins with.
+struct VideoFormat {
+  const char* Extension;  // without the dot, matched ignoring case
+  const char* Muxer;
+  const char* Name;       // for messages
+  size_t MagicAt;         // where the format's mark starts in the file
+  std::string_view Magic;
+};
+
+// The format for a file name's extension; nullptr for any other name.
+const VideoFormat* CaptureFormatFor(const std::string& file);
 
 constexpr int kVideoPipeFd = 3;     // the child's descriptor for the frames
 constexpr int kAudioPipeFd = 4;     // and for the samples
@@ -64,6 +83,45 @@ std::vector<std::string> FfmpegArguments(const FfmpegJob& job);
 // entries mean the working directory; null: execvp's default); empty when
 // there is none.
 std::string FindProgram(const std::string& name, const char* path);
+
+// What is wrong with the video ffmpeg says it wrote to `path`, in words:
+// empty when the file is not empty, begins as its format does, and (where
+// ffprobe is installed) holds a video stream, and a sound stream when
+// `audio`. ffprobe has timeoutMs and is ended on Ctrl+C.
+std::string CheckVideo(const std::string& path, const VideoFormat& format, bool audio, int32_t timeoutMs,
+                       const volatile sig_atomic_t& interrupted);
+
+// ---------------------------------------------------------------------------
+// Programs run, and their messages
+// ---------------------------------------------------------------------------
+
+// A descriptor a program is given: ours, `Fd`, becomes its `As`.
+struct ChildFd {
+  int Fd;
+  int As;
+};
+constexpr int kFirstFreeFd = 10;  // above every descriptor a program is given
+
+// Starts `program` (a path) with args (its name first), without a shell, in
+// a process group of its own: standard input and output on /dev/null unless
+// `fds` gives them, `fds` in place, every other descriptor closed, and the
+// signals in `defaults` at their default action. 0, or the error number.
+int SpawnProgram(const std::string& program, const std::vector<std::string>& args, const std::vector<ChildFd>& fds,
+                 const sigset_t& defaults, pid_t* child);
+// Ends a program and its process group at once.
+void KillProgram(pid_t child);
+// Waits for a program to end, ending it once timeoutMs have passed or on
+// Ctrl+C (`interrupted`), and at once when *killed already. Returns its wait
+// status, -1 when it cannot be waited for; *killed tells whether it was ended.
+int WaitProgram(pid_t child, int64_t timeoutMs, const volatile sig_atomic_t& interrupted, bool* killed);
+// "ffmpeg ended with code 1", "... was ended by signal 9, Killed".
+std::string ProgramEnd(const char* program, int status);
+
+// An anonymous file in memory for a program's messages.
+UniqueFd OpenMessageFile(const char* name);
+// The last `bytes` of those messages on one line, "line / line / line",
+// without "Last message repeated" notes, control characters escaped.
+std::string MessageTail(int fd, size_t bytes);
 
 // ---------------------------------------------------------------------------
 // Audio span and progress

@@ -14,6 +14,7 @@ void CaptureUseSoundtrack(PcmReader* reader) { PcmReaderClose(reader); }
 bool CaptureShowFrame(const Pixel*, double) { return false; }
 bool CaptureClosingPicture(const Pixel*) { return false; }
 Status CaptureFinish() { return Status{kExitOutput, "no capture was started"}; }
+void CaptureAbandon() {}
 
 // No file can be captured to here (the page's address carries no --capture).
 const char* CaptureMuxerFor(const std::string&) { return nullptr; }

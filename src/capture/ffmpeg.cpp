@@ -1,11 +1,16 @@
-// ffmpeg's command line and where ffmpeg is. The program is started with an
-// argument vector (never through a shell), and the output goes as a "file:"
-// URL so that no name, however it starts ("-", "pipe:", "http:"), is read
-// as an option or a protocol.
+// The video formats, ffmpeg's command line, where ffmpeg is, and the check
+// of what it wrote. The programs are started with an argument vector (never
+// through a shell), and a file goes as a "file:" URL so that no name,
+// however it starts ("-", "pipe:", "http:"), is read as an option or a
+// protocol.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "capture/capture_local.h"
@@ -19,6 +24,13 @@ namespace {
 constexpr const char* kX264Preset = "veryfast";
 constexpr const char* kAacBitrate = "192k";
 
+constexpr VideoFormat kFormats[] = {
+    {"mp4", "mp4", "MP4", 4, "ftyp"},
+    {"mov", "mov", "QuickTime", 4, "ftyp"},
+    {"mkv", "matroska", "Matroska", 0, "\x1A\x45\xDF\xA3"},  // the EBML header's identifier
+};
+constexpr size_t kProbeTailBytes = 600;  // of ffprobe's messages, shown when it cannot read a video
+
 bool IsExecutableFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
@@ -26,15 +38,19 @@ bool IsExecutableFile(const std::string& path) {
 
 }  // namespace
 
-const char* CaptureMuxerFor(const std::string& file) {
+const VideoFormat* CaptureFormatFor(const std::string& file) {
   const size_t dot = file.rfind('.');
   const size_t slash = file.rfind('/');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return nullptr;
   const std::string ext = file.substr(dot + 1);
-  if (strcasecmp(ext.c_str(), "mp4") == 0) return "mp4";
-  if (strcasecmp(ext.c_str(), "mov") == 0) return "mov";
-  if (strcasecmp(ext.c_str(), "mkv") == 0) return "matroska";
+  for (const VideoFormat& f : kFormats)
+    if (strcasecmp(ext.c_str(), f.Extension) == 0) return &f;
   return nullptr;
+}
+
+const char* CaptureMuxerFor(const std::string& file) {
+  const VideoFormat* format = CaptureFormatFor(file);
+  return format ? format->Muxer : nullptr;
 }
 
 std::string ChapterMetadata(const std::vector<CaptureChapter>& chapters) {
@@ -97,6 +113,66 @@ std::string FindProgram(const std::string& name, const char* path) {
     start = end + 1;
   }
   return std::string();
+}
+
+namespace {
+
+// The first bytes of a file as hexadecimal, for a message about them.
+std::string FirstBytes(const uint8_t* bytes, size_t n) {
+  std::string text;
+  char hex[4];
+  for (size_t i = 0; i < n; ++i) {
+    std::snprintf(hex, sizeof hex, i ? " %02x" : "%02x", bytes[i]);
+    text += hex;
+  }
+  return text;
+}
+
+// What ffprobe finds in the video, or why it finds nothing; empty when all is
+// there or ffprobe is not installed.
+std::string ProbeVideo(const std::string& path, bool audio, int32_t timeoutMs, const volatile sig_atomic_t& interrupted) {
+  const std::string ffprobe = FindProgram("ffprobe", std::getenv("PATH"));
+  if (ffprobe.empty()) return std::string();
+  const UniqueFd out = OpenMessageFile("quellbrand-ffprobe");
+  if (!out.Valid()) return "cannot run ffprobe on it: " + std::string(std::strerror(errno));
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  pid_t child = -1;
+  const std::vector<std::string> args = {"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0",
+                                         "file:" + path};
+  if (const int error = SpawnProgram(ffprobe, args, {{out.Get(), STDOUT_FILENO}, {out.Get(), STDERR_FILENO}}, defaults, &child))
+    return "cannot run " + Shown(ffprobe) + " on it: " + std::strerror(error);
+  bool killed = false;
+  const int status = WaitProgram(child, timeoutMs, interrupted, &killed);
+  if (interrupted) return std::string();  // the capture ends as interrupted anyway
+  if (killed) return "ffprobe did not finish reading it within " + std::to_string(timeoutMs / 1000) + " s";
+  const std::string said = MessageTail(out.Get(), kProbeTailBytes);
+  if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "ffprobe cannot read it (" + ProgramEnd("ffprobe", status) + ")" + (said.empty() ? "" : ": " + said);
+  // One codec type per line: "video / audio", as the tail joins them.
+  const std::string streams = " / " + said + " / ";
+  if (streams.find(" / video / ") == std::string::npos) return "ffprobe finds no video stream in it";
+  if (audio && streams.find(" / audio / ") == std::string::npos) return "ffprobe finds no sound stream in it";
+  return std::string();
+}
+
+}  // namespace
+
+std::string CheckVideo(const std::string& path, const VideoFormat& format, bool audio, int32_t timeoutMs,
+                       const volatile sig_atomic_t& interrupted) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0) return "what it wrote cannot be read: " + std::string(std::strerror(errno));
+  if (st.st_size == 0) return "it wrote nothing";
+  uint8_t head[16] = {};
+  const ssize_t got = ::pread(fd.Get(), head, sizeof head, 0);
+  const size_t n = got > 0 ? size_t(got) : 0;
+  if (n < format.MagicAt + format.Magic.size() ||
+      std::memcmp(head + format.MagicAt, format.Magic.data(), format.Magic.size()) != 0)
+    return std::string("the ") + format.Name + " header is missing: what it wrote begins " + FirstBytes(head, n);
+  const std::string probed = ProbeVideo(path, audio, timeoutMs, interrupted);
+  return probed.empty() ? probed : probed + " (" + std::to_string(st.st_size) + " bytes)";
 }
 
 }  // namespace qb

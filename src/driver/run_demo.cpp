@@ -265,6 +265,7 @@ Status OpenDisplay() {
 Status RunDemo(const RunOptions& options) {
   const Status result = RunPhases(options);
   AudioFree();  // on every way out; after the shutdown there is nothing left to free
+  CaptureAbandon();  // likewise: a capture a failed load cut short leaves no file behind
   return result;
 }
 

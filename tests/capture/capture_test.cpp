@@ -3,8 +3,10 @@
 // captures through the real ffmpeg (a few frames and a made-up soundtrack),
 // the failure and interruption paths, the progress line, the command line,
 // and numbered screenshots.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -341,8 +344,9 @@ class CaptureSession : public ::testing::Test {
 TEST_F(CaptureSession, RefusesBadOutputsUpFrontAndLeavesNothingBehind) {
   const std::string dir = Scratch("refuse");
   std::ofstream(dir + "/taken.mp4") << "keep";
-  std::ofstream(dir + "/stale.mp4.part") << "left by a killed run";
   fs::create_directories(dir + "/folder.mp4");
+  fs::create_directories(dir + "/dir.mp4.part");
+  std::ofstream(dir + "/plain");
   fs::create_directories(dir + "/nopath");
   struct Case {
     std::string File;
@@ -355,7 +359,8 @@ TEST_F(CaptureSession, RefusesBadOutputsUpFrontAndLeavesNothingBehind) {
       {dir + "/show.mp4", false, dir + "/nopath", "ffmpeg is not installed"},
       {dir + "/absent/show.mp4", false, "", "the folder " + dir + "/absent does not exist"},
       {dir + "/taken.mp4", false, "", "taken.mp4 exists (--force replaces it)"},
-      {dir + "/stale.mp4", false, "", "stale.mp4.part exists"},
+      {dir + "/plain/show.mp4", false, "", "the folder " + dir + "/plain is not a folder"},
+      {dir + "/dir.mp4", false, "", "cannot write " + dir + "/dir.mp4.part: Is a directory"},
       {dir + "/folder.mp4", true, "", "folder.mp4 is a folder"},
       {"/sys/qb-capture.mp4", false, "", "cannot write /sys/qb-capture.mp4.part"},
   };
@@ -375,7 +380,57 @@ TEST_F(CaptureSession, RefusesBadOutputsUpFrontAndLeavesNothingBehind) {
   }
   EXPECT_FALSE(fs::exists(dir + "/show.mp4.part"));
   EXPECT_EQ(std::ifstream(dir + "/taken.mp4").rdbuf()->sgetc(), 'k');
-  EXPECT_TRUE(fs::exists(dir + "/stale.mp4.part"));
+}
+
+// FILE.part is locked while a capture runs. One a dead capture left (no
+// lock) is taken over, and deleted if this capture is given up; one a live
+// capture holds (a lock taken here, as another process would hold it) is
+// never taken over, not even with --force, and the refusal suggests no
+// --force.
+TEST_F(CaptureSession, APartFileIsTakenOverFromADeadCaptureButNeverFromALiveOne) {
+  const std::string dir = Scratch("part");
+  const std::string file = dir + "/show.mp4", part = file + ".part";
+  struct Case {
+    const char* Name;
+    bool Live, FileExists, Force;
+  };
+  const Case cases[] = {
+      {"dead", false, false, false},
+      {"dead, the file there", false, true, true},
+      {"live", true, false, true},
+      {"live, the file there", true, true, false},
+  };
+  for (const Case& c : cases) {
+    fs::remove(file);
+    if (c.FileExists) std::ofstream(file) << "older";
+    std::ofstream(part) << "left behind";
+    const int held = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    if (c.Live) {
+      ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    }
+    CaptureSettings s;
+    s.File = file;
+    s.Force = c.Force;
+    const Status began = CaptureBegin(s);
+    if (c.Live) {
+      EXPECT_EQ(began.Code, kExitOutput) << c.Name;
+      EXPECT_EQ(began.Message, part + " is being written by another capture that is still running; wait for it to "
+                                      "end, or capture to another file")
+          << c.Name;
+      EXPECT_EQ(std::ifstream(part).rdbuf()->sgetc(), 'l') << c.Name;  // untouched
+    } else {
+      EXPECT_TRUE(began.ok()) << c.Name << ": " << began.Message;
+      EXPECT_EQ(fs::file_size(part), 0u) << c.Name;  // what the dead capture wrote is gone
+      CaptureAbandon();
+      EXPECT_FALSE(fs::exists(part)) << c.Name;
+    }
+    EXPECT_TRUE(CaptureFinish().ok()) << c.Name;
+    if (c.FileExists) {
+      EXPECT_EQ(std::ifstream(file).rdbuf()->sgetc(), 'o') << c.Name;
+    }
+    ::close(held);
+  }
 }
 
 TEST_F(CaptureSession, FramesAndSoundSpanTheSameTimeAndTheClosingPictureOneSecond) {
@@ -387,7 +442,9 @@ TEST_F(CaptureSession, FramesAndSoundSpanTheSameTimeAndTheClosingPictureOneSecon
     bool Sound;
     const char* Extension;
   };
-  for (const Case& c : {Case{10, 1, 7, true, ".mp4"}, Case{7, 2, 3, false, ".mkv"}}) {
+  // At 500 frames per second the sound's end falls inside a packet ffmpeg
+  // reads whole: it must see the sound end there, not wait on its pipe.
+  for (const Case& c : {Case{10, 1, 7, true, ".mp4"}, Case{7, 2, 3, false, ".mkv"}, Case{500, 1, 20, true, ".mp4"}}) {
     CaptureSettings s;
     s.File = dir + "/short '" + std::to_string(c.Fps) + c.Extension;
     s.Fps = c.Fps;
@@ -501,6 +558,90 @@ TEST_F(CaptureSession, AnEncoderThatDiesOrStallsEndsTheCaptureWithinTheBound) {
     EXPECT_TRUE(kill(pid, 0) == -1 && errno == ESRCH) << c.Name << ": ffmpeg " << pid << " is still there";
   }
   Sound.SoundStream = stream;
+}
+
+// An encoder's word is checked against what it wrote: one that ends well
+// having written nothing, or no video, fails the capture, and the older
+// file --force would have replaced is kept.
+TEST_F(CaptureSession, AnEncoderThatEndsWellWithoutAVideoFailsTheCapture) {
+  const std::string dir = Scratch("untrue");
+  fs::create_directories(dir + "/bin");
+  struct Case {
+    const char* Name;
+    const char* Writes;  // into "$out" after reading every frame
+    const char* Message;
+    bool NeedsFfprobe;
+  };
+  const Case cases[] = {
+      {"nothing", ":", "ffmpeg ended well but it wrote nothing", false},
+      {"garbage", "echo garbage >\"$out\"",
+       "ffmpeg ended well but the MP4 header is missing: what it wrote begins 67 61 72 62 61 67 65 0a", false},
+      {"a header and no streams", "printf '\\0\\0\\0\\030ftypisom\\0\\0\\2\\0isomiso2' >\"$out\"",
+       "ffmpeg ended well but ffprobe cannot read it", true},
+  };
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  for (const Case& c : cases) {
+    if (c.NeedsFfprobe && !HaveFfmpeg()) continue;
+    std::ofstream(dir + "/bin/ffmpeg") << "#!/bin/sh\nfor a; do out=${a#file:}; done\ncat <&3 >/dev/null\n"
+                                       << c.Writes << "\nexit 0\n";
+    fs::permissions(dir + "/bin/ffmpeg", fs::perms::owner_all);
+    std::ofstream(dir + "/show.mp4") << "older";
+    setenv("PATH", (dir + "/bin:" + path).c_str(), 1);
+    CaptureSettings s;
+    s.File = dir + "/show.mp4";
+    s.Force = true;
+    std::string err;
+    const int code = Capture(s, 3, &err);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(code, kExitOutput) << c.Name << "\n" << err;
+    EXPECT_NE(err.find("quellbrand: " + s.File + ": " + c.Message), std::string::npos) << c.Name << "\n" << err;
+    EXPECT_NE(err.find("no video written (the partial " + s.File + ".part was deleted)"), std::string::npos) << err;
+    EXPECT_EQ(err.find("wrote " + s.File), std::string::npos) << c.Name << "\n" << err;
+    EXPECT_FALSE(fs::exists(s.File + ".part")) << c.Name;
+    EXPECT_EQ(std::ifstream(s.File).rdbuf()->sgetc(), 'o') << c.Name;
+  }
+}
+
+// A signal ignored when the program started (nohup, a background job) stays
+// ignored through a capture, in this process and in ffmpeg: it neither ends
+// the capture nor ffmpeg.
+TEST_F(CaptureSession, ASignalIgnoredAtStartStaysIgnored) {
+  const std::string dir = Scratch("ignored");
+  fs::create_directories(dir + "/bin");
+  const std::string ignoredList = dir + "/ignored";
+  // ffmpeg's stand-in notes the signals it ignores, then takes every frame.
+  std::ofstream(dir + "/bin/ffmpeg") << "#!/bin/sh\nsed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status >'"
+                                     << ignoredList << ".new'\nmv '" << ignoredList << ".new' '" << ignoredList
+                                     << "'\nexec cat <&3 >/dev/null\n";
+  fs::permissions(dir + "/bin/ffmpeg", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    fs::remove(ignoredList);
+    std::signal(signal, SIG_IGN);
+    setenv("PATH", (dir + "/bin:" + path).c_str(), 1);
+    CaptureSettings s;
+    s.File = dir + "/show.mp4";
+    ASSERT_TRUE(CaptureBegin(s).ok());
+    CaptureUseSoundtrack(nullptr);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(CaptureShowFrame(picture_.data(), 0.0));
+    std::raise(signal);
+    EXPECT_TRUE(CaptureShowFrame(picture_.data(), 0.5)) << "the capture took the ignored signal";
+    struct sigaction now {};
+    sigaction(signal, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    for (int i = 0; i < 3000 && !fs::exists(ignoredList); ++i) usleep(10000);  // ffmpeg's first steps, bounded
+    CaptureAbandon();
+    setenv("PATH", path.c_str(), 1);
+    ::testing::internal::GetCapturedStderr();
+    std::string mask;
+    std::ifstream(ignoredList) >> mask;
+    ASSERT_FALSE(mask.empty()) << "ffmpeg's stand-in never ran";
+    EXPECT_TRUE(std::stoull(mask, nullptr, 16) >> (signal - 1) & 1) << "ffmpeg does not ignore it: " << mask;
+    EXPECT_FALSE(fs::exists(s.File + ".part"));
+    std::signal(signal, SIG_DFL);
+  }
 }
 
 TEST_F(CaptureSession, AnInterruptionStopsTheShowAndDeletesThePartialFile) {
