@@ -85,7 +85,8 @@ TEST_F(IntroCrawlTest, MeshHoldsFourOffsetPagesAndAnOpaqueFloor) {
 }
 
 TEST_F(IntroCrawlTest, MissingPageFileIsReported) {
-  SetDataDir((dir_ / "nowhere").string());
+  std::filesystem::create_directories(dir_ / "empty");  // a data folder without the file
+  SetDataDir((dir_ / "empty").string());
   const Status s = PrepareIntroCrawl();
   EXPECT_FALSE(s.ok());
   EXPECT_NE(s.Message.find("swscroll.raw"), std::string::npos) << s.Message;
