@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -358,4 +359,132 @@ TEST(ExitCodes, TheReadmeTableIsWhatTheProgramDoes) {
   EXPECT_EQ(ReadmeExitCodes(), provoked) << "README.md's \"## Exit codes\" table and the statuses provoked here";
 }
 
+// ---------------------------------------------------------------------------
+// Data files and outputs that are not what they should be
+// ---------------------------------------------------------------------------
+
+// A run bounded in time, so that one that blocks fails the test instead of
+// holding it: killed after two minutes (a run that was killed reports 137).
+Result BoundedRun(const std::string& args, const std::string& before = "") {
+  return RunPlayer(args, before + "timeout -s KILL 120");
+}
+
+// A copy of the pack file, made `bytes` long with a sparse tail of zeros.
+void Lengthened(const fs::path& p, uint64_t bytes) {
+  const fs::path original = fs::path(kData) / p.parent_path().filename() / p.filename();
+  fs::remove(p);
+  fs::copy_file(original, p);
+  fs::resize_file(p, bytes);
+}
+
+// Each one line naming the file and the problem, with its status; nothing
+// blocks; a soundtrack that cannot be had leaves the show silent; and a file
+// far longer than what is read from it is not loaded (under an address-space
+// limit a quarter of one such file, the show is drawn as from the real pack).
+TEST(DataFaults, EachIsOneLineWithItsStatusAndNothingHoldsTheStart) {
+  if (!HavePack()) GTEST_SKIP() << "no data pack";
+  constexpr uint64_t kHugeFile = uint64_t(3) << 30;
+  const std::string hash = BoundedRun("--data '" + kData + "' --hash 10").Out;
+  ASSERT_FALSE(hash.empty());
+  const auto fifo = [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0) << p; };
+  const auto folder = [](const fs::path& p) { fs::create_directory(p); };
+  const std::string aFile = Temp("not-a-folder");
+  std::ofstream(aFile) << "a file";
+  struct Case {
+    const char* Name;
+    std::function<std::string()> Pack;  // the data folder
+    std::string Before;                 // shell commands before the run
+    int Code;
+    std::string Stderr;  // a part of stderr: the last line, or the log's for a silent show
+  };
+  const std::vector<Case> cases = {
+      {"a named pipe for a picture", [&] { return PackWith("fifo-tga", "images/close.tga", fifo); }, "", 2,
+       "close.tga: cannot be opened: it is a named pipe, not a file"},
+      {"a named pipe for a texture", [&] { return PackWith("fifo-ppm", "images/tac01.ppm", fifo); }, "", 2,
+       "tac01.ppm: cannot be opened: it is a named pipe, not a file"},
+      {"a named pipe for the soundtrack", [&] { return PackWith("fifo-mp3", "Sound/QLB2-1.mp3", fifo); }, "", 0,
+       "bass error: 2"},
+      {"a folder for the soundtrack", [&] { return PackWith("folder-mp3", "Sound/QLB2-1.mp3", folder); }, "", 0,
+       "bass error: 2"},
+      {"a loop of links", [&] { return PackWith("loop", "images/open.tga", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }); },
+       "", 2, "open.tga: cannot be opened: Too many levels of symbolic links"},
+      {"a PPM width beyond 16 bits",
+       [&] {
+         return PackWith("ppm65535", "images/tac01.ppm", [](const fs::path& p) {
+           std::ofstream(p, std::ios::binary) << "P6\n65535 1\n255\n" << std::string(64, '\x40');
+         });
+       },
+       "", 65, "tac01.ppm: bad data: the width \"65535\" is out of range; a texture takes 1 to 256"},
+      {"files far longer than what is read",
+       [&] {
+         const std::string pack = LinkedPack("long-files");
+         for (const char* file : {"images/open.tga", "images/text.tga", "images/tac01.ppm", "3d/fighter.pdo", "3d/naptar.3sb"})
+           Lengthened(fs::path(pack) / file, kHugeFile);
+         return pack;
+       },
+       "ulimit -v " + std::to_string((kHugeFile >> 10) / 4) + "; ", 0, ""},
+      {"no data folder", [] { return std::string("/nonexistent-qb"); }, "", 2,
+       "/nonexistent-qb: the data folder does not exist (--data DIR names another)"},
+      {"a file as the data folder", [&] { return aFile; }, "", 2,
+       aFile + ": the data folder is not a folder (--data DIR names another)"},
+      {"a control character in the folder's name", [] { return std::string("/nonexistent\x1b[2J-qb"); }, "", 2,
+       "/nonexistent\\x1b[2J-qb: the data folder does not exist"},
+  };
+  for (const Case& c : cases) {
+    const Result r = BoundedRun("--data '" + c.Pack() + "' --hash 10", c.Before);
+    EXPECT_EQ(r.Code, c.Code) << c.Name << "\n" << r.Err;
+    if (c.Code == 0) {
+      EXPECT_EQ(r.Out, hash) << c.Name << ": the show is not drawn as from the real pack";
+      EXPECT_NE(r.Err.find(c.Stderr), std::string::npos) << c.Name << "\n" << r.Err;
+      EXPECT_EQ(r.Err.find("quellbrand: "), std::string::npos) << c.Name << "\n" << r.Err;
+    } else {
+      EXPECT_NE(LastLine(r.Err).find("quellbrand: "), std::string::npos) << c.Name << "\n" << r.Err;
+      EXPECT_NE(LastLine(r.Err).find(c.Stderr), std::string::npos) << c.Name << "\n" << r.Err;
+    }
+  }
+  fs::remove_all(Temp("pack-long-files"));
+}
+
+// An output that cannot be written is named as it is before anything is
+// rendered for it, and so is the file that is in its way; a capture cut
+// short by a data file leaves nothing the next one trips on.
+TEST(OutputFaults, TheFileInTheWayIsNamedAndNothingIsLeftBehind) {
+  if (!HavePack()) GTEST_SKIP() << "no data pack";
+  const std::string dir = Temp("outputs");
+  fs::remove_all(dir);
+  fs::create_directories(dir + "/shot.png.part");
+  const bool ffmpeg = std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
+  struct Case {
+    const char* Name;
+    std::string Args;
+    int Code;
+    std::string Message;  // the last line of stderr
+    bool Rendered;        // the data was loaded before the failure
+  };
+  const std::vector<Case> cases = {
+      {"a folder in the way of FILE.part", "--shot 10 '" + dir + "/shot.png'", 1,
+       "quellbrand: " + dir + "/shot.png: cannot create " + dir + "/shot.png.part to write it in: Is a directory",
+       true},
+      {"a shot into a folder that does not exist", "--shot 26000 /nonexistent-qb/x.png", 1,
+       "quellbrand: /nonexistent-qb/x.png: the folder /nonexistent-qb does not exist", false},
+      {"a control character in a shot's folder", "--shot 10 '/nonexistent\a-qb/x.png'", 1,
+       "quellbrand: /nonexistent\\x07-qb/x.png: the folder /nonexistent\\x07-qb does not exist", false},
+  };
+  for (const Case& c : cases) {
+    const Result r = BoundedRun("--data '" + kData + "' " + c.Args);
+    EXPECT_EQ(r.Code, c.Code) << c.Name << "\n" << r.Err;
+    EXPECT_EQ(LastLine(r.Err), c.Message) << c.Name;
+    EXPECT_EQ(r.Err.find("Loading Music") != std::string::npos, c.Rendered) << c.Name << "\n" << r.Err;
+  }
+  if (!ffmpeg) return;
+  // The same capture twice: the second is not refused for a file the first left.
+  for (int run = 0; run < 2; ++run) {
+    const Result r = BoundedRun("--data /nonexistent-qb --capture '" + dir + "/show.mp4'");
+    EXPECT_EQ(r.Code, 2) << run << "\n" << r.Err;
+    EXPECT_EQ(LastLine(r.Err), "quellbrand: /nonexistent-qb: the data folder does not exist (--data DIR names another)");
+    EXPECT_FALSE(fs::exists(dir + "/show.mp4.part")) << run;
+  }
+}
+
 }  // namespace
+
