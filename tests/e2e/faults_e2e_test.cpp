@@ -447,7 +447,8 @@ TEST(DataFaults, EachIsOneLineWithItsStatusAndNothingHoldsTheStart) {
 
 // An output that cannot be written is named as it is before anything is
 // rendered for it, and so is the file that is in its way; a capture cut
-// short by a data file leaves nothing the next one trips on.
+// short by a data file leaves nothing the next one trips on; a read-only
+// /tmp does not fail a capture.
 TEST(OutputFaults, TheFileInTheWayIsNamedAndNothingIsLeftBehind) {
   if (!HavePack()) GTEST_SKIP() << "no data pack";
   const std::string dir = Temp("outputs");
@@ -484,6 +485,19 @@ TEST(OutputFaults, TheFileInTheWayIsNamedAndNothingIsLeftBehind) {
     EXPECT_EQ(LastLine(r.Err), "quellbrand: /nonexistent-qb: the data folder does not exist (--data DIR names another)");
     EXPECT_FALSE(fs::exists(dir + "/show.mp4.part")) << run;
   }
+  // ffmpeg's messages need no temporary folder: a read-only /tmp (in a mount
+  // namespace of the run's own, where that may be made) fails nothing. The
+  // video goes beside the test, away from /tmp.
+  if (::geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0) return;
+  const fs::path away = fs::current_path() / ("qb-e2e-" + std::to_string(getpid()) + "-ro-tmp");
+  fs::remove_all(away);
+  fs::create_directories(away);
+  const std::string video = (away / "show.mp4").string();
+  const Result r = RunShell("unshare -m sh -c \"mount -t tmpfs -o ro tmpfs /tmp && timeout -s KILL 120 '" + kPlayer +
+                            "' --data '" + kData + "' --fps 10 --start 4:27 --capture '" + video + "'\"");
+  EXPECT_EQ(r.Code, 0) << "a read-only /tmp\n" << r.Err;
+  EXPECT_TRUE(fs::exists(video)) << r.Err;
+  fs::remove_all(away);
 }
 
 }  // namespace
