@@ -106,6 +106,17 @@ describe('the soundtrack worklet', { skip: !kSite && 'QB_SITE is not set' }, () 
     });
   }
 
+  it('takes a new play while the decoder of the one before is still starting', async () => {
+    const scope = workletScope();
+    const player = newPlayer(scope, mp3, true);
+    const sample = 1152 * 4000;
+    player.take({ play: { generation: 1, sample: 0 } });
+    player.process([], [[new Float32Array(kQuantum), new Float32Array(kQuantum)]]);  // its decoder starts
+    player.take({ play: { generation: 2, sample } });
+    const [left] = await render(scope, player, kLength);
+    assert.deepEqual(Array.from(left), Array.from(reference[0].subarray(sample, sample + kLength)));
+  });
+
   it('waits, counting nothing, for music that has not arrived, and plays it once it has', async () => {
     const scope = workletScope();
     const arrived = 200000;

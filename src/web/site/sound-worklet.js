@@ -201,7 +201,11 @@ if (typeof registerProcessor === 'function') {
     }
 
     dropDecoder() {
-      if (this.decoder) this.decoder.free();
+      // A decoder still starting has nothing to free yet (freeing it then
+      // throws inside the bundle): it is freed once it is up.
+      const decoder = this.decoder;
+      if (decoder && this.decoderReady) decoder.free();
+      else if (decoder) decoder.ready.then(() => decoder.free(), () => {});
       this.decoder = null;
       this.decoderReady = false;
       this.queue = [];
