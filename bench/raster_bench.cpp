@@ -87,12 +87,12 @@ constexpr SpanRule kRules[] = {
 void BM_Span(benchmark::State& state) {
   const SpanRule& rule = kRules[state.range(0)];
   const SizeClass& size = kSizes[state.range(1)];
-  const auto path = SpanPath(state.range(2));
+  const auto path = PixelPath(state.range(2));
   Scene& s = GetScene(int(state.range(1)));
   RasterInit();
   CreateWorkBuffers();
   SetRenderTarget(kWorkWidth, kWorkHeight, Raster.WorkBuffer);
-  if (UseSpanPath(path) != path) {
+  if (UsePixelPath(path) != path) {
     state.SkipWithError("path not available here");
     return;
   }
@@ -109,14 +109,14 @@ void BM_Span(benchmark::State& state) {
       double(s.pixelsPerBatch) * double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["triangles/s"] = benchmark::Counter(
       double(kBatchTriangles) * double(state.iterations()), benchmark::Counter::kIsRate);
-  state.SetLabel(std::string(rule.name) + ", " + size.name + ", " + SpanPathName(path));
+  state.SetLabel(std::string(rule.name) + ", " + size.name + ", " + PixelPathName(path));
 }
 
 void SpanArguments(benchmark::internal::Benchmark* b) {
   for (int rule = 0; rule < int(std::size(kRules)); ++rule) {
     for (int size = 0; size < int(std::size(kSizes)); ++size) {
-      for (const SpanPath path : {SpanPath::Scalar, SpanPath::Sse2, SpanPath::Avx2, SpanPath::Simd128}) {
-        if (SpanPathAvailable(path)) b->Args({rule, size, int(path)});
+      for (const PixelPath path : {PixelPath::Scalar, PixelPath::Sse2, PixelPath::Avx2, PixelPath::Simd128}) {
+        if (PixelPathAvailable(path)) b->Args({rule, size, int(path)});
       }
     }
   }

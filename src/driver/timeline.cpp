@@ -11,10 +11,6 @@
 #include <cstring>
 #include <iterator>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 #include "assets/assets.h"
 #include "render3d/render3d.h"
 #include "scenes/scenes.h"
@@ -239,31 +235,6 @@ void RunTextRows(int32_t t) {
   }
 }
 
-// Source offsets of the ScreenTexture refill, built once. For the vector
-// form, each run of eight texels of a row reads sixteen neighbouring pixels
-// from BlockStart on (kept inside the row) and picks its own from them.
-constexpr int kRefillBlock = 8;
-constexpr int kRefillBlocks = kTextureSide / kRefillBlock;
-struct RefillTables {
-  int32_t Column[kTextureSide];
-  int32_t RowOffset[kTextureSide];
-  int32_t BlockStart[kRefillBlocks];
-  alignas(32) int32_t BlockPick[kRefillBlocks][kRefillBlock];  // 0..15 from BlockStart
-  RefillTables() {
-    for (int i = 0; i < kTextureSide; ++i) {
-      Column[i] = kWorkWidth - 1 - int32_t(std::nearbyint(double(i * (kWorkWidth - 1)) / (kTextureSide - 1)));
-      RowOffset[i] =
-          (kWorkHeight - 1 - int32_t(std::nearbyint(double(i * (kWorkHeight - 1)) / (kTextureSide - 1)))) * kWorkWidth;
-    }
-    for (int b = 0; b < kRefillBlocks; ++b) {
-      // Columns fall along a row; a run of eight spans at most eleven.
-      BlockStart[b] = std::min(Column[b * kRefillBlock + kRefillBlock - 1], kWorkWidth - 2 * kRefillBlock);
-      for (int k = 0; k < kRefillBlock; ++k) BlockPick[b][k] = Column[b * kRefillBlock + k] - BlockStart[b];
-    }
-  }
-};
-const RefillTables kRefill;
-
 void RefillCurrentScreenTexture() {
   if (Pixel* texture = Assets.TextureTable[kSlotScreen]) RefillScreenTexture(texture, Raster.WorkBuffer);
 }
@@ -316,65 +287,6 @@ uint8_t CrossfadeFactor(int32_t t, int32_t start, int32_t length) {
 uint32_t WordListLine(int32_t t) {
   const uint32_t since = uint32_t(t - kWordListStart);
   return uint32_t(int64_t(std::nearbyint(double(since) / kWordListTicksPerLine))) % kWordCount;
-}
-
-namespace {
-
-// 200 rows make 256: a texture row that repeats the source row of the one
-// before it is a copy of that one.
-bool RefillRepeatsRow(int j) { return j > 0 && kRefill.RowOffset[j] == kRefill.RowOffset[j - 1]; }
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) void RefillScreenTextureAvx2(Pixel* texture, const Pixel* work) {
-  static_assert(kTextureSide % kRefillBlock == 0 && kWorkWidth >= 2 * kRefillBlock);
-  const __m256i upperHalf = _mm256_set1_epi32(kRefillBlock - 1);
-  for (int j = 0; j < kTextureSide; ++j) {
-    Pixel* out = texture + j * kTextureSide;
-    if (RefillRepeatsRow(j)) {
-      std::memcpy(out, out - kTextureSide, kTextureSide * sizeof(Pixel));
-      continue;
-    }
-    const Pixel* row = work + kRefill.RowOffset[j];
-    for (int b = 0; b < kRefillBlocks; ++b) {
-      const Pixel* from = row + kRefill.BlockStart[b];
-      const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-      const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + kRefillBlock));
-      const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(kRefill.BlockPick[b]));
-      // The permute reads the low three bits of each pick.
-      const __m256i texels = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(first, pick),
-                                                _mm256_permutevar8x32_epi32(second, pick),
-                                                _mm256_cmpgt_epi32(pick, upperHalf));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b * kRefillBlock), texels);
-    }
-  }
-}
-
-bool RefillHasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-#endif
-
-}  // namespace
-
-void RefillScreenTexturePortable(Pixel* texture, const Pixel* work) {
-  for (int j = 0; j < kTextureSide; ++j) {
-    Pixel* out = texture + j * kTextureSide;
-    if (RefillRepeatsRow(j)) {
-      std::memcpy(out, out - kTextureSide, kTextureSide * sizeof(Pixel));
-      continue;
-    }
-    const Pixel* row = work + kRefill.RowOffset[j];
-    for (int i = 0; i < kTextureSide; ++i) out[i] = row[kRefill.Column[i]];
-  }
-}
-
-void RefillScreenTexture(Pixel* texture, const Pixel* work) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  static const bool kAvx2 = RefillHasAvx2();
-  if (kAvx2) return RefillScreenTextureAvx2(texture, work);
-#endif
-  RefillScreenTexturePortable(texture, work);
 }
 
 void RunTimeline(int32_t t) {

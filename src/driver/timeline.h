@@ -77,12 +77,6 @@ constexpr Pixel FadeFactor(int16_t level) { return Pixel(int32_t(level) * 65793)
 uint32_t WordListLine(int32_t t);
 extern const char* const kWordList[6];
 
-// The ScreenTexture refill: the WorkBuffer scaled to 256x256 and turned by 180 degrees.
-void RefillScreenTexture(Pixel* texture, const Pixel* work);
-// The same a texel at a time: what RefillScreenTexture does where the
-// processor lacks AVX2.
-void RefillScreenTexturePortable(Pixel* texture, const Pixel* work);
-
 // What a frame at t takes from the frames before it, beyond the carried
 // state the scenes advance themselves (see scenes.h): the picture so far,
 // darkened rather than cleared; and the ScreenTexture, refilled from the

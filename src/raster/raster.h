@@ -1,15 +1,26 @@
 // Raster core: the pixel format, the full-size frames, the byte tables, the
-// one random generator, whole-frame fills and fades, the triangle rasteriser
-// with its span routines, and the bitmap font.
+// one random generator, the whole-frame and row passes (fills, fades, the
+// eyes' folds, the layers, lines, the glow, the texture refill), the
+// triangle rasteriser with its span routines, and the bitmap font.
 //
-// Everything the show draws passes through here as plain memory. All module
-// state lives in the single `Raster` instance so a test can reset it with
-// RasterInit().
+// All pixel work of the show is done here; the scenes and the timeline only
+// say what is drawn. Exact pixels first, then speed: a pass with faster
+// forms for some instruction sets has a reference form they are all held to
+// bit for bit, and the forms in use are chosen once, by RasterInit, from
+// what the processor offers (raster/pixel_paths.h). All module state lives
+// in the single `Raster` instance so a test can reset it with RasterInit().
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <emmintrin.h>
+#define QB_X86_CONVERT 1
+#endif
 
 namespace qb {
 
@@ -77,15 +88,21 @@ struct ScreenVertex {
 };
 static_assert(sizeof(ScreenVertex) == 16);
 
-// A span routine draws one row between two 16.16 edge positions.
-using SpanRoutine = void (*)(int32_t xa, int32_t xb);
+// The span routine's pixel rule: what a triangle's row does to each pixel
+// it covers. DrawTriangle picks the routine of the rule once per triangle.
+enum class PixelRule : uint8_t {
+  Texture,      // texel copied whole, no depth test
+  Shaded,       // shaded texel, no depth test, byte 3 kept
+  ShadedDepth,  // shaded texel and depth where depth <= byte 3
+  ShadedAdd,    // shaded texel added where depth <= byte 3
+};
+constexpr int kPixelRuleCount = 4;
 
 struct RenderTarget {
   int32_t Width;
   int32_t Height;
   Pixel* Buffer;
-  SpanRoutine Span;
-  int32_t Row;  // the row the next span call draws
+  PixelRule Span;  // the current span routine's rule
 };
 
 // ---------------------------------------------------------------------------
@@ -158,32 +175,128 @@ bool FramesOverlapPartly(const Pixel* a, const Pixel* b);
 void SetDepthBytes(Pixel* buffer, uint8_t depth);    // byte 3 of all 64000 pixels
 
 // ---------------------------------------------------------------------------
+// The two eyes of a stereo pair (frames of 64000 pixels)
+// ---------------------------------------------------------------------------
+
+// How the second eye's frame is folded into the first eye's: pixel rules of
+// the first eye's pixel and the second eye's.
+enum class StereoMerge : uint8_t {
+  Adding,                 // the second's red added into the first's blue, saturating
+  Replacing,              // the second's red replaces the first's blue
+  ReplacingBlueAndGreen,  // the second gives blue (its red) and green; the first keeps red and byte 3
+  Masked,                 // where the second drew (byte 3 not 255) its red becomes blue and green 0; byte 3 255
+};
+
+// The adding fold of one pixel. Without a compare, so that loops of it
+// vectorise: a sum of 256..510 has bit 8 set and becomes 255.
+constexpr Pixel FoldAddingPixel(Pixel first, Pixel second) {
+  const uint32_t sum = (first & 0xFFu) + ((second >> 16) & 0xFFu);
+  return (first & ~0xFFu) | ((sum | (0u - (sum >> 8))) & 0xFFu);
+}
+
+// The fold of one pixel by a merge rule; whole-pixel operations without a
+// branch, so that loops of each rule vectorise.
+constexpr Pixel FoldedPixel(StereoMerge merge, Pixel first, Pixel second) {
+  constexpr Pixel kBlue = MakePixel(0xFF, 0, 0, 0), kGreen = MakePixel(0, 0xFF, 0, 0);
+  constexpr Pixel kRedAndDepth = MakePixel(0, 0, 0xFF, 0xFF), kDepthByte = MakePixel(0, 0, 0, 0xFF);
+  const Pixel secondRed = second >> 16 & 0xFFu;  // in the blue byte
+  switch (merge) {
+    case StereoMerge::Adding: return FoldAddingPixel(first, second);
+    case StereoMerge::Replacing: return (first & ~kBlue) | secondRed;
+    case StereoMerge::ReplacingBlueAndGreen: return (first & kRedAndDepth) | (second & kGreen) | secondRed;
+    case StereoMerge::Masked: {
+      const Pixel covered = PixelDepth(second) != 0xFF ? kBlue | kGreen : 0;
+      return (first & ~covered) | (secondRed & covered) | kDepthByte;
+    }
+  }
+  return first;
+}
+
+// The first eye set aside before the second is drawn: aside := frame, then
+// frame := kBlackFar.
+void MoveFrameAside(Pixel* frame, Pixel* aside);
+// work := FoldedPixel(merge, aside, work) pixel by pixel, then aside :=
+// kBlackFar: the fold into the set-aside frame, its copy back and its clear.
+void FoldEyes(StereoMerge merge, Pixel* work, Pixel* aside);
+
+// ---------------------------------------------------------------------------
+// Layers drawn once and laid over other pictures (a seek's two pictures)
+// ---------------------------------------------------------------------------
+
+// A pixel of a rock layer over a pixel of the layers below: each of red and
+// blue that is not 0 in the rock replaces the layers' byte.
+constexpr Pixel RockOver(Pixel rock, Pixel layer) {
+  constexpr Pixel kRed = MakePixel(0, 0, 0xFF, 0), kBlue = MakePixel(0xFF, 0, 0, 0);
+  const Pixel red = rock & kRed, blue = rock & kBlue;
+  const Pixel replaced = (red != 0 ? kRed : 0) | (blue != 0 ? kBlue : 0);
+  return (layer & ~replaced) | red | blue;
+}
+// out := RockOver(rocks, layers) pixel by pixel; out may be layers.
+void PasteRockLayer(const Pixel* rocks, const Pixel* layers, Pixel* out);
+// The rocks' two eyes folded (the adding fold) and pasted over the picture
+// in one pass; the left eye's frame is left kBlackFar.
+void FoldAndPasteRocks(Pixel* leftEye, const Pixel* rightEye, Pixel* picture);
+// A star layer added to a picture: red and blue added, saturating; byte 3
+// set to 255 where the star layer's is 255; green and the other bytes kept.
+void AddStarLayer(const Pixel* stars, Pixel* picture);
+
+// ---------------------------------------------------------------------------
+// Lines, the glow, the texture refill
+// ---------------------------------------------------------------------------
+
+// Bresenham line of a whole Pixel value into a frame of 320-pixel rows,
+// clipped to the viewport and to 320x200.
+void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Pixel colour, Pixel* buffer);
+// Each inner pixel's green := the sum of its eight neighbours' green div 8,
+// in place and in reading order (the neighbours above and to the left are
+// already glowed); the border and the other bytes stay.
+void GreenGlow(Pixel* buffer);
+// The 256x256 texture a frame of 320x200 is scaled to and turned by 180
+// degrees: texel (u, v) is the pixel of column 319 - round(u * 319 / 255)
+// and row 199 - round(v * 199 / 255), rounded half to even.
+void RefillScreenTexture(Pixel* texture, const Pixel* frame);
+
+// ---------------------------------------------------------------------------
+// Numbers
+// ---------------------------------------------------------------------------
+
+// Nearest integer, ties to even (std::nearbyint under the default rounding
+// mode). NaN and anything outside int32 give INT32_MIN, the "integer
+// indefinite" the x86 conversion instructions produce: garbage input lands
+// far off-screen instead of being undefined behaviour.
+inline int32_t RoundToInt32(double v) {
+#if defined(QB_X86_CONVERT)
+  // The conversion instruction itself: it rounds by the current mode as
+  // nearbyint does and answers INT32_MIN for NaN and out-of-range values,
+  // without the library call.
+  return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
+  const double r = std::nearbyint(v);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(r);
+#endif
+}
+
+// ---------------------------------------------------------------------------
 // Triangles
 // ---------------------------------------------------------------------------
 
-// Also installs SpanTextureShadedDepth. The buffer holds width x height
+// Also installs the ShadedDepth rule. The buffer holds width x height
 // pixels with rows of width pixels; negative sizes count as 0.
 void SetRenderTarget(int32_t width, int32_t height, Pixel* buffer);
-// Installs the span routine of index 8*shadingMode + 4*texture + 2*depth + blend
+// Installs the rule of index 8*shadingMode + 4*texture + 2*depth + blend
 // (the last three as flags). Shading modes above 2 count as 2.
 void SelectSpanMode(uint8_t shadingMode, uint8_t faceTexture, uint8_t depthFlag, uint8_t blend);
 // Rows top-inclusive, bottom-exclusive; columns left-inclusive, right-exclusive;
 // attributes linear in screen space. Writes only inside the target for any
 // vertex values; draws nothing without a target buffer or CurrentTexture.
 void DrawTriangle(const ScreenVertex& p, const ScreenVertex& q, const ScreenVertex& r);
-// A triangle whose corners lie in one column has no width on any row and
-// draws nothing. For one, this does what DrawTriangle would, from the
-// corners' places alone (a distant mesh has many, and their other values
-// need not be put together). False, doing nothing, for any other triangle
-// or where DrawTriangle must decide itself.
-bool PassOverColumnTriangle(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc, int32_t yc);
-
-// The four span routines SelectSpanMode installs. Called by DrawTriangle only
-// (they read its edge state); declared so callers can tell which is installed.
-void SpanTexture(int32_t xa, int32_t xb);             // texel copied whole, no depth test
-void SpanTextureShaded(int32_t xa, int32_t xb);       // shaded texel, no depth test, byte 3 kept
-void SpanTextureShadedDepth(int32_t xa, int32_t xb);  // shaded texel and depth where depth <= byte 3
-void SpanTextureShadedAdd(int32_t xa, int32_t xb);    // shaded texel added where depth <= byte 3
+// A triangle whose corners lie in one column has no width on any row,
+// draws nothing and leaves no gradients: true for one, from the corners'
+// columns alone (a distant mesh has many, and their other values need not
+// be put together). False for any other triangle, and for every triangle
+// while ScanTrianglesForPixels is off (tests then draw each in full).
+bool PassOverColumnTriangle(int32_t xa, int32_t xb, int32_t xc);
 
 // ---------------------------------------------------------------------------
 // Text

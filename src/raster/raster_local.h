@@ -14,9 +14,8 @@ namespace qb {
 // error. The edge set-up's numerators stay within 2^31, its divisors 2^33.
 inline int64_t TruncatingDivide(int64_t n, int64_t d) { return int64_t(double(n) / double(d)); }
 
-// Render target to its start value (no buffer, depth-tested shaded spans),
-// the edge state and horizontal gradients to zero, and the fastest span
-// kernels this processor runs.
+// Render target to its start value (no buffer, the ShadedDepth rule), the
+// edge state and horizontal gradients to zero.
 void ResetTriangleState();
 // Whether DrawTriangle first walks the columns of a triangle of a few rows,
 // to pass over one that draws no pixel without setting up its lanes (on from

@@ -5,15 +5,15 @@
 // lanes of the first drawn pixel, then the pixels of the row. Every kernel
 // set draws exactly the pixels of the scalar set, which is the portable path
 // and the reference the others are tested against; they share the row walk
-// below and differ in how a row's pixels are drawn. The set in use is chosen
-// once, by RasterInit, from what the processor offers; tests and benchmarks
-// may switch it.
+// below and differ in how a row's pixels are drawn. The set in use is the
+// installed path's (pixel_paths.h).
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
+#include "raster/pixel_paths.h"
 #include "raster/raster.h"
 
 namespace qb {
@@ -77,28 +77,25 @@ struct HalfSpans {
 
 using HalfKernel = void (*)(const HalfSpans& half);
 
+// One kernel per pixel rule.
 struct SpanKernelSet {
   HalfKernel Texture;      // texel copied whole
   HalfKernel Shaded;       // shaded texel, byte 3 kept
   HalfKernel ShadedDepth;  // shaded texel and depth where depth <= byte 3
   HalfKernel ShadedAdd;    // shaded texel added where depth <= byte 3
+
+  HalfKernel Of(PixelRule rule) const {
+    switch (rule) {
+      case PixelRule::Texture: return Texture;
+      case PixelRule::Shaded: return Shaded;
+      case PixelRule::ShadedDepth: return ShadedDepth;
+      case PixelRule::ShadedAdd: break;
+    }
+    return ShadedAdd;
+  }
 };
 
-enum class PixelRule { Texture, Shaded, ShadedDepth, ShadedAdd };
-
-enum class SpanPath : uint8_t { Scalar, Sse2, Avx2, Simd128 };
-constexpr int kSpanPathCount = 4;
-const char* SpanPathName(SpanPath path);
-
-// Whether this build and this processor can run the path.
-bool SpanPathAvailable(SpanPath path);
-// The fastest available path; what RasterInit installs.
-SpanPath BestSpanPath();
-// Installs an available path (an unavailable one is ignored) and returns the
-// path in use afterwards.
-SpanPath UseSpanPath(SpanPath path);
-SpanPath CurrentSpanPath();
-// The kernels in use.
+// The kernels of the installed path.
 extern SpanKernelSet ActiveSpanKernels;
 
 // The kernel sets; each is all null where the build lacks its instructions.
@@ -107,7 +104,7 @@ extern const SpanKernelSet Sse2SpanKernels;
 extern const SpanKernelSet Avx2SpanKernels;
 extern const SpanKernelSet Simd128SpanKernels;
 // A path's kernel set, whether or not this processor can run it.
-const SpanKernelSet& SpanKernelsOf(SpanPath path);
+const SpanKernelSet& SpanKernelsOf(PixelPath path);
 
 // ---------------------------------------------------------------------------
 // The colour multiply without MulTable

@@ -1,5 +1,6 @@
-// The triangle rasteriser and its four span routines: all 3D surfaces reach
-// the render target through DrawTriangle here.
+// The triangle rasteriser: all 3D surfaces reach the render target through
+// DrawTriangle here. The span routine is the current pixel rule's half
+// kernel of the installed path (span_kernels.h), picked once per triangle.
 //
 // Fixed-point formats and their rounding:
 //   Fixed16 - 16.16 edge x; the column is the high half (floor). Vertex X is
@@ -52,8 +53,7 @@ struct PendingGradients {
   ScreenVertex ShortFrom, ShortTo, LongFrom, LongTo;
 };
 
-// Shared by DrawTriangle and the span routines for the triangle being drawn.
-// Gradients outlive the triangle: a half whose two x steps are equal keeps
+// The triangle being drawn. Gradients outlive the triangle: a half whose two x steps are equal keeps
 // the gradients last computed, even those of an earlier triangle.
 struct TriangleState {
   Edge Long;   // A -> C
@@ -63,11 +63,6 @@ struct TriangleState {
   bool Scan = true;  // see ScanTrianglesForPixels
 };
 TriangleState Tri;
-
-void StepEdge(Edge& e) {
-  e.X = Fixed16(uint32_t(e.X) + uint32_t(e.XStep));
-  for (int k = 0; k < kLaneCount; ++k) e.Lanes[k] = Lane88(e.Lanes[k] + e.LaneSteps[k]);
-}
 
 void ComputeGradients() {
   if (Gradients(Tri.Short, Tri.Long, Tri.Gradients)) Tri.Pending.Active = false;
@@ -85,28 +80,17 @@ void ResolveGradients() {
 }
 
 // ---------------------------------------------------------------------------
-// Span routines. One per pixel rule; the rule is fixed per triangle by the
-// function pointer. DrawTriangle hands each half's rows at once to the half
-// kernel of the rule, in the set RasterInit chose (span_kernels.h); a span
-// routine called on its own draws its one row the same way.
+// Span routines: each half's rows go at once to the half kernel of the rule.
 // ---------------------------------------------------------------------------
-
-template <PixelRule Rule>
-HalfKernel KernelOf(const SpanKernelSet& set) {
-  if constexpr (Rule == PixelRule::Texture) return set.Texture;
-  if constexpr (Rule == PixelRule::Shaded) return set.Shaded;
-  if constexpr (Rule == PixelRule::ShadedDepth) return set.ShadedDepth;
-  return set.ShadedAdd;
-}
 
 // A target that holds the texture is drawn one pixel at a time, so that a
 // texel written earlier in a row is read back as the reference loop does.
-const SpanKernelSet& KernelsFor(const RenderTarget& t, const Pixel* texture) {
+HalfKernel KernelFor(const RenderTarget& t, const Pixel* texture) {
   const uintptr_t tex = reinterpret_cast<uintptr_t>(texture);
   const uintptr_t dst = reinterpret_cast<uintptr_t>(t.Buffer);
   const size_t targetBytes = sizeof(Pixel) * size_t(t.Width) * size_t(t.Height);
   const bool overlap = dst < tex + sizeof(Pixel) * kTexturePixels && tex < dst + targetBytes;
-  return overlap ? ScalarSpanKernels : ActiveSpanKernels;
+  return (overlap ? ScalarSpanKernels : ActiveSpanKernels).Of(t.Span);
 }
 
 // An edge's lanes as the kernels take them: U and V, and the S group, load
@@ -124,8 +108,7 @@ EdgeLanes LanesOf(const Edge& e, Fixed16 x) {
 
 // Rows first..end-1, inside the target, between the short edge starting at
 // shortX and the long edge starting at longX, with the edges' lanes.
-template <PixelRule Rule>
-void DrawRows(int32_t first, int32_t end, Fixed16 shortX, Fixed16 longX) {
+void DrawRows(HalfKernel kernel, int32_t first, int32_t end, Fixed16 shortX, Fixed16 longX) {
   const RenderTarget& t = Raster.Target;
   ResolveGradients();
   HalfSpans h;
@@ -138,58 +121,28 @@ void DrawRows(int32_t first, int32_t end, Fixed16 shortX, Fixed16 longX) {
   h.Long = LanesOf(Tri.Long, longX);
   std::memcpy(&h.GradientT, Tri.Gradients + kLaneU, sizeof h.GradientT);
   std::memcpy(&h.GradientS, Tri.Gradients + kLaneBlue, sizeof h.GradientS);
-  KernelOf<Rule>(KernelsFor(t, h.Texture))(h);
+  kernel(h);
 }
 
-// A span routine called on its own draws the row Target.Row names.
-template <PixelRule Rule>
-void SpanImpl(int32_t xa, int32_t xb) {
-  RenderTarget& t = Raster.Target;
-  const int32_t y = t.Row;
-  t.Row = int32_t(uint32_t(y) + 1);
-  if (y < 0 || y >= t.Height) return;
-  DrawRows<Rule>(y, y + 1, xa, xb);
-}
-
-// Rows first..end-1 (inside the target) of one of the four routines: what
-// calling it once per row would draw, leaving the edges and Target.Row as
-// those calls would.
-template <PixelRule Rule>
-void DrawHalf(int64_t first, int64_t end) {
-  DrawRows<Rule>(int32_t(first), int32_t(end), Tri.Short.X, Tri.Long.X);
-  AdvanceEdge(Tri.Short, uint64_t(end - first));
-  AdvanceEdge(Tri.Long, uint64_t(end - first));
-  Raster.Target.Row = int32_t(end);
-}
-
-constexpr SpanRoutine SpanForIndex(int index) {
+constexpr PixelRule RuleForIndex(int index) {
   const int shadingMode = index / 8;
   const bool depthFlag = (index & 2) != 0;
   const bool blend = (index & 1) != 0;
-  // Bit 2 (the face texture flag) takes part in the index but never changes the routine.
-  if (blend) return SpanTextureShadedAdd;
-  if (depthFlag) return SpanTextureShadedDepth;
-  return shadingMode == 0 ? SpanTexture : SpanTextureShaded;
+  // Bit 2 (the face texture flag) takes part in the index but never changes the rule.
+  if (blend) return PixelRule::ShadedAdd;
+  if (depthFlag) return PixelRule::ShadedDepth;
+  return shadingMode == 0 ? PixelRule::Texture : PixelRule::Shaded;
 }
 
 constexpr auto BuildSpanTable() {
-  std::array<SpanRoutine, kSpanModeCount> table{};
-  for (int i = 0; i < kSpanModeCount; ++i) table[i] = SpanForIndex(i);
+  std::array<PixelRule, kSpanModeCount> table{};
+  for (int i = 0; i < kSpanModeCount; ++i) table[i] = RuleForIndex(i);
   return table;
 }
+constexpr std::array<PixelRule, kSpanModeCount> kSpanTable = BuildSpanTable();
 
-}  // namespace
-
-void SpanTexture(int32_t xa, int32_t xb) { SpanImpl<PixelRule::Texture>(xa, xb); }
-void SpanTextureShaded(int32_t xa, int32_t xb) { SpanImpl<PixelRule::Shaded>(xa, xb); }
-void SpanTextureShadedDepth(int32_t xa, int32_t xb) { SpanImpl<PixelRule::ShadedDepth>(xa, xb); }
-void SpanTextureShadedAdd(int32_t xa, int32_t xb) { SpanImpl<PixelRule::ShadedAdd>(xa, xb); }
-
-namespace {
-constexpr std::array<SpanRoutine, kSpanModeCount> kSpanTable = BuildSpanTable();
-
-// Rows top..bottom-1 through `span`, clipped to the target's rows.
-void WalkHalf(SpanRoutine span, int64_t top, int64_t bottom) {
+// Rows top..bottom-1 of a half, clipped to the target's rows.
+void WalkHalf(HalfKernel kernel, int64_t top, int64_t bottom) {
   const int64_t first = std::max<int64_t>(top, 0);
   const int64_t end = std::min<int64_t>(bottom, Raster.Target.Height);
   if (first >= end) return;
@@ -197,21 +150,7 @@ void WalkHalf(SpanRoutine span, int64_t top, int64_t bottom) {
     AdvanceEdge(Tri.Short, uint64_t(first - top));
     AdvanceEdge(Tri.Long, uint64_t(first - top));
   }
-  if (span == SpanTextureShadedDepth) return DrawHalf<PixelRule::ShadedDepth>(first, end);
-  if (span == SpanTextureShadedAdd) return DrawHalf<PixelRule::ShadedAdd>(first, end);
-  if (span == SpanTextureShaded) return DrawHalf<PixelRule::Shaded>(first, end);
-  if (span == SpanTexture) return DrawHalf<PixelRule::Texture>(first, end);
-  Raster.Target.Row = int32_t(first);  // each span call moves it on one row
-  for (int64_t y = first; y < end; ++y) {
-    span(Tri.Short.X, Tri.Long.X);
-    StepEdge(Tri.Short);
-    StepEdge(Tri.Long);
-  }
-}
-
-bool StandardSpan(SpanRoutine span) {
-  return span == SpanTextureShadedDepth || span == SpanTextureShadedAdd || span == SpanTextureShaded ||
-         span == SpanTexture;
+  DrawRows(kernel, int32_t(first), int32_t(end), Tri.Short.X, Tri.Long.X);
 }
 
 // A triangle with at most this many rows inside the target is first walked
@@ -245,19 +184,12 @@ bool HalfDrawsAny(int64_t top, int64_t bottom, uint32_t shortX, Fixed16 shortSte
   return false;
 }
 
-// The row a triangle that draws nothing leaves in Target.Row, drawn in full
-// or passed over: the one after its last visible row (its rows sorted, some
-// inside the target). It has one unless the triangle ends at row 0.
-void LeaveRowAfter(int32_t bottom) {
-  if (bottom > 0) Raster.Target.Row = std::min(bottom, Raster.Target.Height);
-}
-
 // Most faces of a distant mesh cover a row or two and no pixel. For such a
 // triangle (a, b, c sorted by Y, with rows inside the target) this finds
 // out from the columns alone, before any lane is set up, and leaves what
-// drawing it would have left: the row after its last visible row, and its
-// gradients, recorded as the edges that would compute them, so that the
-// divisions are done only if a later half draws with those gradients.
+// drawing it would have left: its gradients, recorded as the edges that
+// would compute them, so that the divisions are done only if a later half
+// draws with those gradients.
 // False (nothing changed) when the triangle draws or has more rows than
 // kScanRows inside the target.
 bool DrawsNothing(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
@@ -268,7 +200,6 @@ bool DrawsNothing(const ScreenVertex& a, const ScreenVertex& b, const ScreenVert
   };
   const int64_t upperVisible = visible(a.Y, b.Y), lowerVisible = visible(b.Y, c.Y);
   PendingGradients& p = Tri.Pending;
-  const auto leaveRow = [&] { LeaveRowAfter(c.Y); };
 
   // Corners in one column were passed over before (PassOverColumnTriangle).
   // Most of the rest are one row high, decided without a division: over one
@@ -285,7 +216,6 @@ bool DrawsNothing(const ScreenVertex& a, const ScreenVertex& b, const ScreenVert
       if (RowHasPixel(int16_t(ax), int16_t(bx))) return false;
       if (ax != bx) p = PendingGradients{true, b, c, a, c};
     }
-    leaveRow();
     return true;
   }
 
@@ -305,17 +235,15 @@ bool DrawsNothing(const ScreenVertex& a, const ScreenVertex& b, const ScreenVert
   // Nothing drawn: the state the two halves would have left.
   if (upperRows > 0 && upperStep != longStep) p = PendingGradients{true, a, b, a, c};
   if (c.Y > b.Y && upperRows <= 1 && lowerStep != longStep) p = PendingGradients{true, b, c, a, c};
-  leaveRow();
   return true;
 }
 
 }  // namespace
 
 void ResetTriangleState() {
-  UseSpanPath(BestSpanPath());
   Tri = TriangleState{};
   Raster.Target = RenderTarget{};
-  Raster.Target.Span = SpanTextureShadedDepth;
+  Raster.Target.Span = PixelRule::ShadedDepth;
 }
 
 void ScanTrianglesForPixels(bool on) { Tri.Scan = on; }
@@ -325,32 +253,25 @@ void SetRenderTarget(int32_t width, int32_t height, Pixel* buffer) {
   t.Width = std::max(width, 0);
   t.Height = std::max(height, 0);
   t.Buffer = buffer;
-  t.Span = SpanTextureShadedDepth;
-  t.Row = 0;
+  t.Span = PixelRule::ShadedDepth;
 }
 
 void SelectSpanMode(uint8_t shadingMode, uint8_t faceTexture, uint8_t depthFlag, uint8_t blend) {
   // Only modes 0..2 exist; a larger value from a model file picks the shaded
-  // routines instead of reading past the table.
+  // rules instead of reading past the table.
   const int mode = std::min<int>(shadingMode, kShadingModes - 1);
   const int index = 8 * mode + 4 * (faceTexture != 0) + 2 * (depthFlag != 0) + (blend != 0);
   Raster.Target.Span = kSpanTable[index];
 }
 
-bool PassOverColumnTriangle(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc, int32_t yc) {
-  if (uint16_t(xa) != uint16_t(xb) || uint16_t(xb) != uint16_t(xc)) return false;
-  const RenderTarget& t = Raster.Target;
-  if (!Tri.Scan || !StandardSpan(t.Span) || t.Buffer == nullptr || Raster.CurrentTexture == nullptr) return false;
+bool PassOverColumnTriangle(int32_t xa, int32_t xb, int32_t xc) {
   // One column: every row has no width and every x step is 0, at any
-  // height, so no gradients are left either.
-  const int32_t top = std::min(ya, std::min(yb, yc)), bottom = std::max(ya, std::max(yb, yc));
-  if (top == bottom || top >= t.Height || bottom < 0) return true;  // outside the target's rows: nothing at all
-  LeaveRowAfter(bottom);
-  return true;
+  // height, so no gradients are left either: nothing to draw or to leave.
+  return Tri.Scan && uint16_t(xa) == uint16_t(xb) && uint16_t(xb) == uint16_t(xc);
 }
 
 void DrawTriangle(const ScreenVertex& p, const ScreenVertex& q, const ScreenVertex& r) {
-  if (PassOverColumnTriangle(p.X, p.Y, q.X, q.Y, r.X, r.Y)) return;
+  if (PassOverColumnTriangle(p.X, q.X, r.X)) return;
   const ScreenVertex* a = &p;
   const ScreenVertex* b = &q;
   const ScreenVertex* c = &r;
@@ -358,9 +279,9 @@ void DrawTriangle(const ScreenVertex& p, const ScreenVertex& q, const ScreenVert
   if (c->Y < b->Y) std::swap(b, c);
   if (b->Y < a->Y) std::swap(a, b);
   if (a->Y == c->Y || a->Y >= Raster.Target.Height || c->Y < 0) return;
-  const SpanRoutine span = Raster.Target.Span;
-  if (span == nullptr || Raster.Target.Buffer == nullptr || Raster.CurrentTexture == nullptr) return;
-  if (Tri.Scan && StandardSpan(span) && DrawsNothing(*a, *b, *c)) return;
+  if (Raster.Target.Buffer == nullptr || Raster.CurrentTexture == nullptr) return;
+  if (Tri.Scan && DrawsNothing(*a, *b, *c)) return;
+  const HalfKernel kernel = KernelFor(Raster.Target, Raster.CurrentTexture);
 
   SetupEdge(Tri.Long, *a, *c);
   const int64_t upperRows = int64_t(b->Y) - a->Y;
@@ -369,14 +290,14 @@ void DrawTriangle(const ScreenVertex& p, const ScreenVertex& q, const ScreenVert
     ComputeGradients();
     Edge longAtB = Tri.Long;
     AdvanceEdge(longAtB, uint64_t(upperRows));
-    WalkHalf(span, a->Y, b->Y);
+    WalkHalf(kernel, a->Y, b->Y);
     Tri.Long = longAtB;
   }
   if (c->Y > b->Y) {
     SetupEdge(Tri.Short, *b, *c);
     // A one-row upper half gives poor gradients; the lower half's pair is used instead.
     if (upperRows <= 1) ComputeGradients();
-    WalkHalf(span, b->Y, c->Y);
+    WalkHalf(kernel, b->Y, c->Y);
   }
 }
 

@@ -5,10 +5,6 @@
 
 #include "render3d/render3d_local.h"
 
-#if defined(QB_X86_CONVERT)
-#include <immintrin.h>
-#endif
-
 namespace qb {
 
 PipelineState Pipeline;
@@ -200,6 +196,7 @@ void PipelineInit() {
   p.NearDepth = 0.0;
   p.FarDepth = 0.0;
   p.EyeShift = kDefaultEyeShift;
+  UseVertexPath(BestVertexPath());
 }
 
 void StartEngine() {
@@ -228,92 +225,9 @@ MeshVector RotateZ(const MeshVector& p, const MeshVector& centre, double degrees
   return RotateZ(p, centre, MakeRotationAngle(degrees));
 }
 
-namespace {
-
-#if defined(QB_X86_CONVERT) && defined(__GNUC__)
-#define QB_ROTATE_AVX 1
-#define QB_AVX __attribute__((target("avx")))
-
-// The rotations' arithmetic on four points at once: differences from the
-// centre in single precision, products and sums in double in the scalar
-// form's order, each coordinate rounded to single where it is rounded there.
-// Compiled for AVX alone, without FMA, so no multiply and add can be fused
-// into one rounding.
-struct Quad {
-  __m128 X, Y, Z;
-};
-struct QuadAngle {
-  __m256d Sine, Cosine;
-};
-struct QuadCentre {
-  __m128 X, Y, Z;      // for the differences
-  __m256d XD, YD, ZD;  // for the sums
-};
-
-QB_AVX inline __m256d Widen(__m128 v) { return _mm256_cvtps_pd(v); }
-QB_AVX inline __m128 Round(__m256d v) { return _mm256_cvtpd_ps(v); }
-QB_AVX inline __m256d Negated(__m256d v) { return _mm256_xor_pd(v, _mm256_set1_pd(-0.0)); }
-QB_AVX inline __m256d Times(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
-QB_AVX inline __m128 PlusCentre(__m256d sum, __m256d centre) { return Round(_mm256_add_pd(sum, centre)); }
-QB_AVX inline QuadAngle Broadcast(const RotationAngle& a) {
-  return {_mm256_set1_pd(a.Sine), _mm256_set1_pd(a.Cosine)};
-}
-
-QB_AVX inline Quad TurnZ(const Quad& p, const QuadCentre& c, const QuadAngle& a) {
-  const __m256d dx = Widen(_mm_sub_ps(p.X, c.X)), dy = Widen(_mm_sub_ps(p.Y, c.Y));
-  const __m256d dz = Widen(_mm_sub_ps(p.Z, c.Z));
-  return {PlusCentre(_mm256_add_pd(Times(dx, a.Cosine), Times(dy, a.Sine)), c.XD),
-          PlusCentre(_mm256_add_pd(Times(Negated(dx), a.Sine), Times(dy, a.Cosine)), c.YD), PlusCentre(dz, c.ZD)};
-}
-QB_AVX inline Quad TurnY(const Quad& p, const QuadCentre& c, const QuadAngle& a) {
-  const __m256d dx = Widen(_mm_sub_ps(p.X, c.X)), dy = Widen(_mm_sub_ps(p.Y, c.Y));
-  const __m256d dz = Widen(_mm_sub_ps(p.Z, c.Z));
-  return {PlusCentre(_mm256_sub_pd(Times(dx, a.Cosine), Times(dz, a.Sine)), c.XD), PlusCentre(dy, c.YD),
-          PlusCentre(_mm256_add_pd(Times(dx, a.Sine), Times(dz, a.Cosine)), c.ZD)};
-}
-QB_AVX inline Quad TurnX(const Quad& p, const QuadCentre& c, const QuadAngle& a) {
-  const __m256d dx = Widen(_mm_sub_ps(p.X, c.X)), dy = Widen(_mm_sub_ps(p.Y, c.Y));
-  const __m256d dz = Widen(_mm_sub_ps(p.Z, c.Z));
-  return {PlusCentre(dx, c.XD), PlusCentre(_mm256_add_pd(Times(dy, a.Cosine), Times(dz, a.Sine)), c.YD),
-          PlusCentre(_mm256_add_pd(Times(Negated(dy), a.Sine), Times(dz, a.Cosine)), c.ZD)};
-}
-
-// Four points at a time, their X, Y, Z and Flag words transposed into four
-// registers and back; the Flag word passes through untouched.
-QB_AVX int RotateQuads(const MeshVector* in, MeshVector* out, int count, const MeshVector& centre,
-                       const RotationAngle& z, const RotationAngle& y, const RotationAngle& x) {
-  static_assert(sizeof(MeshVector) == sizeof(__m128));
-  const QuadCentre c{_mm_set1_ps(centre.X),    _mm_set1_ps(centre.Y),    _mm_set1_ps(centre.Z),
-                     _mm256_set1_pd(centre.X), _mm256_set1_pd(centre.Y), _mm256_set1_pd(centre.Z)};
-  const QuadAngle az = Broadcast(z), ay = Broadcast(y), ax = Broadcast(x);
-  int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const float* from = reinterpret_cast<const float*>(in + i);
-    __m128 r0 = _mm_loadu_ps(from), r1 = _mm_loadu_ps(from + 4), r2 = _mm_loadu_ps(from + 8);
-    __m128 r3 = _mm_loadu_ps(from + 12);
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    const Quad turned = TurnX(TurnY(TurnZ({r0, r1, r2}, c, az), c, ay), c, ax);
-    r0 = turned.X, r1 = turned.Y, r2 = turned.Z;
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    float* to = reinterpret_cast<float*>(out + i);
-    _mm_storeu_ps(to, r0), _mm_storeu_ps(to + 4, r1), _mm_storeu_ps(to + 8, r2), _mm_storeu_ps(to + 12, r3);
-  }
-  return i;
-}
-
-#undef QB_AVX
-#endif
-
-}  // namespace
-
 void RotatePointsZYX(const MeshVector* in, MeshVector* out, int count, const MeshVector& centre,
                      const RotationAngle& z, const RotationAngle& y, const RotationAngle& x) {
-  int i = 0;
-#if defined(QB_ROTATE_AVX)
-  static const bool kAvx = __builtin_cpu_supports("avx");
-  if (kAvx) i = RotateQuads(in, out, count, centre, z, y, x);
-#endif
-  for (; i < count; ++i) out[i] = RotateX(RotateY(RotateZ(in[i], centre, z), centre, y), centre, x);
+  ActiveVertexPasses.RotateZYX(in, out, count, centre, z, y, x);
 }
 
 float DotProduct(const MeshVector& a, const MeshVector& b) {

@@ -9,10 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/base.h"
 #include "raster/raster.h"
 
@@ -195,7 +191,7 @@ inline MeshVector RotateY(const MeshVector& p, const MeshVector& centre, const R
 inline MeshVector RotateZ(const MeshVector& p, const MeshVector& centre, const RotationAngle& a);
 // out[i] = RotateX(RotateY(RotateZ(in[i], centre, z), centre, y), centre, x)
 // for i < count, bit for bit, four points at a time where the processor has
-// AVX. out may be in.
+// AVX (the vertex paths, render3d_local.h). out may be in.
 void RotatePointsZYX(const MeshVector* in, MeshVector* out, int count, const MeshVector& centre,
                      const RotationAngle& z, const RotationAngle& y, const RotationAngle& x);
 float DotProduct(const MeshVector& a, const MeshVector& b);
@@ -259,32 +255,18 @@ void LightMesh(MeshObject& m);
 // Stereo pair
 // ---------------------------------------------------------------------------
 
-enum class StereoMerge { Adding, Replacing };
+// The merge rules (StereoMerge) and the folds themselves are the raster's.
 
 // Eye offset -e into the WorkBuffer, keep it in the ScratchBuffer, eye +e on
-// black, fold the second image's red into the first image's blue.
+// black, fold the second image into the first by the merge rule.
 void StereoPair(void (*drawContent)(), double e, StereoMerge merge);
 // The pieces of StereoPair for scenes that order their eyes themselves:
-// copy WorkBuffer to ScratchBuffer, then clear the WorkBuffer to kBlackFar.
+// the WorkBuffer set aside into the ScratchBuffer, and the WorkBuffer
+// cleared to kBlackFar (MoveFrameAside).
 void StereoBeginSecondEye();
-// ScratchBuffer blue := merge(its blue, WorkBuffer red); copy back; clear ScratchBuffer.
+// WorkBuffer := the ScratchBuffer folded with it by the merge rule, and the
+// ScratchBuffer cleared to kBlackFar (FoldEyes).
 void StereoFinish(StereoMerge merge);
-// One pixel of the adding merge: the first eye's pixel with the second eye's
-// red added into its blue, saturating. Without a compare, so that loops of
-// it vectorise on plain SSE2: a sum of 256..510 has bit 8 set and becomes 255.
-inline Pixel FoldAddingPixel(Pixel first, Pixel second) {
-  const uint32_t sum = (first & 0xFFu) + ((second >> 16) & 0xFFu);
-  return (first & ~0xFFu) | ((sum | (0u - (sum >> 8))) & 0xFFu);
-}
-
-#if defined(__SSE2__)
-// FoldAddingPixel of four pixels: the second eye's red moved down to byte 0,
-// where a saturating byte add puts it into the first eye's blue and adds 0
-// to every other byte.
-inline __m128i FoldAddingPixels(__m128i first, __m128i second) {
-  return _mm_adds_epu8(first, _mm_and_si128(_mm_srli_epi32(second, 16), _mm_set1_epi32(0xFF)));
-}
-#endif
 
 // ---------------------------------------------------------------------------
 // The per-point rotations, inline: scenes turn every vertex of a model with

@@ -1,38 +1,15 @@
 // Private to the 3D pipeline: the conversions every file of the module shares,
-// count clamps for meshes whose counts come from file data, and the
-// allocation seam of MeshInit.
+// count clamps for meshes whose counts come from file data, the vertex
+// passes with their forms for each instruction set, and the allocation seam
+// of MeshInit.
 #pragma once
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
-
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-#define QB_X86_CONVERT 1
-#include <emmintrin.h>
-#endif
 
 #include "render3d/render3d.h"
 
 namespace qb {
-
-// Nearest integer, ties to even (std::nearbyint under the default rounding
-// mode). NaN and anything outside int32 give INT32_MIN, the "integer
-// indefinite" the x86 conversion instructions produce: garbage input lands
-// far off-screen instead of being undefined behaviour.
-inline int32_t RoundToInt32(double v) {
-#if defined(QB_X86_CONVERT)
-  // The conversion instruction itself: it rounds by the current mode as
-  // nearbyint does and answers INT32_MIN for NaN and out-of-range values,
-  // without the library call.
-  return _mm_cvtsd_si32(_mm_set_sd(v));
-#else
-  const double r = std::nearbyint(v);
-  if (!(r >= -2147483648.0 && r <= 2147483647.0)) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(r);
-#endif
-}
 
 // Low byte of RoundToInt32: the depth byte and the light adds wrap modulo 256.
 inline uint8_t RoundToByteWrapped(double v) { return static_cast<uint8_t>(RoundToInt32(v)); }
@@ -65,11 +42,62 @@ struct DepthEnds {
 DepthEnds ClipAndMeasureFacesReference(MeshObject& m, int vertexCount, int faceCount);
 DepthEnds ClipAndMeasureFaces(MeshObject& m, int vertexCount, int faceCount);
 
-// The depth byte DrawMesh gives each of `count` vertices: the low byte of
-// the nearest integer to 255 * (z - nearDepth) / depthRange. The reference
-// takes one vertex at a time; the other is what DrawMesh runs.
-void DepthBytesReference(const MeshVector* vertices, int count, double nearDepth, double depthRange, uint8_t* bytes);
-void DepthBytes(const MeshVector* vertices, int count, double nearDepth, double depthRange, uint8_t* bytes);
+// ---------------------------------------------------------------------------
+// Vertex passes
+// ---------------------------------------------------------------------------
+
+// The per-vertex loops of TransformMesh and DrawMesh, and the batch
+// rotation, chosen as the raster chooses its pixel paths: one set of forms
+// per instruction set, the scalar set the portable one and the reference
+// the others are held to bit for bit, the best set the build has and the
+// processor runs (base/cpu.h) installed by PipelineInit. The vector forms
+// keep every product and sum of the scalar form in its order, each lane
+// the arithmetic of one scalar value; the AVX forms are compiled without
+// FMA, so that no multiply and add are fused.
+enum class VertexPath : uint8_t { Scalar, Sse2, Avx };
+constexpr int kVertexPathCount = 3;
+const char* VertexPathName(VertexPath path);
+
+struct VertexPassSet {
+  // m.ViewVertices[i] := m.Vertices[i] through the view matrix, divided by
+  // w where w is not exactly 1 (Flag left as it was), for i < count.
+  void (*View)(MeshObject& m, const Matrix4& view, int count);
+  // m.ScreenPoints[i] := m.ViewVertices[i], z + kProjectionZOffset, through
+  // the projection, x and y divided by w and rounded by RoundToInt32.
+  void (*Project)(MeshObject& m, const Matrix4& projection, int count);
+  // The depth byte DrawMesh gives each of `count` vertices: the low byte of
+  // the nearest integer to 255 * (z - nearDepth) / depthRange.
+  void (*DepthBytes)(const MeshVector* vertices, int count, double nearDepth, double depthRange, uint8_t* bytes);
+  // RotatePointsZYX.
+  void (*RotateZYX)(const MeshVector* in, MeshVector* out, int count, const MeshVector& centre,
+                    const RotationAngle& z, const RotationAngle& y, const RotationAngle& x);
+};
+
+// The set of the installed path.
+extern VertexPassSet ActiveVertexPasses;
+// Each set is all null where the build lacks its instructions.
+extern const VertexPassSet ScalarVertexPasses;
+extern const VertexPassSet Sse2VertexPasses;
+extern const VertexPassSet AvxVertexPasses;
+const VertexPassSet& VertexPassesOf(VertexPath path);
+
+// Whether this build has the path's forms and this processor runs them.
+bool VertexPathAvailable(VertexPath path);
+VertexPath BestVertexPath();
+// Installs an available path (an unavailable one is ignored) and returns the
+// path in use afterwards.
+VertexPath UseVertexPath(VertexPath path);
+VertexPath CurrentVertexPath();
+
+// Added to camera-space z before projecting, which keeps the divisor of
+// clipped corners at 1.01 and above.
+constexpr double kProjectionZOffset = 1.0;
+constexpr double kDepthByteMax = 255.0;
+
+// The scalar forms, for vector forms that leave part of a pass to them.
+void DepthBytesScalar(const MeshVector* vertices, int count, double nearDepth, double depthRange, uint8_t* bytes);
+void RotateZYXScalar(const MeshVector* in, MeshVector* out, int count, const MeshVector& centre,
+                     const RotationAngle& z, const RotationAngle& y, const RotationAngle& x);
 
 // MeshInit's allocator: a zeroed block or nullptr. Tests replace it to make
 // an allocation fail; the default is calloc.

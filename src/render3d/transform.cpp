@@ -7,10 +7,6 @@
 
 #include "render3d/render3d_local.h"
 
-#if defined(QB_X86_CONVERT) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 namespace qb {
 
 namespace {
@@ -18,12 +14,8 @@ namespace {
 // Camera-space z of the near plane. A corner is in front only when strictly
 // beyond it, so a corner exactly on it counts as behind.
 constexpr double kNearPlaneZ = 0.01;
-// Added to camera-space z before projecting, which keeps the divisor of
-// clipped corners at 1.01 and above.
-constexpr double kProjectionZOffset = 1.0;
 // The depth range is widened by one unit at each end.
 constexpr double kDepthMargin = 1.0;
-constexpr double kDepthByteMax = 255.0;
 
 struct ClipCorner {
   MeshVector P;  // camera space
@@ -258,7 +250,8 @@ struct SpanChoice {
   const ScreenPoint& pc = m.ScreenPoints[indices[2]];
   const int32_t top = std::min(pa.Y, std::min(pb.Y, pc.Y)), bottom = std::max(pa.Y, std::max(pb.Y, pc.Y));
   if (top == bottom || top >= Raster.Target.Height || bottom < 0) return setsState;
-  if (PassOverColumnTriangle(pa.X, pa.Y, pb.X, pb.Y, pc.X, pc.Y)) return true;
+  // Passed over here, but in the other eye its corners may not share a column.
+  if (PassOverColumnTriangle(pa.X, pb.X, pc.X)) return true;
   ScreenVertex corners[3];
   for (int k = 0; k < 3; ++k) {
     const ScreenPoint& sp = m.ScreenPoints[indices[k]];
@@ -278,159 +271,13 @@ struct SpanChoice {
   return true;
 }
 
-#if defined(QB_X86_CONVERT)
-// A matrix by columns, rows 0 and 1 in one register and rows 2 and 3 in the
-// other: TransformPoint's products and sums, two rows at a time.
-struct ColumnPairs {
-  __m128d Rows01[4], Rows23[4];
-};
-inline ColumnPairs ByColumns(const Matrix4& m) {
-  ColumnPairs c;
-  for (int col = 0; col < 4; ++col) {
-    c.Rows01[col] = _mm_setr_pd(m.M[col], m.M[4 + col]);
-    c.Rows23[col] = _mm_setr_pd(m.M[8 + col], m.M[12 + col]);
-  }
-  return c;
-}
-inline __m128d TwoRows(const __m128d (&column)[4], __m128d x, __m128d y, __m128d z, __m128d w) {
-  const __m128d xy = _mm_add_pd(_mm_mul_pd(column[0], x), _mm_mul_pd(column[1], y));
-  return _mm_add_pd(_mm_add_pd(xy, _mm_mul_pd(column[2], z)), _mm_mul_pd(column[3], w));
-}
-
-#if defined(__GNUC__)
-// The same passes with all four rows in one register where the processor
-// has AVX: each lane is the lane of the same row above, the products and
-// sums in the same order. Compiled for AVX alone, without FMA, so no
-// multiply and add are fused.
-#define QB_VERTEX_AVX 1
-#define QB_AVX __attribute__((target("avx")))
-
-QB_AVX inline __m256d FourRows(const __m256d (&column)[4], __m256d x, __m256d y, __m256d z, __m256d w) {
-  const __m256d xy = _mm256_add_pd(_mm256_mul_pd(column[0], x), _mm256_mul_pd(column[1], y));
-  return _mm256_add_pd(_mm256_add_pd(xy, _mm256_mul_pd(column[2], z)), _mm256_mul_pd(column[3], w));
-}
-
-QB_AVX void ByColumns(const Matrix4& m, __m256d (&column)[4]) {
-  for (int col = 0; col < 4; ++col) column[col] = _mm256_setr_pd(m.M[col], m.M[4 + col], m.M[8 + col], m.M[12 + col]);
-}
-
-QB_AVX void ViewVerticesAvx(MeshObject& m, const Matrix4& view, int vertexCount) {
-  __m256d c[4];
-  ByColumns(view, c);
-  const __m256d one = _mm256_set1_pd(1.0);
-  for (int i = 0; i < vertexCount; ++i) {
-    const MeshVector& v = m.Vertices[i];
-    __m256d q = FourRows(c, _mm256_set1_pd(v.X), _mm256_set1_pd(v.Y), _mm256_set1_pd(v.Z), one);
-    const __m128d zw = _mm256_extractf128_pd(q, 1);
-    const double w = _mm_cvtsd_f64(_mm_unpackhi_pd(zw, zw));
-    if (w != 1.0) q = _mm256_div_pd(q, _mm256_set1_pd(w));
-    const __m128 xyzw = _mm256_cvtpd_ps(q);
-    MeshVector& out = m.ViewVertices[i];  // Flag is left as it was
-    _mm_storel_pi(reinterpret_cast<__m64*>(&out.X), xyzw);
-    _mm_store_ss(&out.Z, _mm_movehl_ps(xyzw, xyzw));
-  }
-}
-
-QB_AVX void ProjectVerticesAvx(MeshObject& m, const Matrix4& projection, int count) {
-  __m256d c[4];
-  ByColumns(projection, c);
-  const __m256d one = _mm256_set1_pd(1.0);
-  for (int i = 0; i < count; ++i) {
-    const MeshVector& v = m.ViewVertices[i];
-    const __m256d q = FourRows(c, _mm256_set1_pd(v.X), _mm256_set1_pd(v.Y), _mm256_set1_pd(v.Z + kProjectionZOffset), one);
-    const __m128d zw = _mm256_extractf128_pd(q, 1);
-    const __m128i xy = _mm_cvtpd_epi32(_mm_div_pd(_mm256_castpd256_pd128(q), _mm_unpackhi_pd(zw, zw)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&m.ScreenPoints[i]), xy);
-  }
-}
-
-#undef QB_AVX
-
-bool VertexPassesAvx() {
-  static const bool kAvx = __builtin_cpu_supports("avx");
-  return kAvx;
-}
-#endif
-#else
-// MatrixTransform of (x, y, z, w) with the same products summed in the same
-// order, inlined into the per-vertex loops.
-inline void TransformPoint(const Matrix4& m, double x, double y, double z, double w, double out[4]) {
-  const double* e = m.M;
-  for (int r = 0; r < 4; ++r) out[r] = e[4 * r] * x + e[4 * r + 1] * y + e[4 * r + 2] * z + e[4 * r + 3] * w;
-}
-#endif
-
 // World to camera space, divided by w where w is not exactly 1.
-void ViewVertices(MeshObject& m, const Matrix4& view, int vertexCount) {
-#if defined(QB_VERTEX_AVX)
-  if (VertexPassesAvx()) return ViewVerticesAvx(m, view, vertexCount);
-#endif
-#if defined(QB_X86_CONVERT)
-  const ColumnPairs c = ByColumns(view);
-  const __m128d one = _mm_set1_pd(1.0);
-  for (int i = 0; i < vertexCount; ++i) {
-    const MeshVector& v = m.Vertices[i];
-    const __m128d x = _mm_set1_pd(v.X), y = _mm_set1_pd(v.Y), z = _mm_set1_pd(v.Z);
-    __m128d q01 = TwoRows(c.Rows01, x, y, z, one);
-    __m128d q23 = TwoRows(c.Rows23, x, y, z, one);
-    const double w = _mm_cvtsd_f64(_mm_unpackhi_pd(q23, q23));
-    if (w != 1.0) {
-      q01 = _mm_div_pd(q01, _mm_set1_pd(w));
-      q23 = _mm_div_pd(q23, _mm_set1_pd(w));
-    }
-    MeshVector& out = m.ViewVertices[i];  // Flag is left as it was
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&out.X), _mm_castps_si128(_mm_cvtpd_ps(q01)));
-    _mm_store_ss(&out.Z, _mm_cvtpd_ps(q23));
-  }
-#else
-  for (int i = 0; i < vertexCount; ++i) {
-    const MeshVector& v = m.Vertices[i];
-    double q[4];
-    TransformPoint(view, v.X, v.Y, v.Z, 1.0, q);
-    MeshVector& out = m.ViewVertices[i];  // Flag is left as it was
-    if (q[3] == 1.0) {
-      // What the view matrix gives every finite point; dividing by exactly
-      // 1 changes nothing, so the three divisions are skipped.
-      out.X = static_cast<float>(q[0]);
-      out.Y = static_cast<float>(q[1]);
-      out.Z = static_cast<float>(q[2]);
-    } else {
-      out.X = static_cast<float>(q[0] / q[3]);
-      out.Y = static_cast<float>(q[1] / q[3]);
-      out.Z = static_cast<float>(q[2] / q[3]);
-    }
-  }
-#endif
-}
+void ViewVertices(MeshObject& m, const Matrix4& view, int vertexCount) { ActiveVertexPasses.View(m, view, vertexCount); }
 
-// Camera space to WorkBuffer pixels; row 2 of the product is not needed.
+// Camera space to WorkBuffer pixels.
 void ProjectVertices(MeshObject& m, const Matrix4& projection, int count) {
-#if defined(QB_VERTEX_AVX)
-  if (VertexPassesAvx()) return ProjectVerticesAvx(m, projection, count);
-#endif
-#if defined(QB_X86_CONVERT)
-  const ColumnPairs c = ByColumns(projection);
-  const __m128d one = _mm_set1_pd(1.0);
-  for (int i = 0; i < count; ++i) {
-    const MeshVector& v = m.ViewVertices[i];
-    const __m128d x = _mm_set1_pd(v.X), y = _mm_set1_pd(v.Y), z = _mm_set1_pd(v.Z + kProjectionZOffset);
-    const __m128d q01 = TwoRows(c.Rows01, x, y, z, one);
-    const __m128d q23 = TwoRows(c.Rows23, x, y, z, one);
-    // RoundToInt32 of both quotients: the conversion rounds as it does and
-    // gives INT32_MIN for NaN and overflow.
-    const __m128i xy = _mm_cvtpd_epi32(_mm_div_pd(q01, _mm_unpackhi_pd(q23, q23)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&m.ScreenPoints[i]), xy);
-  }
-#else
-  for (int i = 0; i < count; ++i) {
-    const MeshVector& v = m.ViewVertices[i];
-    double q[4];
-    TransformPoint(projection, v.X, v.Y, v.Z + kProjectionZOffset, 1.0, q);
-    m.ScreenPoints[i] = ScreenPoint{RoundToInt32(q[0] / q[3]), RoundToInt32(q[1] / q[3])};
-  }
-#endif
+  ActiveVertexPasses.Project(m, projection, count);
 }
-
 
 // TransformMesh after the view pass.
 void ClipAndProject(MeshObject& m, int vertexCount, int faceCount) {
@@ -452,32 +299,6 @@ void TransformMesh(MeshObject& m) {
   ClipAndProject(m, vertexCount, UsableCount(m, m.FaceCount));
 }
 
-void DepthBytesReference(const MeshVector* vertices, int count, double nearDepth, double depthRange,
-                         uint8_t* bytes) {
-  for (int i = 0; i < count; ++i) {
-    const double z = vertices[i].Z;
-    bytes[i] = RoundToByteWrapped(kDepthByteMax * (z - nearDepth) / depthRange);
-  }
-}
-
-void DepthBytes(const MeshVector* vertices, int count, double nearDepth, double depthRange, uint8_t* bytes) {
-  int i = 0;
-#if defined(QB_X86_CONVERT)
-  // Two vertices a division, with the reference's arithmetic; the conversion
-  // rounds as RoundToInt32 does and gives the same INT32_MIN for NaN and
-  // overflow.
-  const __m128d nearPair = _mm_set1_pd(nearDepth), rangePair = _mm_set1_pd(depthRange);
-  const __m128d byteMax = _mm_set1_pd(kDepthByteMax);
-  for (; i + 2 <= count; i += 2) {
-    const __m128d z = _mm_setr_pd(vertices[i].Z, vertices[i + 1].Z);
-    const __m128i q = _mm_cvtpd_epi32(_mm_div_pd(_mm_mul_pd(byteMax, _mm_sub_pd(z, nearPair)), rangePair));
-    bytes[i] = uint8_t(_mm_cvtsi128_si32(q));
-    bytes[i + 1] = uint8_t(_mm_cvtsi128_si32(_mm_srli_si128(q, 4)));
-  }
-#endif
-  DepthBytesReference(vertices + i, count - i, nearDepth, depthRange, bytes + i);
-}
-
 namespace {
 
 // DrawMesh, and with a record the faces that did anything and the depth
@@ -493,7 +314,7 @@ void DrawMeshFaces(MeshObject& m, SecondEyeRecord* record) {
   const double nearDepth = Pipeline.NearDepth;
   const double depthRange = Pipeline.FarDepth - nearDepth;
   uint8_t* depthBytes = record != nullptr ? record->Depths : Depths.Bytes;
-  DepthBytes(m.ViewVertices, vertexLimit, nearDepth, depthRange, depthBytes);
+  ActiveVertexPasses.DepthBytes(m.ViewVertices, vertexLimit, nearDepth, depthRange, depthBytes);
 
   if (m.HasTexture != 0) Raster.CurrentTexture = m.Texture;
   // Pass 1 opaque faces, pass 2 additive faces on top of all of them; the

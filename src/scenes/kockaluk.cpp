@@ -98,31 +98,6 @@ void DrawEye(float side) {
   DrawMesh(m);
 }
 
-// The second image gives blue (its red) and green; the first keeps red.
-inline Pixel MergedPixel(Pixel first, Pixel second) {
-  constexpr Pixel kFirstKeeps = MakePixel(0, 0, 0xFF, 0xFF), kGreen = MakePixel(0, 0xFF, 0, 0);
-  constexpr int kRedShift = 16;
-  constexpr Pixel kByte = 0xFF;
-  return (first & kFirstKeeps) | (second & kGreen) | (second >> kRedShift & kByte);
-}
-
-void MergeEyes() {
-  Pixel* work = Raster.WorkBuffer;
-  Pixel* scratch = Raster.ScratchBuffer;
-  if (FramesOverlapPartly(work, scratch)) {
-    // The steps one after another.
-    for (int i = 0; i < kWorkPixels; ++i) scratch[i] = MergedPixel(scratch[i], work[i]);
-    CopyBuffer(work, scratch);
-    FillBuffer(scratch, kBlackFar);
-    return;
-  }
-  // The merge, the copy back and the clear in one pass.
-  for (int i = 0; i < kWorkPixels; ++i) {
-    work[i] = MergedPixel(scratch[i], work[i]);
-    scratch[i] = kBlackFar;
-  }
-}
-
 // The torn picture, upright, over red and blue where it is not 0.
 void StampPicture() {
   constexpr Pixel kRedBlue = MakePixel(0xFF, 0, 0xFF, 0);
@@ -219,7 +194,7 @@ void DrawKockaluk() {
   DrawEye(+1);
   StereoBeginSecondEye();
   DrawEye(-1);
-  MergeEyes();
+  StereoFinish(StereoMerge::ReplacingBlueAndGreen);
 
   StampPicture();
   ScrollGreetings(tick);

@@ -5,10 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "scenes/scenes.h"
 #include "scenes/shared.h"
 
@@ -58,48 +54,6 @@ void DrawRockEntry(int i) {
   e.SpinY = spin();
   e.SpinZ = spin();
 }
-
-// A pixel of the rock layer over a pixel of the layers below. Without a
-// branch or a byte store, so that loops of it vectorise: a byte of the rock
-// that is 0 contributes nothing to the OR, one that is not takes the place
-// of the layers' byte.
-inline Pixel RockOver(Pixel rock, Pixel layer) {
-  constexpr Pixel kRed = MakePixel(0, 0, 0xFF, 0), kBlue = MakePixel(0xFF, 0, 0, 0);
-  const Pixel red = rock & kRed, blue = rock & kBlue;
-  const Pixel replaced = (red != 0 ? kRed : 0) | (blue != 0 ? kBlue : 0);
-  return (layer & ~replaced) | red | blue;
-}
-
-}  // namespace
-
-// The two eyes folded as StereoFinish folds them (adding) and pasted over
-// the picture, in one pass; the left eye's buffer is left clear, as
-// StereoFinish leaves the ScratchBuffer.
-void FoldAndPasteRocks(Pixel* __restrict leftEye, const Pixel* __restrict rightEye, Pixel* __restrict picture) {
-  int i = 0;
-#if defined(__SSE2__)
-  // Four pixels a step in bytes: of the folded rock only red and blue are
-  // pasted, each where it is not 0.
-  const __m128i redBlue = _mm_set1_epi32(int32_t(MakePixel(0xFF, 0, 0xFF, 0)));
-  const __m128i clear = _mm_set1_epi32(int32_t(kBlackFar));
-  static_assert(kWorkPixels % 4 == 0);
-  for (; i < kWorkPixels; i += 4) {
-    __m128i* left = reinterpret_cast<__m128i*>(leftEye + i);
-    __m128i* out = reinterpret_cast<__m128i*>(picture + i);
-    const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rightEye + i));
-    const __m128i rock = _mm_and_si128(FoldAddingPixels(_mm_loadu_si128(left), right), redBlue);
-    const __m128i layerBytes = _mm_cmpeq_epi8(rock, _mm_setzero_si128());
-    _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(layerBytes, _mm_loadu_si128(out)), rock));
-    _mm_storeu_si128(left, clear);
-  }
-#endif
-  for (; i < kWorkPixels; ++i) {
-    picture[i] = RockOver(FoldAddingPixel(leftEye[i], rightEye[i]), picture[i]);
-    leftEye[i] = kBlackFar;
-  }
-}
-
-namespace {
 
 void PlaceRock(MeshObject& m, int k, double s, float z) {
   const RockEntry& e = RockField.Table[k];
@@ -233,10 +187,6 @@ void DrawRockField() {
   // the span routine and row the right eye left stay as they are.
   Raster.Target.Buffer = work;
   FoldAndPasteRocks(Raster.ScratchBuffer, blend, work);
-}
-
-void PasteRockLayer(const Pixel* rocks, const Pixel* layers, Pixel* out) {
-  for (int i = 0; i < kWorkPixels; ++i) out[i] = RockOver(rocks[i], layers[i]);
 }
 
 }  // namespace qb

@@ -95,17 +95,11 @@ void AdvanceStarFlight();     // the wraps of the flying field (reads SceneSpeed
 void AdvanceRockField();      // recycling (draws from Random), the rocks' eye shift and window
 
 // Two scenes draw over the picture they are given instead of clearing it:
-// the star flight adds its stars, the rock field pastes its rocks. Drawn over
-// an all-zero picture each gives a layer, and these put a layer over any
-// picture exactly as drawing over that picture would; a seek follows two
-// pictures through one drawing with them. out may be layers.
-void AddStarLayer(const Pixel* stars, Pixel* picture);  // colours added (saturating), stars' depth 255
-// Red and blue of the rocks where they are not 0; green and depth stay the layers'.
-void PasteRockLayer(const Pixel* rocks, const Pixel* layers, Pixel* out);
-// The rock field's last pass: the left eye's rocks folded with the right
-// eye's (the adding fold of the stereo pair) and pasted over the picture as
-// PasteRockLayer pastes; the left eye's buffer is left cleared.
-void FoldAndPasteRocks(Pixel* leftEye, const Pixel* rightEye, Pixel* picture);
+// the star flight adds its stars, the rock field pastes its rocks (its last
+// pass folds the eyes and pastes them: FoldAndPasteRocks). Drawn over an
+// all-zero picture each gives a layer, and the raster's AddStarLayer and
+// PasteRockLayer put a layer over any picture exactly as drawing over that
+// picture would; a seek follows two pictures through one drawing with them.
 
 // The tunnel texture's scroll: each frame of the tunnels shifts the texture
 // as it stands by TunnelScrollAt(Tick), so shifts add up (modulo the side).

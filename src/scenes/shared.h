@@ -34,11 +34,6 @@ void StarPixel(int32_t x, int32_t y, uint8_t brightness, uint8_t channels);
 void LookAtOrigin(const MeshVector& viewPoint, const MeshVector& centre);
 constexpr MeshVector kFrontViewPoint = {0, 0, 10, 0};  // on the +Z axis, 10 out
 
-// Bresenham line of a whole Pixel value, clipped to the viewport.
-void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Pixel colour, Pixel* buffer);
-// Green byte of every inner pixel := sum of its eight neighbours' green div 8, in place.
-void GreenGlow(Pixel* buffer);
-
 // ---------------------------------------------------------------------------
 // Shared numbers
 // ---------------------------------------------------------------------------
@@ -182,16 +177,6 @@ extern LogoState LogoScene;
 // ---------------------------------------------------------------------------
 // Shared pieces
 // ---------------------------------------------------------------------------
-
-// The fold of the scenes that draw a model over a picture: where the second
-// eye drew (WorkBuffer depth byte not 255) the ScratchBuffer pixel takes the
-// WorkBuffer's red as its blue and loses its green; every other pixel keeps
-// the first image, picture included.
-void MaskedMerge();
-// The end of those two scenes' pair: MaskedMerge, the ScratchBuffer copied
-// back into the WorkBuffer and cleared to kBlackFar, every WorkBuffer depth
-// byte set to 255.
-void MaskedFinish();
 
 // The stereo pair of the interiors, the terrain and the logo: the mesh drawn
 // with the camera inputs as set, from -eyeOffset then +eyeOffset, folded with

@@ -1,4 +1,4 @@
-// What several model scenes share: the masked merge of the two
+// What several model scenes share: the shifted mesh of the two
 // model-over-picture scenes, the one-mesh stereo pair, the interior light set,
 // and the cube clusters' set-up and orbit-camera stereo pair. Each scene keeps
 // its own objects, camera and overlay.
@@ -27,41 +27,6 @@ void SetTexCoords(MeshFace& face, const uint8_t coords[3][2]) {
 }
 
 }  // namespace
-
-// MaskedMerge of one pixel, with whole-pixel operations and no branch, so
-// that loops of it vectorise.
-inline Pixel MaskedPixel(Pixel work, Pixel scratch) {
-  constexpr Pixel kBlueGreen = MakePixel(0xFF, 0xFF, 0, 0);
-  constexpr int kRedShift = 16;
-  constexpr Pixel kByte = 0xFF;
-  const Pixel covered = PixelDepth(work) != 255 ? kBlueGreen : 0;
-  return (scratch & ~covered) | ((work >> kRedShift & kByte) & covered);
-}
-
-void MaskedMerge() {
-  const Pixel* work = Raster.WorkBuffer;
-  Pixel* scratch = Raster.ScratchBuffer;
-  for (int i = 0; i < kWorkPixels; ++i) scratch[i] = MaskedPixel(work[i], scratch[i]);
-}
-
-void MaskedFinish() {
-  Pixel* work = Raster.WorkBuffer;
-  Pixel* scratch = Raster.ScratchBuffer;
-  if (FramesOverlapPartly(work, scratch)) {
-    // The steps one after another.
-    MaskedMerge();
-    CopyBuffer(work, scratch);
-    FillBuffer(scratch, kBlackFar);
-    SetDepthBytes(work, 255);
-    return;
-  }
-  // The merge, the copy back, the clear and the depth bytes in one pass.
-  constexpr Pixel kDepthByte = MakePixel(0, 0, 0, 0xFF);
-  for (int i = 0; i < kWorkPixels; ++i) {
-    work[i] = MaskedPixel(work[i], scratch[i]) | kDepthByte;
-    scratch[i] = kBlackFar;
-  }
-}
 
 void DrawMeshShifted(MeshObject& m, int32_t dx, int32_t dy) {
   SetCamera();

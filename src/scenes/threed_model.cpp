@@ -78,7 +78,7 @@ void DrawThreeD() {
   SetCamera();
   TransformMesh(m);
   DrawMesh(m);
-  MaskedFinish();
+  StereoFinish(StereoMerge::Masked);
 }
 
 }  // namespace qb

@@ -146,7 +146,7 @@ void DrawStarModel() {
   StereoBeginSecondEye();
   p.ProjectionCentre.X = kModelEyeOffset;
   DrawMeshShifted(m, kModelShiftX, kModelShiftY);
-  MaskedFinish();
+  StereoFinish(StereoMerge::Masked);
 }
 
 }  // namespace qb

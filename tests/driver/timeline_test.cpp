@@ -139,29 +139,6 @@ TEST(TimelineLevels, FadesCrossfadesAndWordsRoundHalfToEven) {
   EXPECT_EQ(WordListLine(25199), uint32_t(std::nearbyint(5759 / 75.025)) % 6);
 }
 
-TEST(ScreenTexture, IsTheFrameScaledTo256AndTurnedHalfway) {
-  std::vector<Pixel> work(kWorkPixels);
-  for (int i = 0; i < kWorkPixels; ++i) work[i] = Pixel(i);
-  // Both forms: the one this processor runs and the portable one.
-  for (const auto refill : {RefillScreenTexture, RefillScreenTexturePortable}) {
-    std::vector<Pixel> texture(kTexturePixels);
-    refill(texture.data(), work.data());
-    EXPECT_EQ(texture[0], Pixel(199 * 320 + 319));       // texel (0,0): the bottom-right pixel
-    EXPECT_EQ(texture[255 * 256 + 255], Pixel(0));       // texel (255,255): the top-left
-    // texel (1, 1): column 319 - round(319/255 = 1.25) = 318, row 199 - round(0.78) = 198
-    EXPECT_EQ(texture[1 * 256 + 1], Pixel(198 * 320 + 318));
-    // texel (128, 128): column 319 - round(160.25) = 159, row 199 - round(99.89) = 99
-    EXPECT_EQ(texture[128 * 256 + 128], Pixel(99 * 320 + 159));
-    // Every texel: column 319 - round(u * 319 / 255), row 199 - round(v * 199 / 255).
-    for (int v = 0; v < kTextureSide; ++v) {
-      for (int u = 0; u < kTextureSide; ++u) {
-        const int column = 319 - int(std::nearbyint(u * 319.0 / 255)), row = 199 - int(std::nearbyint(v * 199.0 / 255));
-        ASSERT_EQ(texture[v * kTextureSide + u], Pixel(row * kWorkWidth + column)) << u << "," << v;
-      }
-    }
-  }
-}
-
 }  // namespace
 }  // namespace qb
 

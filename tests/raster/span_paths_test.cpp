@@ -31,10 +31,10 @@ const Rule kRules[] = {
     {"shaded add", 1, 1, 1, &SpanKernelSet::ShadedAdd},
 };
 
-std::vector<SpanPath> FastPaths() {
-  std::vector<SpanPath> paths;
-  for (const SpanPath p : {SpanPath::Sse2, SpanPath::Avx2, SpanPath::Simd128}) {
-    if (SpanPathAvailable(p)) paths.push_back(p);
+std::vector<PixelPath> FastPaths() {
+  std::vector<PixelPath> paths;
+  for (const PixelPath p : {PixelPath::Sse2, PixelPath::Avx2, PixelPath::Simd128}) {
+    if (PixelPathAvailable(p)) paths.push_back(p);
   }
   return paths;
 }
@@ -116,11 +116,11 @@ class SpanPaths : public ::testing::Test {
 
   // The frame a list of triangles gives on `path`, from a fresh rasteriser
   // (so both paths start from the same gradient history).
-  std::vector<Pixel> Draw(SpanPath path, const Rule& rule, const std::vector<Triangle>& triangles,
+  std::vector<Pixel> Draw(PixelPath path, const Rule& rule, const std::vector<Triangle>& triangles,
                           bool scan = true) {
     RasterInit();
     ScanTrianglesForPixels(scan);
-    EXPECT_EQ(UseSpanPath(path), path);
+    EXPECT_EQ(UsePixelPath(path), path);
     SetRenderTarget(kWorkWidth, kWorkHeight, Raster.WorkBuffer);
     Raster.CurrentTexture = texture_.data();
     SelectSpanMode(rule.shadingMode, 0, rule.depthFlag, rule.blend);
@@ -131,12 +131,12 @@ class SpanPaths : public ::testing::Test {
 
   void ExpectSameFrames(const std::vector<Triangle>& triangles, const std::string& what) {
     for (const Rule& rule : kRules) {
-      const std::vector<Pixel> reference = Draw(SpanPath::Scalar, rule, triangles);
+      const std::vector<Pixel> reference = Draw(PixelPath::Scalar, rule, triangles);
       ASSERT_NE(reference, background_) << what << ", " << rule.name << ": the case draws nothing";
-      for (const SpanPath path : FastPaths()) {
+      for (const PixelPath path : FastPaths()) {
         const std::vector<Pixel> fast = Draw(path, rule, triangles);
         for (int i = 0; i < kWorkPixels; ++i) {
-          ASSERT_EQ(fast[i], reference[i]) << what << ", " << rule.name << ", " << SpanPathName(path)
+          ASSERT_EQ(fast[i], reference[i]) << what << ", " << rule.name << ", " << PixelPathName(path)
                                            << " path, pixel " << i % kWorkWidth << "," << i / kWorkWidth;
         }
       }
@@ -149,11 +149,11 @@ class SpanPaths : public ::testing::Test {
 
 TEST_F(SpanPaths, TheBuildOffersAVectorPathWhereItCan) {
 #if defined(__SSE2__) || defined(__wasm_simd128__)
-  EXPECT_NE(BestSpanPath(), SpanPath::Scalar);
+  EXPECT_NE(BestPixelPath(), PixelPath::Scalar);
 #endif
   RasterInit();
-  EXPECT_EQ(CurrentSpanPath(), BestSpanPath());
-  for (const SpanPath p : FastPaths()) std::printf("span path available: %s\n", SpanPathName(p));
+  EXPECT_EQ(CurrentPixelPath(), BestPixelPath());
+  for (const PixelPath p : FastPaths()) std::printf("span path available: %s\n", PixelPathName(p));
 }
 
 TEST_F(SpanPaths, HandPickedTrianglesMatchTheReference) {
@@ -217,12 +217,12 @@ TEST_F(SpanPaths, PassingOverTrianglesThatDrawNothingLeavesTheSameFrame) {
     }
   }
   for (const Rule& rule : kRules) {
-    for (const SpanPath path : FastPaths()) {
+    for (const PixelPath path : FastPaths()) {
       const std::vector<Pixel> scanned = Draw(path, rule, triangles);
       ASSERT_NE(scanned, background_) << rule.name;
       const std::vector<Pixel> full = Draw(path, rule, triangles, /*scan=*/false);
       for (int i = 0; i < kWorkPixels; ++i) {
-        ASSERT_EQ(scanned[i], full[i]) << rule.name << ", " << SpanPathName(path) << " path, pixel "
+        ASSERT_EQ(scanned[i], full[i]) << rule.name << ", " << PixelPathName(path) << " path, pixel "
                                        << i % kWorkWidth << "," << i / kWorkWidth;
       }
     }
@@ -230,10 +230,10 @@ TEST_F(SpanPaths, PassingOverTrianglesThatDrawNothingLeavesTheSameFrame) {
 }
 
 // A triangle whose corners share a column (in their low 16 bits) is passed
-// over from the corners' places alone: the same frame, and after every
-// triangle the same Target.Row, as setting up and drawing every triangle in
-// full gives, whether a caller asks first (as DrawFace does) or leaves it to
-// DrawTriangle. One-column triangles of every height, across the frame's
+// over from the corners' columns alone: the same frame (gradients left to
+// the triangles after it included) as setting up and drawing every triangle
+// in full gives, whether a caller asks first (as DrawFace does) or leaves it
+// to DrawTriangle. One-column triangles of every height, across the frame's
 // edges and far outside it, mixed with others that draw; with the scan off
 // the shortcut must decline.
 TEST_F(SpanPaths, OneColumnTrianglesArePassedOverFromTheirPlacesAlone) {
@@ -250,7 +250,7 @@ TEST_F(SpanPaths, OneColumnTrianglesArePassedOverFromTheirPlacesAlone) {
       for (int k = 0; k < 8; ++k) bytes[k] = uint8_t(rng());
     }
   }
-  // Ends at the frame's first and last rows, each after one that leaves row 77.
+  // Ends at the frame's first and last rows, each after a taller one.
   const int32_t ends[][2] = {{-5, 0}, {-5, 1}, {0, 1}, {0, 2}, {-1, 199}, {198, 199}, {198, 200},
                              {199, 200}, {199, 201}, {200, 201}, {-3, 250}};
   for (const auto& e : ends) {
@@ -264,7 +264,6 @@ TEST_F(SpanPaths, OneColumnTrianglesArePassedOverFromTheirPlacesAlone) {
     bool scan, askFirst;
   };
   const Arm arms[] = {{false, true}, {true, true}, {true, false}};
-  std::vector<int32_t> rows[3];
   std::vector<Pixel> frames[3];
   for (int k = 0; k < 3; ++k) {
     int passedOver = 0;
@@ -275,12 +274,11 @@ TEST_F(SpanPaths, OneColumnTrianglesArePassedOverFromTheirPlacesAlone) {
     SelectSpanMode(2, 0, 1, 0);  // smooth shading, depth tested
     std::copy(background_.begin(), background_.end(), Raster.WorkBuffer);
     for (const Triangle& t : triangles) {
-      if (arms[k].askFirst && PassOverColumnTriangle(t.a.X, t.a.Y, t.b.X, t.b.Y, t.c.X, t.c.Y)) {
+      if (arms[k].askFirst && PassOverColumnTriangle(t.a.X, t.b.X, t.c.X)) {
         ++passedOver;
       } else {
         DrawTriangle(t.a, t.b, t.c);
       }
-      rows[k].push_back(Raster.Target.Row);
     }
     frames[k].assign(Raster.WorkBuffer, Raster.WorkBuffer + kWorkPixels);
     SCOPED_TRACE(k);
@@ -292,7 +290,6 @@ TEST_F(SpanPaths, OneColumnTrianglesArePassedOverFromTheirPlacesAlone) {
   for (int k = 1; k < 3; ++k) {
     SCOPED_TRACE(k);
     EXPECT_TRUE(frames[k] == frames[0]);
-    for (size_t i = 0; i < triangles.size(); ++i) ASSERT_EQ(rows[k][i], rows[0][i]) << "after triangle " << i;
   }
 }
 
@@ -344,11 +341,11 @@ TEST_F(SpanPaths, RandomHalvesMatchTheReference) {
       ASSERT_TRUE(std::equal(before.begin(), before.begin() + kGuard, reference.begin()) &&
                   std::equal(before.end() - kGuard, before.end(), reference.end() - kGuard))
           << "the reference wrote outside the target";
-      for (const SpanPath path : FastPaths()) {
+      for (const PixelPath path : FastPaths()) {
         fast = before;
         h.Buffer = fast.data() + kGuard;
         (SpanKernelsOf(path).*rule.kernel)(h);
-        ASSERT_EQ(fast, reference) << rule.name << ", " << SpanPathName(path) << " path, trial " << trial << ", rows "
+        ASSERT_EQ(fast, reference) << rule.name << ", " << PixelPathName(path) << " path, trial " << trial << ", rows "
                                    << h.FirstRow << ".." << h.EndRow;
       }
     }
@@ -361,12 +358,12 @@ TEST_F(SpanPaths, ARowOverItsOwnTextureReadsWhatItWrote) {
   constexpr int kWidth = 256, kHeight = 320;
   for (const Rule& rule : kRules) {
     std::vector<std::vector<Pixel>> frames;
-    for (const SpanPath path : {SpanPath::Scalar, BestSpanPath()}) {
+    for (const PixelPath path : {PixelPath::Scalar, BestPixelPath()}) {
       std::vector<Pixel> target(kWidth * kHeight);
       std::mt19937 rng(5);
       for (Pixel& p : target) p = Pixel(rng());
       RasterInit();
-      UseSpanPath(path);
+      UsePixelPath(path);
       SetRenderTarget(kWidth, kHeight, target.data());
       Raster.CurrentTexture = target.data() + 32 * kWidth;  // rows 32..287
       SelectSpanMode(rule.shadingMode, 0, rule.depthFlag, rule.blend);

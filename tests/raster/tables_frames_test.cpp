@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "raster/pixel_paths.h"
 #include "raster/raster.h"
 
 namespace qb {
@@ -105,9 +106,11 @@ TEST_F(RasterFrames, FadeScalesEveryByteByItsFactorByte) {
   }
 }
 
-// Every pixel of a random frame against the per-byte definitions, so that a
-// pass working on several pixels at once cannot mix up lanes or pixels.
+// The reference forms (the scalar path, which every other path is held to
+// in frame_passes_test.cpp) on every pixel of a random frame against the
+// per-byte definitions.
 TEST_F(RasterFrames, FadeAndCrossfadeFollowTheirDefinitionOnEveryPixel) {
+  UsePixelPath(PixelPath::Scalar);
   std::vector<Pixel> a(kWorkPixels), b(kWorkPixels);
   for (int i = 0; i < kWorkPixels; ++i) {
     a[i] = Random(0xFFFFFFFFu);

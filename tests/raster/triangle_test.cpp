@@ -120,17 +120,17 @@ TEST_F(Triangles, SelectSpanModeFollowsBlendThenDepthThenShading) {
       for (uint8_t depth : {0, 1, 255}) {
         for (uint8_t blend : {0, 1, 128}) {
           SelectSpanMode(uint8_t(mode), tex, depth, blend);
-          SpanRoutine expected = blend ? SpanTextureShadedAdd
-                                 : depth ? SpanTextureShadedDepth
-                                 : mode == 0 ? SpanTexture
-                                             : SpanTextureShaded;
+          PixelRule expected = blend ? PixelRule::ShadedAdd
+                               : depth ? PixelRule::ShadedDepth
+                               : mode == 0 ? PixelRule::Texture
+                                           : PixelRule::Shaded;
           EXPECT_EQ(Raster.Target.Span, expected) << mode << int(tex) << int(depth) << int(blend);
         }
       }
     }
   }
   SetRenderTarget(kWorkWidth, kWorkHeight, Raster.WorkBuffer);
-  EXPECT_EQ(Raster.Target.Span, SpanTextureShadedDepth);
+  EXPECT_EQ(Raster.Target.Span, PixelRule::ShadedDepth);
   EXPECT_EQ(Raster.Target.Width, kWorkWidth);
   EXPECT_EQ(Raster.Target.Height, kWorkHeight);
   EXPECT_EQ(Raster.Target.Buffer, Raster.WorkBuffer);

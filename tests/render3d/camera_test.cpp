@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "render3d/render3d_local.h"
 #include "render3d_test_support.h"
 
 namespace qb::test {
@@ -171,7 +172,7 @@ TEST(PointRotation, UsesTheShowsPiAndSingleSine) {
   EXPECT_EQ(c.Flag, 1) << "the point's Flag travels with it";
 }
 
-// The batch form gives the bits of the three scalar rotations for every
+// The batch form of every vertex path gives the bits of the three scalar rotations for every
 // point (a NaN for a NaN): random points and angles, signed zeros, huge and tiny values,
 // infinities and NaNs, counts that leave a remainder, and in place.
 TEST(PointRotation, BatchRotationMatchesTheScalarRotationsBitForBit) {
@@ -194,16 +195,21 @@ TEST(PointRotation, BatchRotationMatchesTheScalarRotationsBitForBit) {
     const RotationAngle z = MakeRotationAngle(std::uniform_real_distribution<double>(-720, 720)(rng));
     const RotationAngle y = MakeRotationAngle(trial % 5 == 0 ? 90.0 : double(rng() % 360));
     const RotationAngle x = MakeRotationAngle(-double(rng() % 1000) / 7);
-    RotatePointsZYX(in.data(), out.data(), count, centre, z, y, x);
-    std::vector<MeshVector> inPlace = in;
-    RotatePointsZYX(inPlace.data(), inPlace.data(), count, centre, z, y, x);
-    for (int i = 0; i < count; ++i) {
-      const MeshVector want = RotateX(RotateY(RotateZ(in[size_t(i)], centre, z), centre, y), centre, x);
-      for (const MeshVector* got : {&out[size_t(i)], &inPlace[size_t(i)]}) {
-        ASSERT_TRUE(same(got->X, want.X) && same(got->Y, want.Y) && same(got->Z, want.Z))
-            << "trial " << trial << ", point " << i << ": " << got->X << "," << got->Y << "," << got->Z
-            << " for " << want.X << "," << want.Y << "," << want.Z;
-        ASSERT_EQ(got->Flag, in[size_t(i)].Flag);
+    for (int p = 0; p < kVertexPathCount; ++p) {
+      const VertexPath path = VertexPath(p);
+      if (!VertexPathAvailable(path)) continue;
+      const auto rotate = VertexPassesOf(path).RotateZYX;
+      rotate(in.data(), out.data(), count, centre, z, y, x);
+      std::vector<MeshVector> inPlace = in;
+      rotate(inPlace.data(), inPlace.data(), count, centre, z, y, x);
+      for (int i = 0; i < count; ++i) {
+        const MeshVector want = RotateX(RotateY(RotateZ(in[size_t(i)], centre, z), centre, y), centre, x);
+        for (const MeshVector* got : {&out[size_t(i)], &inPlace[size_t(i)]}) {
+          ASSERT_TRUE(same(got->X, want.X) && same(got->Y, want.Y) && same(got->Z, want.Z))
+              << VertexPathName(path) << " path, trial " << trial << ", point " << i << ": " << got->X << ","
+              << got->Y << "," << got->Z << " for " << want.X << "," << want.Y << "," << want.Z;
+          ASSERT_EQ(got->Flag, in[size_t(i)].Flag);
+        }
       }
     }
   }

@@ -44,29 +44,6 @@ TEST_F(Stereo, SecondEyeRedBecomesBlue) {
   }
 }
 
-// Both folds over whole frames, pixel by pixel against their rules, with
-// every pair of the first eye's blue and the second eye's red that a frame
-// holds (the adding fold saturates above 255).
-TEST_F(Stereo, EveryPixelIsFoldedByItsRule) {
-  std::vector<Pixel> first(kWorkPixels), second(kWorkPixels);
-  for (int i = 0; i < kWorkPixels; ++i) {
-    first[i] = (Random(0xFFFFFFFFu) & ~0xFFu) | Pixel(i & 0xFF);
-    second[i] = (Random(0xFFFFFFFFu) & ~MakePixel(0, 0, 0xFF, 0)) | MakePixel(0, 0, uint8_t(i >> 8), 0);
-  }
-  for (const StereoMerge merge : {StereoMerge::Adding, StereoMerge::Replacing}) {
-    std::copy(first.begin(), first.end(), Raster.ScratchBuffer);
-    std::copy(second.begin(), second.end(), Raster.WorkBuffer);
-    StereoFinish(merge);
-    for (int i = 0; i < kWorkPixels; ++i) {
-      const Pixel expected = merge == StereoMerge::Adding
-                                 ? FoldAddingPixel(first[i], second[i])
-                                 : (first[i] & ~0xFFu) | PixelRed(second[i]);
-      ASSERT_EQ(Raster.WorkBuffer[i], expected) << i;
-      ASSERT_EQ(Raster.ScratchBuffer[i], kBlackFar) << i;
-    }
-  }
-}
-
 // Every pixel of the first eye's frame moves to the ScratchBuffer and the
 // WorkBuffer is cleared, whatever the frames hold.
 TEST_F(Stereo, BeginningTheSecondEyeMovesEveryPixel) {

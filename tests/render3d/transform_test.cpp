@@ -317,11 +317,22 @@ TEST_F(Transform, NonFiniteInputStaysDefined) {
   DrawMesh(m);
 }
 
-// The vertex passes against MatrixTransform, one vertex at a time: random
-// vertices (some far, some on the plane z + 1 = 0) through a view matrix
-// whose w is not 1 and a full projection; camera-space points bit for bit
-// and the same screen points, the indefinite value included.
+std::vector<VertexPath> AvailableVertexPaths() {
+  std::vector<VertexPath> paths;
+  for (int p = 0; p < kVertexPathCount; ++p) {
+    if (VertexPathAvailable(VertexPath(p))) paths.push_back(VertexPath(p));
+  }
+  return paths;
+}
+
+// The vertex passes of every path against MatrixTransform, one vertex at a
+// time: random vertices (some far, some on the plane z + 1 = 0) through a
+// view matrix whose w is not 1 and a full projection; camera-space points
+// bit for bit and the same screen points, the indefinite value included.
 TEST_F(Transform, VertexPassesMatchMatrixTransform) {
+  for (const VertexPath path : AvailableVertexPaths()) {
+  SCOPED_TRACE(VertexPathName(path));
+  UseVertexPath(path);
   std::mt19937 rng(77);
   auto value = [&rng](float scale) { return (float(int(rng() % 20001)) - 10000) / 10000 * scale; };
   for (int round = 0; round < 4; ++round) {
@@ -355,6 +366,8 @@ TEST_F(Transform, VertexPassesMatchMatrixTransform) {
       ASSERT_EQ(m.ScreenPoints[v].Y, RoundToInt32(q[1] / q[3])) << v;
     }
   }
+  }
+  UseVertexPath(BestVertexPath());
 }
 
 // TransformMesh's face pass against the reference that takes every face
@@ -410,8 +423,9 @@ TEST_F(Transform, FacePassMatchesTheReference) {
   }
 }
 
-// DrawMesh's depth bytes, two vertices a division, against one at a time:
-// ties, wraps past 255 and below 0, overflow, NaN and infinities, any count.
+// DrawMesh's depth bytes on every path against the scalar form, one vertex
+// at a time: ties, wraps past 255 and below 0, overflow, NaN and
+// infinities, any count.
 TEST(Conversions, DepthBytesMatchTheReferenceForAnyZ) {
   const float specials[] = {0.0f, -0.0f, 1.0f, 0.5f, 1e30f, -1e30f, 3e38f,
                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
@@ -429,10 +443,14 @@ TEST(Conversions, DepthBytesMatchTheReferenceForAnyZ) {
   }
   for (const auto& r : ranges) {
     for (const int count : {0, 1, 2, 3, 1000, 1001}) {
-      std::vector<uint8_t> fast(count + 1, 0xAB), reference(count + 1, 0xAB);
-      DepthBytes(vertices.data(), count, r.nearDepth, r.range, fast.data());
-      DepthBytesReference(vertices.data(), count, r.nearDepth, r.range, reference.data());
-      ASSERT_EQ(fast, reference) << "range " << r.nearDepth << " + " << r.range << ", " << count << " vertices";
+      std::vector<uint8_t> reference(count + 1, 0xAB);
+      ScalarVertexPasses.DepthBytes(vertices.data(), count, r.nearDepth, r.range, reference.data());
+      for (const VertexPath path : AvailableVertexPaths()) {
+        std::vector<uint8_t> fast(count + 1, 0xAB);
+        VertexPassesOf(path).DepthBytes(vertices.data(), count, r.nearDepth, r.range, fast.data());
+        ASSERT_EQ(fast, reference) << "range " << r.nearDepth << " + " << r.range << ", " << count << " vertices, "
+                                   << VertexPathName(path) << " path";
+      }
     }
   }
 }

@@ -129,29 +129,5 @@ TEST_F(RockFieldTest, TheRockLayerPastedOverAPictureIsTheRocksDrawnOverIt) {
   }
 }
 
-// The one-pass fold and paste against the two pixel rules it stands for, on
-// frames whose bytes are often 0 (a rock byte that is 0 lets the picture
-// through) and often large (the fold saturates).
-TEST(RockFieldPaste, FoldingAndPastingIsTheFoldThenThePaste) {
-  std::mt19937 rng(7);
-  auto pixel = [&rng] {
-    Pixel p = 0;
-    for (int b = 0; b < 4; ++b) {
-      const uint32_t r = rng();
-      p |= Pixel(r % 4 == 0 ? 0 : r % 4 == 1 ? 0xF0 | (r >> 8 & 0xF) : r >> 8 & 0xFF) << (8 * b);
-    }
-    return p;
-  };
-  std::vector<Pixel> left(kWorkPixels), right(kWorkPixels), picture(kWorkPixels);
-  for (int i = 0; i < kWorkPixels; ++i) left[i] = pixel(), right[i] = pixel(), picture[i] = pixel();
-  std::vector<Pixel> folded(kWorkPixels), expected(kWorkPixels);
-  for (int i = 0; i < kWorkPixels; ++i) folded[i] = FoldAddingPixel(left[i], right[i]);
-  PasteRockLayer(folded.data(), picture.data(), expected.data());
-
-  FoldAndPasteRocks(left.data(), right.data(), picture.data());
-  EXPECT_TRUE(picture == expected);
-  EXPECT_TRUE(left == std::vector<Pixel>(kWorkPixels, kBlackFar));
-}
-
 }  // namespace
 }  // namespace qb::test

@@ -91,48 +91,5 @@ TEST_F(ThreeDTest, PictureShowsWhereTheModelIsNot) {
   EXPECT_EQ(Pipeline.EyeShift, 2.0);
 }
 
-TEST(MaskedMergeTest, SecondEyeCoverageDecides) {
-  RasterInit();
-  CreateWorkBuffers();
-  struct Case {
-    Pixel work, scratch, merged;
-  };
-  const Case cases[] = {
-      {MakePixel(0, 0, 0, 255), MakePixel(1, 2, 3, 4), MakePixel(1, 2, 3, 4)},        // not covered
-      {MakePixel(9, 9, 200, 254), MakePixel(1, 2, 3, 4), MakePixel(200, 0, 3, 4)},    // covered
-      {MakePixel(50, 60, 0, 0), MakePixel(1, 2, 3, 4), MakePixel(0, 0, 3, 4)},        // covered, red 0
-  };
-  for (const Case& c : cases) {
-    Raster.WorkBuffer[77] = c.work;
-    Raster.ScratchBuffer[77] = c.scratch;
-    MaskedMerge();
-    EXPECT_EQ(Raster.ScratchBuffer[77], c.merged);
-  }
-}
-
-// The one pass against its steps, on random frames where about half the
-// pixels are not covered by the second eye.
-TEST(MaskedMergeTest, FinishingInOnePassIsTheSteps) {
-  RasterInit();
-  CreateWorkBuffers();
-  std::vector<Pixel> work(kWorkPixels), scratch(kWorkPixels);
-  for (int i = 0; i < kWorkPixels; ++i) {
-    work[i] = Random(0xFFFFFFFFu) | (Random(2) != 0 ? MakePixel(0, 0, 0, 0xFF) : 0);
-    scratch[i] = Random(0xFFFFFFFFu);
-  }
-  std::copy(work.begin(), work.end(), Raster.WorkBuffer);
-  std::copy(scratch.begin(), scratch.end(), Raster.ScratchBuffer);
-  MaskedMerge();
-  CopyBuffer(Raster.WorkBuffer, Raster.ScratchBuffer);
-  SetDepthBytes(Raster.WorkBuffer, 255);
-  const std::vector<Pixel> expected(Raster.WorkBuffer, Raster.WorkBuffer + kWorkPixels);
-
-  std::copy(work.begin(), work.end(), Raster.WorkBuffer);
-  std::copy(scratch.begin(), scratch.end(), Raster.ScratchBuffer);
-  MaskedFinish();
-  EXPECT_TRUE(std::vector<Pixel>(Raster.WorkBuffer, Raster.WorkBuffer + kWorkPixels) == expected);
-  EXPECT_TRUE(AllPixelsAre(Raster.ScratchBuffer, kBlackFar));
-}
-
 }  // namespace
 }  // namespace qb::test
