@@ -167,5 +167,44 @@ void BM_CrossfadeBuffers(benchmark::State& state) {
 }
 BENCHMARK(BM_CrossfadeBuffers);
 
+// Each whole-frame pass with several forms, on every path this processor
+// runs: what each vector form buys over the scalar one.
+struct FramePass {
+  const char* name;
+  void (*run)();
+};
+constexpr FramePass kFramePasses[] = {
+    {"fade", [] { FadeBuffer(Raster.WorkBuffer, 0x00FFFFFFu); }},
+    {"crossfade", [] { CrossfadeBuffers(Raster.BlendBuffer, Raster.WorkBuffer, Raster.ScratchBuffer, 100); }},
+    {"adding fold", [] { FoldEyes(StereoMerge::Adding, Raster.WorkBuffer, Raster.ScratchBuffer); }},
+    {"masked fold", [] { FoldEyes(StereoMerge::Masked, Raster.WorkBuffer, Raster.ScratchBuffer); }},
+    {"rock fold and paste", [] { FoldAndPasteRocks(Raster.ScratchBuffer, Raster.BlendBuffer, Raster.WorkBuffer); }},
+    {"texture refill", [] { RefillScreenTexture(Raster.ScreenBuffer, Raster.WorkBuffer); }},
+};
+
+void BM_FramePass(benchmark::State& state) {
+  const FramePass& pass = kFramePasses[state.range(0)];
+  const auto path = PixelPath(state.range(1));
+  SetUpFrames();
+  if (UsePixelPath(path) != path) {
+    state.SkipWithError("path not available");
+    return;
+  }
+  for (auto _ : state) {
+    pass.run();
+    benchmark::ClobberMemory();
+  }
+  SetFrameCounters(state);
+  state.SetLabel(std::string(pass.name) + ", " + PixelPathName(path));
+}
+void FramePassArguments(benchmark::internal::Benchmark* b) {
+  for (int pass = 0; pass < int(std::size(kFramePasses)); ++pass) {
+    for (int path = 0; path < kPixelPathCount; ++path) {
+      if (PixelPathAvailable(PixelPath(path))) b->Args({pass, path});
+    }
+  }
+}
+BENCHMARK(BM_FramePass)->Apply(FramePassArguments);
+
 }  // namespace
 }  // namespace qb

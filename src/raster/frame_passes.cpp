@@ -85,17 +85,17 @@ RefillTables::RefillTables() {
 
 const RefillTables kRefill;
 
-void RefillScreenTextureScalar(Pixel* texture, const Pixel* frame) {
-  for (int j = 0; j < kTextureSide; ++j) {
-    Pixel* out = texture + j * kTextureSide;
-    if (RefillRepeatsRow(j)) {
-      std::memcpy(out, out - kTextureSide, kTextureSide * sizeof(Pixel));
-      continue;
-    }
-    const Pixel* row = frame + kRefill.RowOffset[j];
+namespace {
+
+struct ScalarRefill {
+  static void Row(Pixel* out, const Pixel* row) {
     for (int i = 0; i < kTextureSide; ++i) out[i] = row[kRefill.Column[i]];
   }
-}
+};
+
+}  // namespace
+
+void RefillScreenTextureScalar(Pixel* texture, const Pixel* frame) { RefillRows<ScalarRefill>(texture, frame); }
 
 const FramePassSet ScalarFramePasses = {FadeScalar, CrossfadeScalar, FoldEyesScalar, FoldAndPasteRocksScalar,
                                         RefillScreenTextureScalar};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "raster/pixel_paths.h"
 #include "raster/raster.h"
@@ -51,8 +52,21 @@ struct RefillTables {
 };
 extern const RefillTables kRefill;
 
-// 200 rows make 256: a texture row that repeats the source row of the one
-// before it is a copy of that one.
-inline bool RefillRepeatsRow(int j) { return j > 0 && kRefill.RowOffset[j] == kRefill.RowOffset[j - 1]; }
+// The refill's walk over the texture rows, which every form shares; a Form
+// supplies `static void Row(Pixel* out, const Pixel* row)`, the 256 texels
+// of a texture row from the frame row they are read from. 200 rows make
+// 256: a texture row that repeats the source row of the one before it is a
+// copy of that one.
+template <class Form>
+inline void RefillRows(Pixel* texture, const Pixel* frame) {
+  for (int j = 0; j < kTextureSide; ++j) {
+    Pixel* out = texture + j * kTextureSide;
+    if (j > 0 && kRefill.RowOffset[j] == kRefill.RowOffset[j - 1]) {
+      std::memcpy(out, out - kTextureSide, kTextureSide * sizeof(Pixel));
+    } else {
+      Form::Row(out, frame + kRefill.RowOffset[j]);
+    }
+  }
+}
 
 }  // namespace qb

@@ -4,8 +4,6 @@
 // time). Each gives the bits of its scalar form in frame_passes.cpp.
 #include "raster/frame_passes.h"
 
-#include <cstring>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -95,17 +93,11 @@ void FoldAndPasteRocksSse2(Pixel* leftEye, const Pixel* rightEye, Pixel* picture
 #if defined(QB_PASSES_AVX2)
 
 // Eight texels a step: two loads of eight neighbouring pixels and a pick
-// from the sixteen; a row that repeats the one before is copied.
-__attribute__((target("avx2"))) void RefillScreenTextureAvx2(Pixel* texture, const Pixel* frame) {
-  static_assert(kTextureSide % kRefillBlock == 0 && kWorkWidth >= 2 * kRefillBlock);
-  const __m256i upperHalf = _mm256_set1_epi32(kRefillBlock - 1);
-  for (int j = 0; j < kTextureSide; ++j) {
-    Pixel* out = texture + j * kTextureSide;
-    if (RefillRepeatsRow(j)) {
-      std::memcpy(out, out - kTextureSide, kTextureSide * sizeof(Pixel));
-      continue;
-    }
-    const Pixel* row = frame + kRefill.RowOffset[j];
+// from the sixteen.
+struct Avx2Refill {
+  __attribute__((target("avx2"))) static void Row(Pixel* out, const Pixel* row) {
+    static_assert(kTextureSide % kRefillBlock == 0 && kWorkWidth >= 2 * kRefillBlock);
+    const __m256i upperHalf = _mm256_set1_epi32(kRefillBlock - 1);
     for (int b = 0; b < kRefillBlocks; ++b) {
       const Pixel* from = row + kRefill.BlockStart[b];
       const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
@@ -118,6 +110,11 @@ __attribute__((target("avx2"))) void RefillScreenTextureAvx2(Pixel* texture, con
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b * kRefillBlock), texels);
     }
   }
+};
+
+// The row walk inlined here, inside the one function compiled for AVX2.
+__attribute__((target("avx2"), flatten)) void RefillScreenTextureAvx2(Pixel* texture, const Pixel* frame) {
+  RefillRows<Avx2Refill>(texture, frame);
 }
 
 #endif  // QB_PASSES_AVX2

@@ -19,7 +19,6 @@
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 #include <emmintrin.h>
-#define QB_X86_CONVERT 1
 #endif
 
 namespace qb {
@@ -265,7 +264,7 @@ void RefillScreenTexture(Pixel* texture, const Pixel* frame);
 // indefinite" the x86 conversion instructions produce: garbage input lands
 // far off-screen instead of being undefined behaviour.
 inline int32_t RoundToInt32(double v) {
-#if defined(QB_X86_CONVERT)
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
   // The conversion instruction itself: it rounds by the current mode as
   // nearbyint does and answers INT32_MIN for NaN and out-of-range values,
   // without the library call.
