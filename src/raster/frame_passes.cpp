@@ -169,6 +169,30 @@ void AddStarLayer(const Pixel* stars, Pixel* picture) {
   }
 }
 
+void StampRedAndBlue(const uint8_t* picture, Pixel* frame) {
+  constexpr Pixel kRedBlue = MakePixel(0xFF, 0, 0xFF, 0);
+  constexpr Pixel kBlueAndRed = 0x10001;  // a byte times this lands in blue and red
+  for (int y = 0; y < kWorkHeight; ++y) {
+    const uint8_t* row = picture + (kWorkHeight - 1 - y) * kWorkWidth;
+    Pixel* out = frame + y * kWorkWidth;
+    // Without a branch, so that the row vectorises: where the picture is 0
+    // the mask is 0 and the pixel stays.
+    for (int x = 0; x < kWorkWidth; ++x) {
+      const Pixel v = row[x];
+      const Pixel mask = v != 0 ? kRedBlue : 0;
+      out[x] = (out[x] & ~mask) | v * kBlueAndRed;
+    }
+  }
+}
+
+void StampGreen(const uint8_t* picture, Pixel* frame) {
+  for (int y = 0; y < kWorkHeight; ++y) {
+    const uint8_t* row = picture + (kWorkHeight - 1 - y) * kWorkWidth;
+    Pixel* out = frame + y * kWorkWidth;
+    for (int x = 0; x < kWorkWidth; ++x) PixelBytes(&out[x])[1] = row[x];
+  }
+}
+
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Pixel colour, Pixel* buffer) {
   // The buffer is 320 pixels wide whatever the viewport says; clip to both.
   const int32_t width = std::min<int32_t>(Raster.Viewport.Width, kWorkWidth);

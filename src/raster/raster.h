@@ -240,8 +240,14 @@ void FoldAndPasteRocks(Pixel* leftEye, const Pixel* rightEye, Pixel* picture);
 void AddStarLayer(const Pixel* stars, Pixel* picture);
 
 // ---------------------------------------------------------------------------
-// Lines, the glow, the texture refill
+// Pictures, lines, the glow, the texture refill
 // ---------------------------------------------------------------------------
+
+// A 320x200 picture of bytes, stored bottom row first, stamped upright over
+// a frame: where its byte is not 0, blue and red take the byte.
+void StampRedAndBlue(const uint8_t* picture, Pixel* frame);
+// The same, green taking every byte (a byte 0 clears green).
+void StampGreen(const uint8_t* picture, Pixel* frame);
 
 // Bresenham line of a whole Pixel value into a frame of 320-pixel rows,
 // clipped to the viewport and to 320x200.

@@ -57,14 +57,7 @@ void DrawCredits() {
   const int32_t r = Show.Tick - kCreditsTickBase;
   if (r < 1 || r > kCreditTicks * int32_t(std::size(kCredits))) return;
   const Credit& credit = kCredits[(r - 1) / kCreditTicks];
-  // The picture is stored bottom row first; the stamp stands it upright and
-  // is opaque in green (a byte 0 clears green).
-  const uint8_t* picture = Assets.CreditPictures[credit.Picture];
-  for (int y = 0; y < kWorkHeight; ++y) {
-    const uint8_t* row = picture + (kWorkHeight - 1 - y) * kWorkWidth;
-    Pixel* out = Raster.WorkBuffer + y * kWorkWidth;
-    for (int x = 0; x < kWorkWidth; ++x) PixelBytes(&out[x])[1] = row[x];
-  }
+  StampGreen(Assets.CreditPictures[credit.Picture], Raster.WorkBuffer);
   WriteText(credit.Text, kTextLineCentreX, kTextLineTop, kTextSpacing);
 }
 

@@ -98,23 +98,6 @@ void DrawEye(float side) {
   DrawMesh(m);
 }
 
-// The torn picture, upright, over red and blue where it is not 0.
-void StampPicture() {
-  constexpr Pixel kRedBlue = MakePixel(0xFF, 0, 0xFF, 0);
-  constexpr Pixel kBlueAndRed = 0x10001;  // a byte times this lands in blue and red
-  for (int y = 0; y < kWorkHeight; ++y) {
-    const uint8_t* row = Assets.SzakadPicture + (kWorkHeight - 1 - y) * kWorkWidth;
-    Pixel* out = Raster.WorkBuffer + y * kWorkWidth;
-    // Without a branch, so that the row vectorises: where the picture is 0
-    // the mask is 0 and the pixel stays.
-    for (int x = 0; x < kWorkWidth; ++x) {
-      const Pixel v = row[x];
-      const Pixel mask = v != 0 ? kRedBlue : 0;
-      out[x] = (out[x] & ~mask) | v * kBlueAndRed;
-    }
-  }
-}
-
 // The greetings band moves up one row every 3 ticks: green takes the picture,
 // red and blue are dimmed by it.
 void ScrollGreetings(int32_t tick) {
@@ -196,7 +179,7 @@ void DrawKockaluk() {
   DrawEye(-1);
   StereoFinish(StereoMerge::ReplacingBlueAndGreen);
 
-  StampPicture();
+  StampRedAndBlue(Assets.SzakadPicture, Raster.WorkBuffer);  // the torn picture
   ScrollGreetings(tick);
   DrawWavyLines(tick);
 }
