@@ -55,36 +55,68 @@ DisplayMode ChooseDisplayMode(int32_t firstBits, ModeProbe tryMode, void* contex
 // Glasses
 // ---------------------------------------------------------------------------
 
-// How the picture is shown: for red/blue glasses (as drawn), red/cyan
-// glasses, no glasses (one eye, flat), or the two eyes side by side for 3D
-// televisions and VR video players. A mapping of the finished picture only.
-enum class Glasses : uint8_t { RedBlue, RedCyan, None, SideBySide };
-constexpr int kGlassesModes = 4;
+// How the picture is shown: for red/blue glasses (as drawn), the other
+// anaglyph glasses (red/cyan, green/magenta, amber/blue), no glasses (one
+// eye, flat), or the two eyes side by side: left eye first for 3D
+// televisions and VR video players, right eye first for free viewing
+// cross-eyed. A mapping of the finished picture only. The order is the G
+// key's.
+enum class Glasses : uint8_t { RedBlue, RedCyan, GreenMagenta, AmberBlue, None, SideBySide, CrossEyed };
+constexpr int kGlassesModes = 7;
 enum class Eye : uint8_t { Left, Right };
 
-const char* GlassesName(Glasses glasses);  // "red-blue", "red-cyan", "none", "side-by-side"
+// "red-blue", "red-cyan", "green-magenta", "amber-blue", "none",
+// "side-by-side", "cross-eyed"; "" for a value past the last.
+const char* GlassesName(Glasses glasses);
 bool ParseGlasses(std::string_view name, Glasses& glasses);  // a name in any case
 Glasses NextGlasses(Glasses glasses);      // the G key's order, back to red-blue after the last
+// The names as a message lists them: "red-blue, red-cyan, ... or cross-eyed".
+const char* GlassesNameList();
 
+// Whether the mode shows the eyes in two halves, each 640 wide.
+constexpr bool GlassesSideBySide(Glasses glasses) {
+  return glasses == Glasses::SideBySide || glasses == Glasses::CrossEyed;
+}
 // Width of the mapped picture: 640, or 1280 for the two halves side by side
 // (shown twice as wide as the 4:3 picture). The height stays 480.
 constexpr int32_t GlassesWidth(Glasses glasses) {
-  return glasses == Glasses::SideBySide ? 2 * kScreenWidth : kScreenWidth;
+  return GlassesSideBySide(glasses) ? 2 * kScreenWidth : kScreenWidth;
 }
 constexpr int kMaxGlassesPixels = 2 * kScreenPixels;
 
+constexpr uint8_t Brighter(uint8_t a, uint8_t b) { return a > b ? a : b; }
+
+// In every anaglyph mode but red-blue the overlay (green, in no eye) is shown
+// to both eyes, into each lens's colours where it is the brighter, so that it
+// sits at the screen's depth instead of haunting one eye.
 // Red/cyan: red = max(red, green), green and blue = max(blue, green).
 constexpr Pixel RedCyanPixel(Pixel p) {
   const uint8_t g = PixelGreen(p);
-  const uint8_t r = PixelRed(p) > g ? PixelRed(p) : g;
-  const uint8_t c = PixelBlue(p) > g ? PixelBlue(p) : g;
+  const uint8_t r = Brighter(PixelRed(p), g);
+  const uint8_t c = Brighter(PixelBlue(p), g);
   return MakePixel(c, c, r, 0);
+}
+// Green/magenta: the left eye (red) into green, the right eye (blue) into
+// red and blue.
+constexpr Pixel GreenMagentaPixel(Pixel p) {
+  const uint8_t g = PixelGreen(p);
+  const uint8_t left = Brighter(PixelRed(p), g);
+  const uint8_t right = Brighter(PixelBlue(p), g);
+  return MakePixel(right, left, right, 0);
+}
+// Amber/blue: the left eye (red) into red and green, the right eye (blue)
+// stays in blue.
+constexpr Pixel AmberBluePixel(Pixel p) {
+  const uint8_t g = PixelGreen(p);
+  const uint8_t left = Brighter(PixelRed(p), g);
+  const uint8_t right = Brighter(PixelBlue(p), g);
+  return MakePixel(right, left, left, 0);
 }
 // One eye in grey (red is the left eye, blue the right), green where the
 // overlay is brighter.
 constexpr Pixel OneEyePixel(Pixel p, Eye eye) {
   const uint8_t y = eye == Eye::Left ? PixelRed(p) : PixelBlue(p);
-  const uint8_t g = PixelGreen(p) > y ? PixelGreen(p) : y;
+  const uint8_t g = Brighter(PixelGreen(p), y);
   return MakePixel(y, g, y, 0);
 }
 

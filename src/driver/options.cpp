@@ -233,7 +233,7 @@ Status Loop(Parsing& p, const char* const*) {
 
 Status GlassesOption(Parsing& p, const char* const* v) {
   if (!ParseGlasses(v[0], p.Options.View))
-    return Usage("--glasses takes red-blue, red-cyan, none or side-by-side, not: " + Shown(v[0]));
+    return Usage(std::string("--glasses takes ") + GlassesNameList() + ", not: " + Shown(v[0]));
   return Status{};
 }
 
@@ -260,11 +260,12 @@ constexpr OptionRow kOptions[] = {
      {}},
     {"--loop", nullptr, 0, {}, Loop, RunKind::Play, HelpSection::Playing,
      "--loop", "at the end, start again from the beginning", {}},
-    {"--glasses", nullptr, 1, {"red-blue, red-cyan, none or side-by-side"}, GlassesOption, RunKind::Play,
-     HelpSection::Playing, "--glasses MODE",
-     "red-blue (the show as drawn), red-cyan, none (one eye, flat) or\n"
-     "side-by-side (1280x480, for 3D TVs and VR players); also for\n"
-     "--shot, --frames and --capture",
+    {"--glasses", nullptr, 1, {"a glasses mode"}, GlassesOption, RunKind::Play, HelpSection::Playing,
+     "--glasses MODE",
+     "red-blue (the show as drawn), red-cyan, green-magenta, amber-blue,\n"
+     "none (one eye, flat), side-by-side (1280x480, for 3D TVs and VR\n"
+     "players) or cross-eyed (side by side, the right eye first, for free\n"
+     "viewing); also for --shot, --frames and --capture",
      {}},
     {"--fps", nullptr, 1, {"a number of frames per second"}, Fps, RunKind::Play, HelpSection::Rendering,
      "--fps N", "frames per second of the schedule (default {}; {} gives every tick)",

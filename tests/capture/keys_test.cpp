@@ -106,7 +106,8 @@ TEST_F(ComfortKeys, GCyclesTheGlassesAndTheScreenshotFollows) {
   std::vector<Pixel> picture(kScreenPixels);
   for (int i = 0; i < kScreenPixels; ++i) picture[i] = MakePixel(uint8_t(i), uint8_t(i >> 3), uint8_t(i >> 7), 0);
   SetOverlay("time 1:23.45");
-  for (const Glasses want : {Glasses::RedCyan, Glasses::None, Glasses::SideBySide, Glasses::RedBlue}) {
+  for (int step = 1; step <= kGlassesModes; ++step) {  // every mode, and back to red-blue
+    const Glasses want = Glasses(step % kGlassesModes);
     Key(SDLK_g);
     Key(SDLK_F12);
     PresentPicture(picture.data());

@@ -20,61 +20,76 @@ std::ostream& operator<<(std::ostream& o, const Rgb& c) {
   return o << "(" << int(c.R) << "," << int(c.G) << "," << int(c.B) << ")";
 }
 
-// Left eye in red, right eye in blue, overlay in green.
+// Left eye in red, right eye in blue, overlay in green; what each mode makes
+// of the pixel (the halves side by side are the left eye's and the right
+// eye's, whichever comes first).
 struct GlassesCase {
   Rgb In;
-  Rgb RedCyan, None, LeftHalf, RightHalf;
+  Rgb RedCyan, GreenMagenta, AmberBlue, LeftEye, RightEye;
   const char* What;
 };
 const GlassesCase kCases[] = {
-    {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, "black"},
-    {{200, 0, 0}, {200, 0, 0}, {200, 200, 200}, {200, 200, 200}, {0, 0, 0}, "left eye only"},
-    {{0, 0, 90}, {0, 90, 90}, {0, 0, 0}, {0, 0, 0}, {90, 90, 90}, "right eye only"},
-    {{120, 0, 60}, {120, 60, 60}, {120, 120, 120}, {120, 120, 120}, {60, 60, 60}, "both eyes apart"},
-    {{0, 255, 0}, {255, 255, 255}, {0, 255, 0}, {0, 255, 0}, {0, 255, 0}, "overlay on black"},
-    {{50, 100, 150}, {100, 150, 150}, {50, 100, 50}, {50, 100, 50}, {150, 150, 150}, "overlay between the eyes"},
-    {{255, 40, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}, "overlay under bright eyes"},
+    {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, "black"},
+    {{200, 0, 0}, {200, 0, 0}, {0, 200, 0}, {200, 200, 0}, {200, 200, 200}, {0, 0, 0}, "left eye only"},
+    {{0, 0, 90}, {0, 90, 90}, {90, 0, 90}, {0, 0, 90}, {0, 0, 0}, {90, 90, 90}, "right eye only"},
+    {{120, 0, 60}, {120, 60, 60}, {60, 120, 60}, {120, 120, 60}, {120, 120, 120}, {60, 60, 60}, "both eyes apart"},
+    {{0, 255, 0}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {0, 255, 0}, {0, 255, 0}, "overlay on black"},
+    {{50, 100, 150}, {100, 150, 150}, {150, 100, 150}, {100, 100, 150}, {50, 100, 50}, {150, 150, 150},
+     "overlay between the eyes"},
+    {{255, 40, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255},
+     "overlay under bright eyes"},
 };
 
 TEST(Glasses, EachModeMapsThePixel) {
   for (const GlassesCase& c : kCases) {
     const Pixel p = From(c.In);
     EXPECT_EQ(Of(RedCyanPixel(p)), c.RedCyan) << c.What;
-    EXPECT_EQ(Of(OneEyePixel(p, Eye::Left)), c.None) << c.What;
-    EXPECT_EQ(Of(OneEyePixel(p, Eye::Left)), c.LeftHalf) << c.What;
-    EXPECT_EQ(Of(OneEyePixel(p, Eye::Right)), c.RightHalf) << c.What;
+    EXPECT_EQ(Of(GreenMagentaPixel(p)), c.GreenMagenta) << c.What;
+    EXPECT_EQ(Of(AmberBluePixel(p)), c.AmberBlue) << c.What;
+    EXPECT_EQ(Of(OneEyePixel(p, Eye::Left)), c.LeftEye) << c.What;
+    EXPECT_EQ(Of(OneEyePixel(p, Eye::Right)), c.RightEye) << c.What;
   }
 }
 
 // A picture of the cases in a row, on every line: each mode puts the mapped
-// pixel at its place; side by side puts the left eye's half first.
+// pixel at its place; side by side puts the left eye's half first, cross-eyed
+// the right eye's.
 TEST(Glasses, PicturesAreMappedInPlaceAndSideBySideInHalves) {
   std::vector<Pixel> picture(kScreenPixels, 0);
   const int n = int(std::size(kCases));
   for (int y = 0; y < kScreenHeight; ++y)
     for (int i = 0; i < n; ++i) picture[y * kScreenWidth + 7 * i + y % 5] = From(kCases[i].In);
   std::vector<Pixel> out(kMaxGlassesPixels, 0xDEADBEEF);
-  for (const Glasses g : {Glasses::RedBlue, Glasses::RedCyan, Glasses::None, Glasses::SideBySide}) {
+  for (int mode = 0; mode < kGlassesModes; ++mode) {
+    const Glasses g = Glasses(mode);
+    SCOPED_TRACE(GlassesName(g));
     ApplyGlasses(g, picture.data(), out.data());
     const int width = GlassesWidth(g);
-    EXPECT_EQ(width, g == Glasses::SideBySide ? 1280 : 640);
+    EXPECT_EQ(width, g == Glasses::SideBySide || g == Glasses::CrossEyed ? 1280 : 640);
     for (int y : {0, 1, 240, 479}) {
       for (int i = 0; i < n; ++i) {
         const GlassesCase& c = kCases[i];
         const int x = 7 * i + y % 5;
         const Pixel at = out[y * width + x];
+        const Rgb second = Of(width > kScreenWidth ? out[y * width + kScreenWidth + x] : 0);
         switch (g) {
           case Glasses::RedBlue: EXPECT_EQ(at, picture[y * kScreenWidth + x]) << c.What; break;
           case Glasses::RedCyan: EXPECT_EQ(Of(at), c.RedCyan) << c.What; break;
-          case Glasses::None: EXPECT_EQ(Of(at), c.None) << c.What; break;
+          case Glasses::GreenMagenta: EXPECT_EQ(Of(at), c.GreenMagenta) << c.What; break;
+          case Glasses::AmberBlue: EXPECT_EQ(Of(at), c.AmberBlue) << c.What; break;
+          case Glasses::None: EXPECT_EQ(Of(at), c.LeftEye) << c.What; break;
           case Glasses::SideBySide:
-            EXPECT_EQ(Of(at), c.LeftHalf) << c.What;
-            EXPECT_EQ(Of(out[y * width + kScreenWidth + x]), c.RightHalf) << c.What;
+            EXPECT_EQ(Of(at), c.LeftEye) << c.What;
+            EXPECT_EQ(second, c.RightEye) << c.What;
+            break;
+          case Glasses::CrossEyed:
+            EXPECT_EQ(Of(at), c.RightEye) << c.What;
+            EXPECT_EQ(second, c.LeftEye) << c.What;
             break;
         }
       }
     }
-    if (g != Glasses::SideBySide) {
+    if (width == kScreenWidth) {
       EXPECT_EQ(out[kScreenPixels], 0xDEADBEEF) << "wrote past 640x480";
     }
   }

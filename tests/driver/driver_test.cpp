@@ -274,7 +274,8 @@ TEST(Options, MessagesShowArgumentsOnOneLine) {
       {{"--shot", "1\x1b[2J", "a.png"}, "--shot: not a tick: 1\\x1b[2J"},
       {{"--hash", "1,\t2"}, "--hash: not a list of ticks: 1,\\x092"},
       {{"--capture", "v\r.avi"}, "--capture writes .mp4, .mkv or .mov files, not: v\\x0d.avi"},
-      {{"--glasses", "red\x7f"}, "--glasses takes red-blue, red-cyan, none or side-by-side, not: red\\x7f"},
+      {{"--glasses", "red\x7f"}, "--glasses takes red-blue, red-cyan, green-magenta, amber-blue, none, side-by-side or cross-eyed, not: "
+                                     "red\\x7f"},
       {{"--start", "1\n2"},
        "--start takes seconds (61.5), minutes and seconds (1:01.5) or a scene's name (as --bench names them: "
        "credits, rock field, ...), not: 1\\x0a2"},

@@ -207,7 +207,8 @@ std::vector<Pixel> ReadPicture(const std::string& path, uint32_t& width) {
 TEST(Glasses, AShotInEachModeIsTheShowMappedForTheGlasses) {
   if (!HavePack()) GTEST_SKIP() << "no data pack";
   std::vector<Pixel> drawn;
-  for (const Glasses g : {Glasses::RedBlue, Glasses::RedCyan, Glasses::None, Glasses::SideBySide}) {
+  for (int mode = 0; mode < qb::kGlassesModes; ++mode) {
+    const Glasses g = Glasses(mode);
     const std::string shot = Temp(std::string("glasses-") + GlassesName(g) + ".png");
     // The credits: stereo cubes, a stamped picture in green, a line in the bar.
     const Result r = RunPlayer("--data '" + kData + "' --start credits --glasses " + GlassesName(g) +
