@@ -130,8 +130,11 @@ void ApplyGlasses(Glasses glasses, const Pixel* picture, Pixel* out);
 // ---------------------------------------------------------------------------
 
 constexpr int kOverlayGlyphWidth = 5;   // font cells, before the scale
-constexpr int kOverlayGlyphHeight = 7;
+constexpr int kOverlayGlyphHeight = 9;  // 7 above the baseline, 2 of descenders
 constexpr int kOverlayScale = 2;        // each font pixel is 2x2 picture pixels
+// From one line's top to the next: the cell, a row of space above the glyph
+// and the box's margin under it.
+constexpr int kOverlayLinePitch = (kOverlayGlyphHeight + 2) * kOverlayScale;
 constexpr int kOverlayCapacity = 1024;  // bytes of overlay text, lines split by '\n'
 
 // Draws the lines of `text` (ASCII; others show as '?') with their top-left

@@ -1,6 +1,9 @@
 // Private to the display module: the operations each backend supplies.
 #pragma once
 
+#include <algorithm>
+#include <string_view>
+
 #include "display/display.h"
 
 namespace qb {
@@ -38,6 +41,39 @@ void DrawViewerOverlay(const ScreenPicture& shown);
 // repeat; the others act once per press.
 enum class ViewerKey : uint8_t { Pause, Forward, Back, NextScene, PreviousScene, Home, Info, Help, Glasses };
 void ViewerKeyDown(ViewerKey key, bool repeat);
+
+// ---------------------------------------------------------------------------
+// Drawing over the presented picture: the overlays and the control bar
+// ---------------------------------------------------------------------------
+
+// A part of a picture to draw over: Width columns of 480 rows, Stride pixels
+// apart (a half of the picture side by side, or all of it); whatever is
+// drawn is clipped to it.
+struct Canvas {
+  Pixel* Pixels;
+  int32_t Stride;
+  int32_t Width;
+};
+
+template <typename Paint>
+void PaintRect(const Canvas& c, int32_t x, int32_t y, int32_t w, int32_t h, Paint paint) {
+  const int32_t x0 = std::max(x, 0), x1 = std::min(x + w, c.Width);
+  const int32_t y0 = std::max(y, 0), y1 = std::min(y + h, int32_t(kScreenHeight));
+  for (int32_t row = y0; row < y1; ++row) {
+    Pixel* p = c.Pixels + size_t(row) * size_t(c.Stride);
+    for (int32_t col = x0; col < x1; ++col) paint(p[col]);
+  }
+}
+
+inline void FillRect(const Canvas& c, int32_t x, int32_t y, int32_t w, int32_t h, Pixel colour) {
+  PaintRect(c, x, y, w, h, [colour](Pixel& p) { p = colour; });
+}
+
+// Text in the overlay font with the glyphs' top-left corner at (x, y), each
+// font pixel `scale` picture pixels square, in one colour and without a box.
+void DrawGlyphs(const Canvas& canvas, int32_t x, int32_t y, std::string_view text, int32_t scale, Pixel colour);
+// The width DrawGlyphs covers, without the space after the last glyph.
+int32_t GlyphsWidth(std::string_view text, int32_t scale);
 
 // The platform's window: the SDL2 backend natively, the page's canvas in the
 // browser build (whichever file the build links).

@@ -2,6 +2,7 @@
 // overlay, and where the mapped pixels land in the picture.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -136,7 +137,7 @@ TEST(Overlay, GlyphsOnADarkenedBoxAndNothingElse) {
   DrawOverlayText(picture.data(), width, kScreenWidth + 16, 16, "H1\nI");
   auto at = [&](int x, int y) { return picture[size_t(y) * width + x]; };
   // 'H': columns 0 and 4 lit in all seven rows, the bar in row 3; cells are
-  // 6 font pixels wide and 9 high, the glyph one row down.
+  // 6 font pixels wide, the glyph one row down.
   const int x0 = kScreenWidth + 16, y0 = 16 + 2;
   for (int r = 0; r < 7; ++r) {
     EXPECT_EQ(at(x0 + 0, y0 + 2 * r), kWhite) << r;
@@ -147,7 +148,7 @@ TEST(Overlay, GlyphsOnADarkenedBoxAndNothingElse) {
   EXPECT_EQ(at(x0 - 3, 16), kBack);
   EXPECT_EQ(at(x0, 16 - 3), kBack);
   // The second line, 'I', below the first: its middle column lit.
-  EXPECT_EQ(at(x0 + 4, 16 + 20 + 2 + 6), kWhite);
+  EXPECT_EQ(at(x0 + 4, 16 + kOverlayLinePitch + 2 + 6), kWhite);
   for (int x = 0; x < kScreenWidth; ++x)
     for (int y = 0; y < kScreenHeight; y += 4) ASSERT_EQ(at(x, y), kBack) << "left half at " << x << "," << y;
 
@@ -156,6 +157,25 @@ TEST(Overlay, GlyphsOnADarkenedBoxAndNothingElse) {
   DrawOverlayText(small.data(), kScreenWidth, kScreenWidth - 20, kScreenHeight - 10, "WWWWWWWW\nWWWW");
   for (int i = kScreenPixels; i < kScreenPixels + 64; ++i) ASSERT_EQ(small[i], kBack) << "past the picture";
   for (int y = 0; y < kScreenHeight - 20; ++y) ASSERT_EQ(small[size_t(y) * kScreenWidth + 5], kBack) << y;
+}
+
+// Lower case reaches below the line where it should, and nothing else does:
+// g, j, p, q and y would otherwise read as 9, i, P, 9 and 4.
+TEST(Overlay, DescendersGoBelowTheBaselineOnlyWhereTheyBelong) {
+  constexpr Pixel kBack = 0x00101010, kWhite = 0x00FFFFFF;
+  auto rowsLit = [&](char c) {
+    std::vector<Pixel> picture(kScreenPixels, kBack);
+    DrawOverlayText(picture.data(), kScreenWidth, 0, 0, std::string(1, c));
+    uint32_t rows = 0;  // bit r: font row r has a lit pixel
+    for (int r = 0; r < kOverlayGlyphHeight; ++r)
+      for (int x = 0; x < kOverlayGlyphWidth * kOverlayScale; ++x)
+        if (picture[size_t((r + 1) * kOverlayScale) * kScreenWidth + x] == kWhite) rows |= 1u << r;
+    return rows;
+  };
+  constexpr uint32_t kDescender = 3u << 7;
+  for (const char c : std::string("gjpqy,;")) EXPECT_NE(rowsLit(c) & kDescender, 0u) << c;
+  for (const char c : std::string("9iP4aAhkx0")) EXPECT_EQ(rowsLit(c) & kDescender, 0u) << c;
+  EXPECT_NE(rowsLit('g'), rowsLit('9'));
 }
 
 }  // namespace
