@@ -82,6 +82,8 @@ struct AudioState {
   RealTimeClock Silent{};  // the position without a device
   uint64_t ScheduledBytes = 0;
 
+  std::atomic<uint32_t> Gain{kUnityGain};  // the listener's volume, read by the callback
+
   std::mutex ClockLock;
   PlaybackClock Clock;
   uint64_t ResumedBytes = 0;  // where a stalled device took up the stream again
@@ -221,6 +223,8 @@ void FeedDevice(void* generation, Uint8* out, int length) {
     }
   }
   Decode(Layer.Decoder, Layer.Ended, out, want);
+  // Only what is heard is scaled: the position counts the same bytes.
+  ScaleSamples(reinterpret_cast<int16_t*>(out), want / sizeof(int16_t), Layer.Gain.load());
   std::lock_guard<std::mutex> lock(Layer.ClockLock);
   PlaybackClockOnCallback(Layer.Clock, want, MonotonicNs());
 }
@@ -454,6 +458,8 @@ bool AudioChannelSetPosition(uint32_t stream, uint64_t bytes) {
 }
 
 void AudioSimulateFault(AudioFault fault) { Layer.Fault = fault; }
+
+void AudioSetGain(uint32_t gain) { Layer.Gain = gain; }
 
 int32_t AudioErrorGetCode() { return Layer.LastError; }
 

@@ -14,6 +14,7 @@
 // the native layer does without a device.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -53,6 +54,10 @@ EM_JS(double, qb_audio_latency, (), {
 });
 EM_JS(void, qb_audio_stop, (), {
   if (Module.qbAudio) Module.qbAudio.stop();
+});
+// The level of what the page plays (a gain node's value, 0 to 1).
+EM_JS(void, qb_audio_gain, (double gain), {
+  if (Module.qbAudio && Module.qbAudio.gain) Module.qbAudio.gain(gain);
 });
 
 constexpr uint32_t kFirstStreamHandle = 0x10000001u;
@@ -257,6 +262,8 @@ void AudioFree() {
 void AudioSetScheduledPosition(uint64_t bytes) { A.ScheduledBytes = bytes; }
 uint64_t AudioScheduledPosition() { return A.ScheduledBytes; }
 AudioOutput AudioSelectedOutput() { return A.Output; }
+
+void AudioSetGain(uint32_t gain) { qb_audio_gain(double(std::min(gain, kUnityGain)) / double(kUnityGain)); }
 
 AudioDeviceNews AudioWatchDevice(uint64_t* /*resumedAt*/) { return AudioDeviceNews::None; }
 void AudioSimulateFault(AudioFault /*fault*/) {}

@@ -76,6 +76,24 @@ int32_t AudioErrorGetCode();
 bool AudioStop();
 void AudioFree();
 
+// ---------------------------------------------------------------------------
+// Volume: the level of what is played, never the music clock. Gains are 1.15
+// fixed point (kUnityGain plays the samples as they are).
+// ---------------------------------------------------------------------------
+
+constexpr int32_t kMaxVolume = 100;         // percent
+constexpr uint32_t kUnityGain = 1u << 15;
+// The gain of a volume (percent, clamped to 0..100): the square of its
+// fraction, so that equal steps sound about equally far apart; 0 muted.
+// Rounded to nearest.
+uint32_t VolumeGain(int32_t percent, bool muted);
+// Samples (16-bit) times gain / 32768, rounded to nearest (halves up); gains
+// above unity count as unity, so a sample never overflows.
+void ScaleSamples(int16_t* samples, size_t count, uint32_t gain);
+// The gain of everything played from now on (the device's samples; in the
+// browser the page's gain node). Kept across AudioInit and AudioFree.
+void AudioSetGain(uint32_t gain);
+
 // What became of the device output while the stream plays, for the log.
 enum class AudioDeviceNews : uint8_t { None, Stalled, Removed, Back };
 
@@ -204,6 +222,9 @@ void StopSound();
 void PauseMusic();
 void ResumeMusic();
 void SeekMusic(uint64_t bytes);
+// The level the soundtrack plays at (percent), or silence while muted; the
+// music clock runs on either way.
+void SetMusicVolume(int32_t percent, bool muted);
 void ReportBassError();
 // Once a frame while the music plays: a row of the log when the sound
 // device stalls, is removed, or plays again (AudioWatchDevice).

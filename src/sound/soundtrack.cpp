@@ -1,5 +1,6 @@
 // The soundtrack's rows of the loading log, its start and stop, and the
 // music clock every frame reads.
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -102,6 +103,22 @@ void SeekMusic(uint64_t bytes) {
   } else {
     AudioChannelSetPosition(Sound.SoundStream, bytes);
   }
+}
+
+void SetMusicVolume(int32_t percent, bool muted) { AudioSetGain(VolumeGain(percent, muted)); }
+
+uint32_t VolumeGain(int32_t percent, bool muted) {
+  if (muted) return 0;
+  const uint32_t p = uint32_t(std::clamp(percent, 0, kMaxVolume));
+  constexpr uint32_t kWhole = uint32_t(kMaxVolume * kMaxVolume);
+  return (p * p * kUnityGain + kWhole / 2) / kWhole;
+}
+
+void ScaleSamples(int16_t* samples, size_t count, uint32_t gain) {
+  if (gain >= kUnityGain) return;
+  const int32_t g = int32_t(gain);
+  constexpr int32_t kHalf = int32_t(kUnityGain / 2);
+  for (size_t i = 0; i < count; ++i) samples[i] = int16_t((int32_t(samples[i]) * g + kHalf) >> 15);
 }
 
 uint32_t MusicPosition() {

@@ -394,6 +394,40 @@ TEST_F(SoundLayer, AMissingSoundtrackIsReportedAndTheClockStillRuns) {
 }
 
 // ---------------------------------------------------------------------------
+// Volume
+// ---------------------------------------------------------------------------
+
+// The gain is the square of the volume's fraction, rounded; a sample times
+// the gain rounds to nearest, halves up, and full volume leaves it as it is.
+TEST(Volume, GainsAndScaledSamples) {
+  const struct {
+    int32_t Percent;
+    bool Muted;
+    uint32_t Gain;
+  } gains[] = {{100, false, 32768}, {50, false, 8192}, {10, false, 328}, {0, false, 0},
+               {100, true, 0},      {130, false, 32768}, {-5, false, 0}};
+  for (const auto& g : gains) EXPECT_EQ(VolumeGain(g.Percent, g.Muted), g.Gain) << g.Percent << (g.Muted ? " muted" : "");
+
+  const int16_t in[] = {0, 1, -1, 3, -3, 1000, -1000, 32767, -32768};
+  const struct {
+    uint32_t Gain;
+    int16_t Out[std::size(in)];
+  } cases[] = {
+      {kUnityGain, {0, 1, -1, 3, -3, 1000, -1000, 32767, -32768}},
+      {kUnityGain + 1000, {0, 1, -1, 3, -3, 1000, -1000, 32767, -32768}},  // never louder
+      {kUnityGain / 2, {0, 1, 0, 2, -1, 500, -500, 16384, -16384}},        // 0.5, -0.5, 1.5 and -1.5 go up
+      {8192, {0, 0, 0, 1, -1, 250, -250, 8192, -8192}},
+      {0, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    int16_t samples[std::size(in)];
+    std::copy(std::begin(in), std::end(in), samples);
+    ScaleSamples(samples, std::size(samples), c.Gain);
+    for (size_t i = 0; i < std::size(in); ++i) EXPECT_EQ(samples[i], c.Out[i]) << "gain " << c.Gain << ", sample " << in[i];
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Pause and seek on a device: SDL's disk driver writes what the device plays
 // to a file at the device's pace, so the file is what the listener hears.
 // ---------------------------------------------------------------------------
@@ -539,6 +573,42 @@ TEST_F(DiskDevice, ASeekPlaysOnFromItsSample) {
 
     // Next case on a fresh device.
     ASSERT_TRUE(AudioInit());
+    ASSERT_TRUE(AudioStart());
+    stream_ = AudioStreamCreateFile(Temp("noise.mp3"));
+    ASSERT_NE(stream_, 0u);
+  }
+}
+
+// The volume scales what the listener hears, sample for sample, and leaves
+// the position alone: it counts the music's bytes at full speed, muted too.
+TEST_F(DiskDevice, TheVolumeScalesWhatIsHeardAndNotThePosition) {
+  for (const auto& [percent, muted] : {std::pair{50, false}, std::pair{100, true}}) {
+    const uint32_t gain = VolumeGain(percent, muted);
+    AudioSetGain(gain);
+    ASSERT_TRUE(AudioStreamPlay(stream_, true));
+    Listen(300);
+    const uint64_t position = AudioChannelGetPosition(stream_);
+    const std::vector<uint8_t> heard = Heard();
+    AudioSetGain(kUnityGain);
+    EXPECT_GT(position, 176400u / 5) << percent << "%" << (muted ? " muted" : "");
+
+    std::vector<int16_t> scaled(music_.size() / 2);
+    std::memcpy(scaled.data(), music_.data(), scaled.size() * 2);
+    ScaleSamples(scaled.data(), scaled.size(), gain);
+    std::vector<int16_t> got(heard.size() / 2);
+    std::memcpy(got.data(), heard.data(), got.size() * 2);
+    if (muted) {
+      EXPECT_EQ(std::count(got.begin(), got.end(), 0), std::ptrdiff_t(got.size())) << "silent while muted";
+    } else {
+      // The scaled music, wherever the device's opening silence ends.
+      const auto start = std::search(got.begin(), got.end(), scaled.begin() + 8192, scaled.begin() + 10240);
+      ASSERT_NE(start, got.end()) << "the music at " << percent << "% never came";
+      const size_t at = size_t(start - got.begin()) - 8192;
+      const size_t n = std::min(got.size() - at, size_t(176400 / 2 / 5));
+      EXPECT_TRUE(std::equal(got.begin() + at, got.begin() + at + n, scaled.begin())) << percent << "%";
+    }
+
+    ASSERT_TRUE(AudioInit());  // next case on a fresh device
     ASSERT_TRUE(AudioStart());
     stream_ = AudioStreamCreateFile(Temp("noise.mp3"));
     ASSERT_NE(stream_, 0u);
