@@ -1,10 +1,10 @@
 // Display and input: everything between the finished 640x480 frame in memory
-// and the screen, and the only input the show reacts to (Escape, the window's
-// close button, any key to start).
+// and the screen, and the viewer's input (Escape, the window's close button,
+// any key to start, the viewer's keys and the window's control bar).
 //
 // Two backends share one interface: SDL2 (a window, fullscreen on the
-// desktop's own mode by default, letterboxed to 4:3 with nearest-neighbour
-// scaling, vsync for the retrace wait) and headless (no window; every
+// desktop's own mode by default, letterboxed to 4:3 and scaled as --scaling
+// says, vsync for the retrace wait) and headless (no window; every
 // presented picture goes to a sink the caller installs). The pixel
 // conversions and the 2x doubling are plain functions shared by both.
 #pragma once
@@ -125,6 +125,45 @@ constexpr Pixel OneEyePixel(Pixel p, Eye eye) {
 void ApplyGlasses(Glasses glasses, const Pixel* picture, Pixel* out);
 
 // ---------------------------------------------------------------------------
+// Scaling: how the picture fills a window
+// ---------------------------------------------------------------------------
+
+// sharp: every source pixel the same size to within a blended edge: a
+// whole-number nearest-neighbour enlargement (the next above the scale),
+// then one smooth (linear) step down to the letterbox. nearest: straight to
+// the letterbox, each pixel as wide as rounding makes it. integer: the
+// largest whole multiple, black borders round it (sharp's smooth step where
+// the picture is larger than the window). The order is the names'.
+enum class Scaling : uint8_t { Sharp, Nearest, Integer };
+constexpr int kScalingModes = 3;
+const char* ScalingName(Scaling scaling);  // "sharp", "nearest", "integer"; "" past the last
+bool ParseScaling(std::string_view name, Scaling& scaling);
+const char* ScalingNameList();             // "sharp, nearest or integer"
+
+// A rectangle of the output, in its pixels.
+struct OutputRect {
+  int32_t X, Y, W, H;
+  bool operator==(const OutputRect&) const = default;
+};
+
+// How a picture of pictureWidth x 480 goes onto an output of the given size
+// (pixels of the output, not window points).
+struct ScalingPlan {
+  OutputRect Dest;    // where the picture lands; black round it
+  int32_t Prescale;   // the whole-number nearest-neighbour enlargement first (1: none)
+  bool Smooth;        // the step to Dest filters linearly; else nearest neighbour
+};
+ScalingPlan PlanScaling(Scaling scaling, int32_t outputWidth, int32_t outputHeight, int32_t pictureWidth);
+
+// The picture pixel under an output pixel (floor of the plan's mapping; off
+// the picture beyond its edges) and whether it is on the picture.
+struct PicturePoint {
+  int32_t X, Y;
+  bool Inside;
+};
+PicturePoint OutputToPicture(const OutputRect& dest, int32_t pictureWidth, int32_t x, int32_t y);
+
+// ---------------------------------------------------------------------------
 // Overlays: text for the viewer drawn over the presented picture (never into
 // the show's frame), in a small bitmap font on a darkened box
 // ---------------------------------------------------------------------------
@@ -167,6 +206,7 @@ struct DisplayOptions {
   // server ended or the connection broke), with the reason; it must not
   // return (Xlib ends the process with status 1 if it does).
   void (*Lost)(const char* reason);
+  Scaling Scale;  // how a window's picture fills it
 };
 
 // The viewer's keys since the driver last took them: presses are counted so

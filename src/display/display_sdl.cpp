@@ -1,6 +1,7 @@
 // The SDL2 backend: one window (fullscreen on the desktop's own mode, or a
-// window at a whole-number scale), a renderer with vsync, and one streaming
-// texture whose pixel format stands for the display mode of the mode order.
+// window at a whole-number scale), a renderer with vsync, one streaming
+// texture whose pixel format stands for the display mode of the mode order,
+// and for sharp scaling a render target it is enlarged into.
 //
 // Platform mapping: the window class and window become an SDL window titled
 // as the original; SetDisplayMode's depth order becomes the texture formats
@@ -51,6 +52,9 @@ struct SdlDisplay {
   // The key that ended the key wait is still queued: it starts the show and
   // does nothing else (Escape apart, which still ends it).
   bool ControlsSwallowed;
+  ScalingPlan Plan;          // of the last picture put on the output
+  SDL_Texture* Enlarged;     // sharp scaling's whole-number enlargement, a render target
+  int32_t EnlargedWidth, EnlargedHeight;
 };
 SdlDisplay Sdl;
 
@@ -68,6 +72,7 @@ void UpdateActive() {
 }
 
 void SdlClose() {
+  if (Sdl.Enlarged) SDL_DestroyTexture(Sdl.Enlarged);
   if (Sdl.Texture) SDL_DestroyTexture(Sdl.Texture);
   if (Sdl.Renderer) SDL_DestroyRenderer(Sdl.Renderer);
   if (Sdl.Window) SDL_DestroyWindow(Sdl.Window);
@@ -300,31 +305,52 @@ Status SdlOpen(int32_t width, int32_t height) {
   return Status{};
 }
 
-// The largest rectangle of the picture's shape (4:3, or 8:3 side by side) in
-// the middle of the output, in output pixels (which differ from window points
-// on a high-DPI screen).
-SDL_Rect Letterbox() {
+// The picture enlarged k times, nearest neighbour, in a render target;
+// nullptr where the renderer cannot (the smooth step then starts from the
+// picture itself). k is cut to what the renderer's textures can hold.
+SDL_Texture* EnlargedPicture(int32_t k) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(Sdl.Renderer, &info) == 0) {
+    while (k > 1 && ((info.max_texture_width > 0 && Sdl.TextureWidth * k > info.max_texture_width) ||
+                     (info.max_texture_height > 0 && kScreenHeight * k > info.max_texture_height)))
+      --k;
+  }
+  if (k <= 1) return nullptr;
+  const int32_t w = Sdl.TextureWidth * k, h = kScreenHeight * k;
+  if (!Sdl.Enlarged || Sdl.EnlargedWidth != w || Sdl.EnlargedHeight != h) {
+    if (Sdl.Enlarged) SDL_DestroyTexture(Sdl.Enlarged);
+    Sdl.Enlarged = SDL_CreateTexture(Sdl.Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    Sdl.EnlargedWidth = Sdl.Enlarged ? w : 0;
+    Sdl.EnlargedHeight = Sdl.Enlarged ? h : 0;
+    if (!Sdl.Enlarged) return nullptr;
+  }
+  SDL_SetTextureScaleMode(Sdl.Texture, SDL_ScaleModeNearest);
+  if (SDL_SetRenderTarget(Sdl.Renderer, Sdl.Enlarged) != 0) return nullptr;
+  SDL_RenderCopy(Sdl.Renderer, Sdl.Texture, nullptr, nullptr);
+  SDL_SetRenderTarget(Sdl.Renderer, nullptr);
+  return Sdl.Enlarged;
+}
+
+// The picture on the output as the scaling plans it (in output pixels,
+// which differ from window points on a high-DPI screen).
+void DrawPicture() {
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(Sdl.Renderer, &ow, &oh);
-  const int64_t width = Sdl.TextureWidth;
-  SDL_Rect r{};
-  if (int64_t(ow) * kScreenHeight > int64_t(oh) * width) {
-    r.h = oh;
-    r.w = int(int64_t(oh) * width / kScreenHeight);
-  } else {
-    r.w = ow;
-    r.h = int(int64_t(ow) * kScreenHeight / width);
+  Sdl.Plan = PlanScaling(Display.Options.Scale, ow, oh, Sdl.TextureWidth);
+  SDL_Texture* source = Sdl.Texture;
+  if (Sdl.Plan.Prescale > 1) {
+    if (SDL_Texture* enlarged = EnlargedPicture(Sdl.Plan.Prescale)) source = enlarged;
   }
-  r.x = (ow - r.w) / 2;
-  r.y = (oh - r.h) / 2;
-  return r;
+  SDL_SetTextureScaleMode(source, Sdl.Plan.Smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  const OutputRect& d = Sdl.Plan.Dest;
+  const SDL_Rect dst{d.X, d.Y, d.W, d.H};
+  SDL_RenderCopy(Sdl.Renderer, source, nullptr, &dst);
 }
 
 void Flip() {
   SDL_SetRenderDrawColor(Sdl.Renderer, 0, 0, 0, 255);
   SDL_RenderClear(Sdl.Renderer);
-  const SDL_Rect dst = Letterbox();
-  SDL_RenderCopy(Sdl.Renderer, Sdl.Texture, nullptr, &dst);
+  DrawPicture();
   SDL_RenderPresent(Sdl.Renderer);
   // Where the present did not wait for vsync, wait out the rest of the
   // refresh period here so the loop does not spin.

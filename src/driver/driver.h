@@ -50,6 +50,7 @@ struct RunOptions {
   uint64_t StartPosition = 0;  // --start: the music position the show begins at (bytes)
   bool Loop = false;           // --loop: at the end, from the beginning again
   Glasses View = Glasses::RedBlue;  // --glasses
+  Scaling Scale = Scaling::Sharp;   // --scaling
   bool Help = false;
   bool Version = false;
   // Set by ParseOptions from the options' rows; options put together by hand

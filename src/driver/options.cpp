@@ -80,6 +80,7 @@ namespace {
 struct Parsing {
   RunOptions& Options;
   bool CaptureTuned;  // --scale, --crf or --force given
+  bool ScalingGiven;
 };
 
 using OptionAction = Status (*)(Parsing& p, const char* const* values);
@@ -237,6 +238,13 @@ Status GlassesOption(Parsing& p, const char* const* v) {
   return Status{};
 }
 
+Status ScalingOption(Parsing& p, const char* const* v) {
+  if (!ParseScaling(v[0], p.Options.Scale))
+    return Usage(std::string("--scaling takes ") + ScalingNameList() + ", not: " + Shown(v[0]));
+  p.ScalingGiven = true;
+  return Status{};
+}
+
 Status Force(Parsing& p, const char* const*) {
   p.Options.Capture.Force = true;
   p.CaptureTuned = true;
@@ -266,6 +274,12 @@ constexpr OptionRow kOptions[] = {
      "none (one eye, flat), side-by-side (1280x480, for 3D TVs and VR\n"
      "players) or cross-eyed (side by side, the right eye first, for free\n"
      "viewing); also for --shot, --frames and --capture",
+     {}},
+    {"--scaling", nullptr, 1, {"sharp, nearest or integer"}, ScalingOption, RunKind::Play, HelpSection::Playing,
+     "--scaling MODE",
+     "how the picture fills the window: sharp (default: enlarged by a whole\n"
+     "number, then smoothly to fit; every pixel the same size), nearest or\n"
+     "integer (the largest whole multiple, black borders)",
      {}},
     {"--fps", nullptr, 1, {"a number of frames per second"}, Fps, RunKind::Play, HelpSection::Rendering,
      "--fps N", "frames per second of the schedule (default {}; {} gives every tick)",
@@ -390,6 +404,7 @@ Status CheckCombination(const Parsing& p) {
   if (o.Windowed && o.Kind == RunKind::Render)
     return Usage("--window applies to playing and to --bench; --shot, --hash and --frames need no window");
   if (o.Loop && o.Scheduled()) return Usage("--loop applies to playing");
+  if (p.ScalingGiven && !o.UsesWindow()) return Usage("--scaling applies to playing and to --bench --window");
   const bool hashes = std::any_of(o.Shots.begin(), o.Shots.end(), [](const Shot& s) { return s.File.empty(); });
   if (o.View != Glasses::RedBlue && (o.Bench || hashes))
     return Usage("--glasses applies to playing, --shot, --frames and --capture; --hash and --bench see the show "
@@ -434,7 +449,7 @@ const char* OptionName(int i) { return i >= 0 && i < OptionCount() ? kOptions[i]
 
 Status ParseOptions(int argc, const char* const* argv, RunOptions& o) {
   o = RunOptions{};
-  Parsing p{o, false};
+  Parsing p{o, false, false};
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     const OptionRow* row = nullptr;

@@ -232,6 +232,7 @@ Status StartModules(const RunOptions& options) {
   display.Screenshot = WriteScreenshot;  // F12
   display.View = options.View;
   display.Lost = EndOnLostDisplay;
+  display.Scale = options.Scale;
   if (Driver.Scheduled) {
     if (Status s = BeginScheduledRun(options, display); !s.ok()) return s;
   }

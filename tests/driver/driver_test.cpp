@@ -224,6 +224,13 @@ TEST(Options, ViewerOptions) {
   ASSERT_TRUE(parse({"--glasses", "none", "--start", "100", "--shot", "10000", "a.png", "--frames", "f"}, o));
   ASSERT_TRUE(parse({"--glasses", "red-cyan", "--capture", "show.mkv", "--start", "credits"}, o));
   ASSERT_TRUE(parse({"--glasses", "red-blue", "--hash", "5"}, o));  // red-blue is the picture as drawn
+  ASSERT_TRUE(parse({"--glasses", "cross-eyed"}, o));
+  EXPECT_EQ(o.View, Glasses::CrossEyed);
+  EXPECT_EQ(o.Scale, Scaling::Sharp);  // the default
+  ASSERT_TRUE(parse({"--scaling", "integer", "--window"}, o));
+  EXPECT_EQ(o.Scale, Scaling::Integer);
+  ASSERT_TRUE(parse({"--scaling", "nearest", "--bench", "--window"}, o));
+  EXPECT_EQ(o.Scale, Scaling::Nearest);
 
   const std::vector<std::vector<const char*>> bad = {
       {"--start", "4:27.92"},  // after the script
@@ -240,6 +247,9 @@ TEST(Options, ViewerOptions) {
       {"--glasses", "anaglyph"},
       {"--glasses", "none", "--hash", "5"},
       {"--glasses", "none", "--bench"},
+      {"--scaling", "smooth"},
+      {"--scaling", "sharp", "--bench"},  // no window to fill
+      {"--scaling", "integer", "--shot", "5", "a.png"},
   };
   for (const auto& args : bad) EXPECT_FALSE(parse(args, o)) << args[0] << " " << (args.size() > 1 ? args[1] : "");
 }
