@@ -90,8 +90,11 @@ void PumpMessages() { Backend->Pump(); }
 ViewerInput TakeViewerInput() {
   const ViewerInput input = Display.Input;
   Display.Input = ViewerInput{};
+  Display.Input.Scrubbing = input.Scrubbing;
   return input;
 }
+
+void SetShowStatus(const ShowStatus& status) { Display.Status = status; }
 
 void ViewerKeyDown(ViewerKey key, bool repeat) {
   ViewerInput& in = Display.Input;
@@ -100,12 +103,18 @@ void ViewerKeyDown(ViewerKey key, bool repeat) {
     case ViewerKey::Back: --in.SeekSteps; return;
     case ViewerKey::NextScene: ++in.SceneSteps; return;
     case ViewerKey::PreviousScene: --in.SceneSteps; return;
+    case ViewerKey::FrameForward: ++in.FrameSteps; return;
+    case ViewerKey::FrameBack: --in.FrameSteps; return;
+    case ViewerKey::Louder: ++in.VolumeSteps; return;
+    case ViewerKey::Softer: --in.VolumeSteps; return;
     default: break;
   }
   if (repeat) return;
   switch (key) {
     case ViewerKey::Pause: ++in.Pauses; break;
+    case ViewerKey::Stop: in.SetPaused = 1; break;
     case ViewerKey::Home: ++in.Homes; break;
+    case ViewerKey::Mute: ++in.Mutes; break;
     case ViewerKey::Info: ++in.Infos; break;
     case ViewerKey::Help: ++in.Helps; break;
     case ViewerKey::Glasses: Display.View = NextGlasses(Display.View); break;
@@ -130,9 +139,9 @@ void PresentScreen(const Pixel* source) {
   PresentPicture(Raster.ScreenBuffer);
 }
 
-ScreenPicture GlassesPicture(const Pixel* picture) {
+ScreenPicture GlassesPicture(const Pixel* picture, bool drawnOver) {
   const Glasses view = Display.View;
-  if (view == Glasses::RedBlue && Display.Overlay[0] == 0) return ScreenPicture{picture, kScreenWidth};
+  if (view == Glasses::RedBlue && Display.Overlay[0] == 0 && !drawnOver) return ScreenPicture{picture, kScreenWidth};
   ApplyGlasses(view, picture, Composed);
   return ScreenPicture{Composed, GlassesWidth(view)};
 }

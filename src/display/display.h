@@ -207,18 +207,120 @@ struct DisplayOptions {
   // return (Xlib ends the process with status 1 if it does).
   void (*Lost)(const char* reason);
   Scaling Scale;  // how a window's picture fills it
+  // A window: a line drawn small in the corner of the pictures presented
+  // before the key wait ends (null: none).
+  const char* KeyWaitHint;
 };
 
-// The viewer's keys since the driver last took them: presses are counted so
-// that none is lost and a held key's repeats add up into one seek.
+// The viewer's commands since the driver last took them, from the keys, the
+// window's control bar and the page's controls alike (the page's calls set
+// these fields as the keys do). Presses are counted so that none is lost and
+// a held key's repeats add up into one seek; a value is the last one asked
+// for, kNotAsked for none.
+constexpr int32_t kNotAsked = -1;
 struct ViewerInput {
-  int32_t Pauses;      // Space
-  int32_t SeekSteps;   // Right +1, Left -1
-  int32_t SceneSteps;  // Page Down +1, Page Up -1
-  int32_t Homes;       // Home
-  int32_t Infos;       // I
-  int32_t Helps;       // F1, H
+  int32_t Pauses = 0;              // toggles: Space, the play button, a click on the picture, the play key
+  int32_t SetPaused = kNotAsked;   // after the toggles: 1 pause, 0 go on (the stop key, the page's buttons)
+  int32_t SeekSteps = 0;           // Right +1, Left -1 (5 seconds each)
+  int32_t SceneSteps = 0;          // Page Down +1, Page Up -1
+  int32_t Homes = 0;               // Home
+  int32_t SeekTo = kNotAsked;      // a tick (the timeline), before the steps
+  // A drag of the timeline is under way: the pictures follow it exactly,
+  // the sound waits and goes on from where the drag ends. Scrubbed: one
+  // began since the last take (it may have ended already).
+  bool Scrubbing = false;
+  bool Scrubbed = false;
+  int32_t FrameSteps = 0;          // . +1, , -1: frames of the 60 Hz schedule, while paused
+  int32_t VolumeSteps = 0;         // Up +1, Down -1
+  int32_t Volume = kNotAsked;      // percent, 0 to 100 (the volume slider)
+  int32_t Mutes = 0;               // toggles: M, the speaker button, the mute key
+  int32_t SetMuted = kNotAsked;    // after the toggles: 1 muted, 0 not
+  int32_t Infos = 0;               // I
+  int32_t Helps = 0;               // F1, H, the help button
 };
+
+// What the viewer is shown of the show: set by the driver after every
+// frame, read by the window's control bar and by the page's controls.
+constexpr int kMaxTimelineMarks = 32;
+constexpr int32_t kStatusTicksPerSecond = 100;  // the show's ticks
+constexpr int32_t kVolumePercentMax = 100;
+struct TimelineMark {
+  int32_t Tick;
+  const char* Title;  // the scene's name, as the --bench table and the video's chapters name it
+};
+struct ShowStatus {
+  int32_t Tick;      // of the picture shown
+  int32_t LastTick;  // the show's last: its length
+  bool Paused;
+  int32_t Volume;    // percent
+  bool Muted;
+  bool Help;         // the keys are listed over the picture
+  int32_t MarkCount;
+  TimelineMark Marks[kMaxTimelineMarks];  // where each scene starts, in tick order
+};
+
+// ---------------------------------------------------------------------------
+// The window's control bar: drawn over the bottom of the presented picture
+// (in each half side by side, so that both eyes see it on the screen's
+// plane), in the black band under the show's frame; shown while the mouse
+// moves, for kBarShowNs after, and all along while paused, dragging or with
+// the mouse over it. Coordinates are picture pixels of one 640-wide half.
+// ---------------------------------------------------------------------------
+
+enum class BarPart : uint8_t { None, Timeline, Play, Mute, Volume, Glasses, Help, Fullscreen };
+
+struct BarRect {
+  int32_t X, Y, W, H;
+  constexpr bool Holds(int32_t x, int32_t y) const { return x >= X && x < X + W && y >= Y && y < Y + H; }
+};
+
+struct BarLayout {
+  BarRect Band;         // darkened behind the bar
+  BarRect Timeline;     // where the timeline takes the mouse
+  BarRect Track;        // the timeline itself: its first column is tick 0, its last the show's end
+  BarRect Play, Mute, Volume, VolumeTrack, Glasses, Help, Fullscreen;
+  int32_t TextX, TextY; // the time and the scene's name
+};
+const BarLayout& TheBarLayout();
+
+BarPart BarPartAt(int32_t x, int32_t y);
+// The tick under column x of the timeline (clamped to the track) and the
+// column of a tick; the volume (percent) under x and the column of a volume.
+int32_t TimelineTickAt(int32_t x, int32_t lastTick);
+int32_t TimelineColumn(int32_t tick, int32_t lastTick);
+int32_t VolumeAt(int32_t x);
+int32_t VolumeColumn(int32_t percent);
+
+constexpr int64_t kBarShowNs = 3000000000;  // after the last movement of the mouse, while playing
+
+struct BarState {
+  bool Shown;           // drawn, and the mouse cursor shown with it
+  int64_t LastInputNs;  // the mouse last moved or pressed; 0: never
+  bool Over;            // the mouse is over the window
+  int32_t X, Y;         // where, in a half's picture pixels
+  BarPart Hover;        // what is under it
+  BarPart Drag;         // Timeline or Volume while the button pressed on it is held
+  int32_t DragTick;     // the timeline's tick under the mouse while dragging
+};
+
+// What a press does beyond the viewer's commands: the backend's own.
+enum class BarAction : uint8_t { None, Fullscreen };
+
+// The mouse over the window: x, y in pixels of the presented picture
+// (width x 480; off it in the window's black borders), `inside` on it.
+void BarMouseMove(int32_t x, int32_t y, bool inside, int64_t nowNs);
+// The left button pressed (clicks: 2 for the second of a double click): a
+// part of the bar acts; on the picture a click pauses or goes on and a
+// double click switches fullscreen.
+BarAction BarMousePress(int32_t x, int32_t y, bool inside, int32_t clicks, int64_t nowNs);
+void BarMouseRelease(int64_t nowNs);
+void BarMouseLeave();
+// Whether the bar is shown at nowNs (BarState.Shown).
+bool BarUpdate(int64_t nowNs);
+// The bar, its tooltip, and the hint of the key wait (when `hint` is set),
+// over a presented picture width x 480.
+void DrawBar(Pixel* picture, int32_t width, bool fullscreen);
+void DrawHint(Pixel* picture, int32_t width, const char* hint);
 
 struct DisplayState {
   DisplayOptions Options;
@@ -236,8 +338,14 @@ struct DisplayState {
   Glasses View;              // how pictures are shown now on a window (the headless sinks map their own)
   ViewerInput Input;         // gathered by the message pump
   char Overlay[kOverlayCapacity];  // drawn over each picture a window presents; empty: none
+  ShowStatus Status;         // set by the driver
+  BarState Bar;              // the window's control bar
 };
 extern DisplayState Display;
+
+// Whether the platform's window is the browser's page (whose keys and help
+// are the page's) rather than a native window.
+bool WindowIsPage();
 
 // Chooses the backend and its settings; call before DisplayOpen.
 void DisplayConfigure(const DisplayOptions& options);
@@ -256,8 +364,11 @@ void PresentPicture(const Pixel* picture);
 void PresentScreen(const Pixel* source);
 void PumpMessages();
 
-// The keys gathered since the last call, and none after it.
+// The commands gathered since the last call, and none after it (a drag of
+// the timeline under way stays under way).
 ViewerInput TakeViewerInput();
+// The driver's account of the show, after each frame.
+void SetShowStatus(const ShowStatus& status);
 // The text drawn over every picture presented from now on (cut to the
 // capacity); empty for none.
 void SetOverlay(std::string_view text);

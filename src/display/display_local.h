@@ -28,18 +28,23 @@ struct DisplayBackendOps {
 };
 
 // What a window shows of a presented picture: the glasses' mapping of it
-// (the picture itself for red-blue without an overlay), GlassesWidth x 480.
+// (the picture itself for red-blue with nothing to draw over it),
+// GlassesWidth x 480. `drawnOver`: the window draws more than the overlay
+// over it (the control bar, a hint).
 struct ScreenPicture {
   const Pixel* Pixels;
   int32_t Width;
 };
-ScreenPicture GlassesPicture(const Pixel* picture);
+ScreenPicture GlassesPicture(const Pixel* picture, bool drawnOver);
 // Then the viewer's overlay over that mapping, when there is one.
 void DrawViewerOverlay(const ScreenPicture& shown);
 
-// The viewer's keys, whichever platform reports them. Held, only the seeks
-// repeat; the others act once per press.
-enum class ViewerKey : uint8_t { Pause, Forward, Back, NextScene, PreviousScene, Home, Info, Help, Glasses };
+// The viewer's keys, whichever platform reports them. Held, the seeks, the
+// frame steps and the volume repeat; the others act once per press.
+enum class ViewerKey : uint8_t {
+  Pause, Stop, Forward, Back, NextScene, PreviousScene, Home, FrameForward, FrameBack,
+  Louder, Softer, Mute, Info, Help, Glasses,
+};
 void ViewerKeyDown(ViewerKey key, bool repeat);
 
 // ---------------------------------------------------------------------------
@@ -74,6 +79,9 @@ inline void FillRect(const Canvas& c, int32_t x, int32_t y, int32_t w, int32_t h
 void DrawGlyphs(const Canvas& canvas, int32_t x, int32_t y, std::string_view text, int32_t scale, Pixel colour);
 // The width DrawGlyphs covers, without the space after the last glyph.
 int32_t GlyphsWidth(std::string_view text, int32_t scale);
+// One line of overlay text as DrawOverlayText draws it: on a darkened box,
+// at the overlay's scale, in white.
+void DrawOverlayLine(const Canvas& canvas, int32_t x, int32_t y, std::string_view line);
 
 // The platform's window: the SDL2 backend natively, the page's canvas in the
 // browser build (whichever file the build links).

@@ -52,6 +52,8 @@ struct SdlDisplay {
   // The key that ended the key wait is still queued: it starts the show and
   // does nothing else (Escape apart, which still ends it).
   bool ControlsSwallowed;
+  bool KeyWaitOver;          // the key wait has ended (the hint goes)
+  bool CursorShown;
   ScalingPlan Plan;          // of the last picture put on the output
   SDL_Texture* Enlarged;     // sharp scaling's whole-number enlargement, a render target
   int32_t EnlargedWidth, EnlargedHeight;
@@ -110,20 +112,56 @@ void ToggleFullscreen() {
   UpdateActive();
 }
 
-// The viewer's keys; false for any other.
+// The viewer's keys, the media keys among them; false for any other.
 bool ViewerKeyOf(SDL_Keycode code, ViewerKey& key) {
   switch (code) {
-    case SDLK_SPACE: key = ViewerKey::Pause; return true;
-    case SDLK_RIGHT: key = ViewerKey::Forward; return true;
-    case SDLK_LEFT: key = ViewerKey::Back; return true;
-    case SDLK_PAGEDOWN: key = ViewerKey::NextScene; return true;
-    case SDLK_PAGEUP: key = ViewerKey::PreviousScene; return true;
+    case SDLK_SPACE:
+    case SDLK_AUDIOPLAY: key = ViewerKey::Pause; return true;
+    case SDLK_AUDIOSTOP: key = ViewerKey::Stop; return true;
+    case SDLK_RIGHT:
+    case SDLK_AUDIOFASTFORWARD: key = ViewerKey::Forward; return true;
+    case SDLK_LEFT:
+    case SDLK_AUDIOREWIND: key = ViewerKey::Back; return true;
+    case SDLK_PAGEDOWN:
+    case SDLK_AUDIONEXT: key = ViewerKey::NextScene; return true;
+    case SDLK_PAGEUP:
+    case SDLK_AUDIOPREV: key = ViewerKey::PreviousScene; return true;
     case SDLK_HOME: key = ViewerKey::Home; return true;
+    case SDLK_PERIOD: key = ViewerKey::FrameForward; return true;
+    case SDLK_COMMA: key = ViewerKey::FrameBack; return true;
+    case SDLK_UP: key = ViewerKey::Louder; return true;
+    case SDLK_DOWN: key = ViewerKey::Softer; return true;
+    case SDLK_m:
+    case SDLK_AUDIOMUTE:
+    case SDLK_MUTE: key = ViewerKey::Mute; return true;
     case SDLK_i: key = ViewerKey::Info; return true;
     case SDLK_F1:
     case SDLK_h: key = ViewerKey::Help; return true;
     case SDLK_g: key = ViewerKey::Glasses; return true;
     default: return false;
+  }
+}
+
+// A point of the window (points, not pixels on a high-DPI screen) in
+// pixels of the presented picture, through the letterbox and the scaling.
+PicturePoint PictureAt(int32_t x, int32_t y) {
+  int ww = 0, wh = 0, ow = 0, oh = 0;
+  SDL_GetWindowSize(Sdl.Window, &ww, &wh);
+  SDL_GetRendererOutputSize(Sdl.Renderer, &ow, &oh);
+  const int32_t ox = ww > 0 ? int32_t(int64_t(x) * ow / ww) : x;
+  const int32_t oy = wh > 0 ? int32_t(int64_t(y) * oh / wh) : y;
+  return OutputToPicture(Sdl.Plan.Dest, Sdl.TextureWidth, ox, oy);
+}
+
+void HandleMouse(const SDL_Event& e) {
+  if (e.type == SDL_MOUSEMOTION) {
+    const PicturePoint p = PictureAt(e.motion.x, e.motion.y);
+    BarMouseMove(p.X, p.Y, p.Inside, NowNs());
+  } else if (e.button.button == SDL_BUTTON_LEFT && e.type == SDL_MOUSEBUTTONDOWN) {
+    const PicturePoint p = PictureAt(e.button.x, e.button.y);
+    if (BarMousePress(p.X, p.Y, p.Inside, e.button.clicks, NowNs()) == BarAction::Fullscreen) ToggleFullscreen();
+  } else if (e.button.button == SDL_BUTTON_LEFT && e.type == SDL_MOUSEBUTTONUP) {
+    BarMouseRelease(NowNs());
   }
 }
 
@@ -134,11 +172,20 @@ void HandleEvent(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN:
       if (e.key.keysym.sym == SDLK_ESCAPE) Display.QuitRequested = 1;
-      if (ViewerKey key; !Sdl.ControlsSwallowed && ViewerKeyOf(e.key.keysym.sym, key))
+      // The key that ended the key wait only starts the show, but for the
+      // help, which the opening picture's hint offers.
+      if (ViewerKey key; ViewerKeyOf(e.key.keysym.sym, key) && (!Sdl.ControlsSwallowed || key == ViewerKey::Help))
         ViewerKeyDown(key, e.key.repeat != 0);
       if (e.key.repeat) break;
       if (e.key.keysym.sym == SDLK_F12) Sdl.ScreenshotWanted = true;
-      if (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)) ToggleFullscreen();
+      if ((e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)) ||
+          (e.key.keysym.sym == SDLK_f && !Sdl.ControlsSwallowed))
+        ToggleFullscreen();
+      break;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (!Sdl.ControlsSwallowed) HandleMouse(e);  // a click that ended the key wait only starts the show
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
@@ -155,6 +202,7 @@ void HandleEvent(const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: Sdl.Focused = true; break;
         case SDL_WINDOWEVENT_FOCUS_LOST: Sdl.Focused = false; break;
+        case SDL_WINDOWEVENT_LEAVE: BarMouseLeave(); break;
         default: break;
       }
       UpdateActive();
@@ -382,12 +430,23 @@ void SdlShow(const Pixel* picture) {
     SDL_Delay(kInactiveSleepMs);
     return;
   }
-  const ScreenPicture shown = GlassesPicture(picture);
+  const bool bar = BarUpdate(NowNs());
+  if (bar != Sdl.CursorShown) {  // the cursor shows with the bar
+    SDL_ShowCursor(bar ? SDL_ENABLE : SDL_DISABLE);
+    Sdl.CursorShown = bar;
+  }
+  const char* hint = Sdl.KeyWaitOver ? nullptr : Display.Options.KeyWaitHint;
+  const ScreenPicture shown = GlassesPicture(picture, bar || hint);
   if (Sdl.ScreenshotWanted) {  // as the glasses show it, without the overlay
     Sdl.ScreenshotWanted = false;
     if (Display.Options.Screenshot) Display.Options.Screenshot(shown.Pixels, shown.Width);
   }
   DrawViewerOverlay(shown);
+  if (shown.Pixels != picture) {  // a composed picture of the display's own
+    Pixel* over = const_cast<Pixel*>(shown.Pixels);
+    DrawBar(over, shown.Width, !Display.Options.Windowed);
+    DrawHint(over, shown.Width, hint);
+  }
   void* pixels = nullptr;
   int pitch = 0;
   if (!TextureFor(shown.Width) || SDL_LockTexture(Sdl.Texture, nullptr, &pixels, &pitch) != 0) return;  // frame dropped
@@ -397,9 +456,11 @@ void SdlShow(const Pixel* picture) {
   ++Display.FramesPresented;
 }
 
+// Keys and mouse buttons: a click starts the show as a key does.
 int QueuedKeyEvents() {
   SDL_PumpEvents();
-  return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP);
+  return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP) +
+         SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP);
 }
 
 void SdlRememberKeyboard() { Sdl.RememberedKeyEvents = QueuedKeyEvents(); }
@@ -423,6 +484,7 @@ void SdlWaitForKeyChange() {
   for (;;) {
     if (QueuedKeyEvents() > Sdl.RememberedKeyEvents) {
       Sdl.ControlsSwallowed = true;
+      Sdl.KeyWaitOver = true;
       return;
     }
     LookForClose();
@@ -436,6 +498,8 @@ void SdlWaitForKeyChange() {
 }
 
 }  // namespace
+
+bool WindowIsPage() { return false; }
 
 const DisplayBackendOps kWindowDisplay = {SdlOpen, SdlClose, SdlShow, SdlPump, SdlRememberKeyboard,
                                           SdlWaitForKeyChange, SdlWatchClose};

@@ -50,7 +50,7 @@ void PagePump() {
 
 void PageShow(const Pixel* picture) {
   if (!Display.AppActive) return;
-  const ScreenPicture shown = GlassesPicture(picture);
+  const ScreenPicture shown = GlassesPicture(picture, false);  // the page's controls are its own elements
   DrawViewerOverlay(shown);
   Display.Present(shown.Pixels, shown.Width, Rgba, shown.Width * 4);
   qb_page_present(Rgba, shown.Width);
@@ -64,6 +64,8 @@ void PageWaitForKeyChange() {}
 void PageWatchClose() {}  // a page is not closed from inside; the tab just goes
 
 }  // namespace
+
+bool WindowIsPage() { return true; }
 
 const DisplayBackendOps kWindowDisplay = {PageOpen, PageClose, PageShow, PagePump, PageRememberKeyboard,
                                           PageWaitForKeyChange, PageWatchClose};
@@ -85,7 +87,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int qb_viewer_key(const char* name, int repeat) 
       {"i", ViewerKey::Info},            {"I", ViewerKey::Info},
       {"F1", ViewerKey::Help},           {"h", ViewerKey::Help},
       {"H", ViewerKey::Help},            {"g", ViewerKey::Glasses},
-      {"G", ViewerKey::Glasses},
+      {"G", ViewerKey::Glasses},         {"m", ViewerKey::Mute},
+      {"M", ViewerKey::Mute},            {"ArrowUp", ViewerKey::Louder},
+      {"ArrowDown", ViewerKey::Softer},  {",", ViewerKey::FrameBack},
+      {".", ViewerKey::FrameForward},
   };
   for (const auto& k : kKeys) {
     if (std::strcmp(k.Name, name) == 0) {

@@ -68,13 +68,6 @@ const uint16_t* GlyphOf(char c) {
 // The box behind a line of overlay text: darkened to a quarter.
 void DarkenPixel(Pixel& p) { p = (p >> kDarkenShift) & 0x003F3F3Fu; }
 
-void DrawLine(const Canvas& canvas, int32_t x, int32_t y, std::string_view line) {
-  const int32_t cells = int32_t(line.size());
-  PaintRect(canvas, x - kBoxMargin * kOverlayScale, y - kBoxMargin * kOverlayScale,
-            (cells * kCellWidth + 2 * kBoxMargin - 1) * kOverlayScale, (kCellHeight + 2 * kBoxMargin - 1) * kOverlayScale,
-            DarkenPixel);
-  DrawGlyphs(canvas, x, y + kOverlayScale, line, kOverlayScale, kTextColour);
-}
 
 }  // namespace
 
@@ -87,6 +80,14 @@ void DrawGlyphs(const Canvas& canvas, int32_t x, int32_t y, std::string_view tex
   }
 }
 
+void DrawOverlayLine(const Canvas& canvas, int32_t x, int32_t y, std::string_view line) {
+  const int32_t cells = int32_t(line.size());
+  PaintRect(canvas, x - kBoxMargin * kOverlayScale, y - kBoxMargin * kOverlayScale,
+            (cells * kCellWidth + 2 * kBoxMargin - 1) * kOverlayScale, (kCellHeight + 2 * kBoxMargin - 1) * kOverlayScale,
+            DarkenPixel);
+  DrawGlyphs(canvas, x, y + kOverlayScale, line, kOverlayScale, kTextColour);
+}
+
 int32_t GlyphsWidth(std::string_view text, int32_t scale) {
   return text.empty() ? 0 : (int32_t(text.size()) * kCellWidth - 1) * scale;
 }
@@ -95,7 +96,7 @@ void DrawOverlayText(Pixel* picture, int32_t width, int32_t x, int32_t y, std::s
   const Canvas canvas{picture, width, width};
   while (!text.empty()) {
     const size_t end = std::min(text.find('\n'), text.size());
-    DrawLine(canvas, x, y, text.substr(0, end));
+    DrawOverlayLine(canvas, x, y, text.substr(0, end));
     y += kOverlayLinePitch;
     text.remove_prefix(std::min(end + 1, text.size()));
   }

@@ -158,9 +158,12 @@ bool ShowStep();
 void ViewerReset();
 bool ViewerHoldsTheFrame();
 void ViewerAfterFrame();
-// The keys while playing, for the help overlay, --help and the README.
+// The keys and the mouse while playing, for the help overlays, --help and
+// the README: as the window takes them, and as the page does (nullptr where
+// the page has no such key; the page's own buttons and gestures are its own).
 struct KeyHelp {
   const char* Keys;
+  const char* PageKeys;
   const char* What;
 };
 const KeyHelp* ViewerKeys(int& count);

@@ -220,7 +220,6 @@ Status StartModules(const RunOptions& options) {
   Driver.StartPosition = options.StartPosition;
   Driver.SeekFps = Driver.Scheduled ? options.Fps : kPlayerSeekFps;
   Driver.Loop = options.Loop;
-  ViewerReset();
 
   AudioSelectOutput(Driver.Scheduled ? AudioOutput::Schedule : AudioOutput::Device);
   DisplayOptions display = DefaultDisplayOptions();
@@ -233,10 +232,12 @@ Status StartModules(const RunOptions& options) {
   display.View = options.View;
   display.Lost = EndOnLostDisplay;
   display.Scale = options.Scale;
+  if (!Driver.Scheduled) display.KeyWaitHint = "H for keys";
   if (Driver.Scheduled) {
     if (Status s = BeginScheduledRun(options, display); !s.ok()) return s;
   }
   DisplayConfigure(display);
+  ViewerReset();
   return Status{};
 }
 

@@ -1,7 +1,9 @@
-// The viewer's controls while playing: pause, seeks by five seconds and by
-// scene, back to the start, and the information and help overlays. The keys
-// come from the display; the show goes on from the new moment as a seek on
-// the player's schedule leaves it, and the soundtrack with it.
+// The viewer's controls while playing: pause, seeks by five seconds, by scene
+// and to any tick (the timeline), frame steps while paused, the volume, and
+// the information and help overlays. The commands come from the display (the
+// keys, the window's control bar, the page's controls); the show goes on
+// from the new moment as a seek on the player's schedule leaves it, and the
+// soundtrack with it.
 #include <algorithm>
 #include <cstdarg>
 #include <cinttypes>
@@ -25,30 +27,43 @@ constexpr int32_t kSeekStepTicks = 5 * kTicksPerSecond;    // Left and Right
 constexpr int32_t kSceneBackGraceTicks = kTicksPerSecond;  // Page Up this soon after a scene's start goes to the one before
 constexpr int64_t kFpsPeriodNs = 500000000;                // the overlay's rate is counted over half a second
 constexpr size_t kKeyColumn = 20;                          // where a key's explanation starts
+constexpr int32_t kVolumeStep = 10;                        // percent, Up and Down
+static_assert(kVolumePercentMax == kMaxVolume, "the display shows the volume the sound plays");
 
 struct ViewerState {
   bool Paused;
-  bool ShowFrameOnce;  // paused after a seek: the new moment is drawn once
+  bool Scrubbing;      // a drag of the timeline: the pictures follow it, the music waits
+  bool MusicHeld;      // PauseMusic was called for one of the two
+  bool ShowFrameOnce;  // held after a seek: the new moment is drawn once
   bool Info;
   bool Help;
+  int32_t Volume;      // percent
+  bool Muted;
   int64_t RateStartNs;
   uint32_t RateFrames;
   double FramesPerSecond;
 };
 ViewerState Viewer;
 
-// Short enough to fit the overlay beside the key column (50 characters).
+// The window's keys and mouse, and the page's keys where it has them. Short
+// enough to fit the overlay beside the key column (50 characters).
 constexpr KeyHelp kKeys[] = {
-    {"Space", "pause and go on"},
-    {"Left, Right", "back, forward 5 seconds"},
-    {"Page Up, Page Down", "the previous, the next scene"},
-    {"Home", "back to the start"},
-    {"I", "time, tick, scene, frame rate"},
-    {"F1, H", "these keys"},
-    {"G", "the next glasses mode"},
-    {"F12", "save the picture"},
-    {"Alt+Enter", "fullscreen or window"},
-    {"Escape", "end the show"},
+    {"Space", "Space", "pause and go on"},
+    {"Left, Right", "Left, Right", "back, forward 5 seconds"},
+    {", and .", ", and .", "a frame back, forward (paused)"},
+    {"Page Up, Page Down", "Page Up, Page Down", "the previous, the next scene"},
+    {"Home", "Home", "back to the start"},
+    {"Up, Down", "Up, Down", "louder, softer"},
+    {"M", "M", "sound off and on"},
+    {"G", "G", "the next glasses mode"},
+    {"I", "I", "time, tick, scene, frame rate"},
+    {"F1, H", "H", "these keys"},
+    {"F12", nullptr, "save the picture"},
+    {"F, Alt+Enter", "F", "fullscreen or window"},
+    {"Media keys", nullptr, "play, pause, scenes, mute"},
+    {"Escape", "Escape", "end the show"},
+    {"Mouse", nullptr, "the controls at the bottom"},
+    {"Click, double-click", nullptr, "pause and go on, fullscreen"},
 };
 
 // The overlay's text is put together in place every frame, with no
@@ -91,12 +106,14 @@ int32_t SceneStepTarget(int32_t tick, int32_t steps) {
   return tick;
 }
 
+bool Held() { return Viewer.Paused || Viewer.Scrubbing; }
+
 void SeekTo(int32_t tick) {
   tick = std::clamp(tick, 0, kLastScriptTick);
   const uint64_t position = ClockTickPosition(Music, tick);
   SeekShow(position, Driver.SeekFps);
   SeekMusic(position);
-  Viewer.ShowFrameOnce = Viewer.Paused;
+  Viewer.ShowFrameOnce = Held();
 }
 
 void UpdateOverlay() {
@@ -107,13 +124,32 @@ void UpdateOverlay() {
     o.Add("%s of %s   tick %d\n", TickClockText(Show.Tick).Text, TickClockText(kLastScriptTick).Text, int(Show.Tick));
     o.Add("scene: %s\n", marks[SceneAt(Show.Tick, marks, count)].Title);
     o.Add("%.1f frames per second\n", Viewer.FramesPerSecond);
-    o.Add("glasses: %s%s\n", GlassesName(Display.View), Viewer.Paused ? "   paused" : "");
+    o.Add("glasses: %s%s%s\n", GlassesName(Display.View), Viewer.Paused ? "   paused" : "",
+          Viewer.Muted ? "   muted" : "");
   }
   if (Viewer.Help) {
     if (o.Length > 0) o.Add("\n");
-    for (const KeyHelp& k : kKeys) o.Add("%-*s%s\n", int(kKeyColumn), k.Keys, k.What);
+    const bool page = WindowIsPage();
+    for (const KeyHelp& k : kKeys) {
+      const char* keys = page ? k.PageKeys : k.Keys;
+      if (keys) o.Add("%-*s%s\n", int(kKeyColumn), keys, k.What);
+    }
   }
   SetOverlay(std::string_view(o.Text, o.Length));
+}
+
+void UpdateStatus() {
+  ShowStatus s{};
+  s.Tick = std::clamp(Show.Tick, 0, kLastScriptTick);
+  s.LastTick = kLastScriptTick;
+  s.Paused = Viewer.Paused;
+  s.Volume = Viewer.Volume;
+  s.Muted = Viewer.Muted;
+  s.Help = Viewer.Help;
+  const SceneMark* marks = nullptr;
+  s.MarkCount = std::min(TimelineSceneMarks(&marks), kMaxTimelineMarks);
+  for (int m = 0; m < s.MarkCount; ++m) s.Marks[m] = TimelineMark{marks[m].Tick, marks[m].Title};
+  SetShowStatus(s);
 }
 
 void CountFrame() {
@@ -127,9 +163,29 @@ void CountFrame() {
   }
 }
 
+void ApplyVolume(const ViewerInput& in) {
+  int32_t volume = Viewer.Volume;
+  bool muted = Viewer.Muted;
+  if (in.Volume != kNotAsked) volume = in.Volume;
+  volume += in.VolumeSteps * kVolumeStep;
+  volume = std::clamp(volume, 0, kMaxVolume);
+  if (volume != Viewer.Volume || in.VolumeSteps != 0) muted = false;  // a change of level is to be heard
+  if (in.Mutes % 2) muted = !muted;
+  if (in.SetMuted != kNotAsked) muted = in.SetMuted != 0;
+  if (volume == Viewer.Volume && muted == Viewer.Muted) return;
+  Viewer.Volume = volume;
+  Viewer.Muted = muted;
+  SetMusicVolume(volume, muted);
+}
+
 }  // namespace
 
-void ViewerReset() { Viewer = ViewerState{}; }
+void ViewerReset() {
+  Viewer = ViewerState{};
+  Viewer.Volume = kMaxVolume;
+  SetMusicVolume(Viewer.Volume, Viewer.Muted);
+  UpdateStatus();
+}
 
 const KeyHelp* ViewerKeys(int& count) {
   count = int(std::size(kKeys));
@@ -137,7 +193,7 @@ const KeyHelp* ViewerKeys(int& count) {
 }
 
 bool ViewerHoldsTheFrame() {
-  if (!Viewer.ShowFrameOnce) return Viewer.Paused;
+  if (!Viewer.ShowFrameOnce) return Held();
   Viewer.ShowFrameOnce = false;
   return false;
 }
@@ -147,19 +203,33 @@ void ViewerAfterFrame() {
   const ViewerInput in = TakeViewerInput();
   if (in.Infos % 2) Viewer.Info = !Viewer.Info;
   if (in.Helps % 2) Viewer.Help = !Viewer.Help;
-  if (in.Pauses % 2) {
-    Viewer.Paused = !Viewer.Paused;
-    if (Viewer.Paused) PauseMusic();
-    else ResumeMusic();
+  ApplyVolume(in);
+  if (in.Pauses % 2) Viewer.Paused = !Viewer.Paused;
+  if (in.SetPaused != kNotAsked) Viewer.Paused = in.SetPaused != 0;
+  if (in.Scrubbing || in.Scrubbed) Viewer.Scrubbing = true;
+  // The music stops before a seek and goes on after it, so that it goes on
+  // from the new moment.
+  if (Held() && !Viewer.MusicHeld) {
+    PauseMusic();
+    Viewer.MusicHeld = true;
   }
-  // One seek for everything pressed since the last frame: Home first, then
-  // the scenes, then the five-second steps.
-  if (in.Homes > 0 || in.SceneSteps != 0 || in.SeekSteps != 0) {
-    int32_t tick = in.Homes > 0 ? 0 : Show.Tick;
-    tick = SceneStepTarget(tick, in.SceneSteps);
-    SeekTo(tick + in.SeekSteps * kSeekStepTicks);
+  // One seek for everything asked since the last frame: the timeline's tick
+  // or Home first, then the scenes, then the five-second steps; frame steps
+  // while held.
+  const bool frameSteps = in.FrameSteps != 0 && Held();
+  if (in.SeekTo != kNotAsked || in.Homes > 0 || in.SceneSteps != 0 || in.SeekSteps != 0 || frameSteps) {
+    int32_t tick = in.SeekTo != kNotAsked ? in.SeekTo : in.Homes > 0 ? 0 : Show.Tick;
+    tick = SceneStepTarget(tick, in.SceneSteps) + in.SeekSteps * kSeekStepTicks;
+    if (frameSteps) tick = ScheduleStepTick(std::clamp(tick, 0, kLastScriptTick), in.FrameSteps, kPlayerSeekFps);
+    SeekTo(tick);
+  }
+  if (!in.Scrubbing) Viewer.Scrubbing = false;
+  if (!Held() && Viewer.MusicHeld) {
+    ResumeMusic();
+    Viewer.MusicHeld = false;
   }
   UpdateOverlay();
+  UpdateStatus();
 }
 
 }  // namespace qb

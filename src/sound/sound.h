@@ -290,6 +290,17 @@ constexpr uint64_t FirstFrameAtOrAfter(uint64_t position, int32_t fps) {
 }
 // Seconds of `frames` frames of an N-per-second schedule.
 constexpr double ScheduleSeconds(uint64_t frames, int32_t fps) { return double(frames) / fps; }
+// The tick of the frame `steps` frames of the N-per-second schedule after
+// (negative: before) the moment `tick`: forward from the last frame at or
+// before it, back from the first frame at or after it (so a moment between
+// two frames steps to either neighbour). Never before frame 0.
+constexpr int32_t ScheduleStepTick(int32_t tick, int32_t steps, int32_t fps) {
+  const int64_t next = int64_t(FirstFrameAtOrAfter(TickPosition(tick + 1), fps));  // the first frame after tick
+  const int64_t first = int64_t(FirstFrameAtOrAfter(TickPosition(tick), fps));     // the first frame at or after it
+  int64_t frame = steps >= 0 ? next - 1 + steps : first + steps;
+  if (frame < 0) frame = 0;
+  return PositionTick(SchedulePosition(uint64_t(frame), fps));
+}
 
 // A tick as m:ss.cc (ticks before 0 as 0:00.00), for messages and overlays.
 struct ClockText {

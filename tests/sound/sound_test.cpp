@@ -393,6 +393,21 @@ TEST_F(SoundLayer, AMissingSoundtrackIsReportedAndTheClockStillRuns) {
   EXPECT_GT(MusicPosition(), first + 176400 * 25 / 1000);
 }
 
+// A frame step lands on the schedule's neighbouring frames: at 60 frames per
+// second the frames' ticks are 0, 1, 3, 5, 6, 8, 10, ...; from a moment
+// between two frames, one step goes to either neighbour.
+TEST(MusicClock, FrameStepsLandOnTheSchedulesNeighbours) {
+  const struct {
+    int32_t Tick, Steps, Fps, Want;
+  } cases[] = {
+      {3, 1, 60, 5},   {3, -1, 60, 1},   {4, 1, 60, 5},   {4, -1, 60, 3},  {0, -1, 60, 0},
+      {1, -5, 60, 0},  {5, 3, 60, 10},   {10, -3, 60, 5}, {26791, 1, 60, 26793},
+      {7, 1, 25, 8},   {7, -1, 25, 4},   {8, -1, 25, 4},  {200, 1, 100, 201}, {200, -2, 100, 198},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ScheduleStepTick(c.Tick, c.Steps, c.Fps), c.Want) << c.Tick << " by " << c.Steps << " at " << c.Fps;
+}
+
 // ---------------------------------------------------------------------------
 // Volume
 // ---------------------------------------------------------------------------
