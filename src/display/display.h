@@ -210,6 +210,9 @@ struct DisplayOptions {
   // A window: a line drawn small in the corner of the pictures presented
   // before the key wait ends (null: none).
   const char* KeyWaitHint;
+  // A window: the viewer's control bar and the mouse act once the key wait
+  // has ended (playing; not for --bench, whose show takes no commands).
+  bool Controls;
 };
 
 // The viewer's commands since the driver last took them, from the keys, the

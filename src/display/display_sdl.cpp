@@ -185,7 +185,9 @@ void HandleEvent(const SDL_Event& e) {
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (!Sdl.ControlsSwallowed) HandleMouse(e);  // a click that ended the key wait only starts the show
+      // Not before the show (the window's first events include the mouse
+      // over it), nor the click that ended the key wait, which only starts it.
+      if (Display.Options.Controls && Sdl.KeyWaitOver && !Sdl.ControlsSwallowed) HandleMouse(e);
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
@@ -430,7 +432,7 @@ void SdlShow(const Pixel* picture) {
     SDL_Delay(kInactiveSleepMs);
     return;
   }
-  const bool bar = BarUpdate(NowNs());
+  const bool bar = Display.Options.Controls && Sdl.KeyWaitOver && BarUpdate(NowNs());
   if (bar != Sdl.CursorShown) {  // the cursor shows with the bar
     SDL_ShowCursor(bar ? SDL_ENABLE : SDL_DISABLE);
     Sdl.CursorShown = bar;

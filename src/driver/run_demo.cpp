@@ -232,7 +232,10 @@ Status StartModules(const RunOptions& options) {
   display.View = options.View;
   display.Lost = EndOnLostDisplay;
   display.Scale = options.Scale;
-  if (!Driver.Scheduled) display.KeyWaitHint = "H for keys";
+  if (!Driver.Scheduled) {
+    display.KeyWaitHint = "H for keys";
+    display.Controls = true;
+  }
   if (Driver.Scheduled) {
     if (Status s = BeginScheduledRun(options, display); !s.ok()) return s;
   }
