@@ -276,7 +276,7 @@ BarAction Press(BarPart part, int32_t x, bool onPicture, int32_t clicks) {
     case BarPart::Help: ++in.Helps; break;
     case BarPart::Fullscreen: return BarAction::Fullscreen;
     case BarPart::None:
-      if (!onPicture) break;
+      if (!onPicture || bar.Y >= kLayout.Timeline.Y) break;  // between the bar's buttons: nothing
       // A click pauses or goes on; the second click of a double click
       // undoes the first's and switches fullscreen, as players do.
       ++in.Pauses;
