@@ -17,6 +17,7 @@ namespace {
 struct LoopWatch {
   uint64_t Position = 0;
   uint64_t Step = 0;
+  bool Clocked = true;   // the hook moves the clock; false: it reads where a seek left it
   int EscapeAfter = -1;  // frames; -1: never
   int PauseAt = -1;      // pictures: Space pressed as this one is presented; -1: never
   int CloseAt = -1;      // pictures: the window closed as this one is presented, a seek key pending
@@ -64,6 +65,7 @@ class ShowLoop : public ::testing::Test {
     ASSERT_TRUE(DisplayOpen(640, 480).ok());
     Driver = DriverState{};
     Driver.Hooks.BeforeFrame = [](void*) {
+      if (!W.Clocked) return;
       AudioSetScheduledPosition(W.Position);
       W.Position += W.Step;
     };
@@ -135,6 +137,76 @@ TEST_F(ShowLoop, ACloseRequestEndsTheShowWithoutActingOnPendingKeys) {
     EXPECT_EQ(Driver.Phase, ShowPhase::Done);
     EXPECT_EQ(TakeViewerInput().SeekSteps, 1) << "the pending seek was acted on";
     EXPECT_EQ(ViewerHoldsTheFrame(), paused);
+  }
+  ViewerReset();
+}
+
+// The viewer's commands as the keys, the bar and the page give them: paused,
+// frame steps land on the 60 Hz schedule's neighbouring frames and each is
+// drawn once; a drag of the timeline holds the pictures to it and lets go
+// with the button; the volume steps by 10%, a change of it unmutes.
+TEST_F(ShowLoop, TheViewersCommandsStepSeekScrubAndSetTheVolume) {
+  ViewerReset();
+  W.Step = 1764 * 10;
+  ShowBegin();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(ShowStep());
+  ASSERT_EQ(W.Ticks.back(), 20);
+  Display.Input.Pauses = 1;
+  ASSERT_TRUE(ShowStep());  // tick 30, then paused
+  W.Clocked = false;        // the clock stands where the viewer puts it
+  ASSERT_TRUE(Display.Status.Paused);
+  auto act = [](auto ask) {  // the command, then the frame drawn for it
+    ask(Display.Input);
+    ASSERT_TRUE(ShowStep());  // the held picture again; the command acted on after it
+    ASSERT_TRUE(ShowStep());  // the new moment, drawn once
+  };
+  const struct {
+    int32_t Steps, Want;
+  } steps[] = {{1, 31}, {1, 33}, {-3, 28}, {-1, 26}};
+  for (const auto& c : steps) {
+    const size_t drawn = W.Ticks.size();
+    act([&](ViewerInput& in) { in.FrameSteps = c.Steps; });
+    EXPECT_EQ(W.Ticks.size(), drawn + 1) << "one frame drawn";
+    EXPECT_EQ(W.Ticks.back(), c.Want) << c.Steps;
+  }
+  act([](ViewerInput& in) {
+    in.Scrubbing = in.Scrubbed = true;
+    in.SeekTo = 5000;
+  });
+  EXPECT_EQ(W.Ticks.back(), 5000);
+  Display.Input.SetPaused = 0;  // goes on ... but not while the drag holds the pictures
+  ASSERT_TRUE(ShowStep());
+  EXPECT_TRUE(ViewerHoldsTheFrame());
+  act([](ViewerInput& in) {
+    in.Scrubbing = false;
+    in.SeekTo = 7000;
+  });
+  EXPECT_EQ(W.Ticks.back(), 7000);
+  EXPECT_FALSE(ViewerHoldsTheFrame()) << "let go, playing";
+  EXPECT_FALSE(Display.Status.Paused);
+
+  Display.Input.FrameSteps = 5;  // while playing: no step
+  const size_t drawn = W.Ticks.size();
+  ASSERT_TRUE(ShowStep());
+  ASSERT_TRUE(ShowStep());
+  EXPECT_EQ(W.Ticks.size(), drawn + 2);
+  EXPECT_EQ(W.Ticks.back(), 7000) << "the clock stands: no seek was made";
+
+  EXPECT_EQ(Display.Status.Volume, 100);
+  const struct {
+    ViewerInput Ask;
+    int32_t Volume;
+    bool Muted;
+  } volumes[] = {
+      {{.VolumeSteps = -3}, 70, false}, {{.Mutes = 1}, 70, true},        {{.VolumeSteps = 1}, 80, false},
+      {{.Volume = 130}, 100, false},    {{.SetMuted = 1}, 100, true},    {{.Mutes = 2}, 100, true},
+      {{.Volume = 5}, 5, false},        {{.VolumeSteps = -1}, 0, false},
+  };
+  for (const auto& v : volumes) {
+    Display.Input = v.Ask;
+    ASSERT_TRUE(ShowStep());
+    EXPECT_EQ(Display.Status.Volume, v.Volume);
+    EXPECT_EQ(Display.Status.Muted, v.Muted);
   }
   ViewerReset();
 }
