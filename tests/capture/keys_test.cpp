@@ -130,20 +130,34 @@ TEST_F(ComfortKeys, ViewerKeysAreCountedUntilTakenAndTheStartingKeyIsNotOne) {
     SDL_Keycode Key;
     Uint8 Repeat;
   };
-  const Press presses[] = {{SDLK_SPACE, 0}, {SDLK_SPACE, 1}, {SDLK_RIGHT, 0}, {SDLK_RIGHT, 1}, {SDLK_RIGHT, 1},
-                           {SDLK_LEFT, 0},  {SDLK_PAGEDOWN, 0}, {SDLK_PAGEUP, 0}, {SDLK_PAGEUP, 0},
-                           {SDLK_HOME, 0},  {SDLK_i, 0},     {SDLK_F1, 0},    {SDLK_h, 0},     {SDLK_h, 1}};
+  const Press presses[] = {
+      {SDLK_SPACE, 0},  {SDLK_SPACE, 1},     {SDLK_RIGHT, 0},     {SDLK_RIGHT, 1},    {SDLK_RIGHT, 1},
+      {SDLK_LEFT, 0},   {SDLK_PAGEDOWN, 0},  {SDLK_PAGEUP, 0},    {SDLK_PAGEUP, 0},   {SDLK_HOME, 0},
+      {SDLK_i, 0},      {SDLK_F1, 0},        {SDLK_h, 0},         {SDLK_h, 1},        {SDLK_m, 0},
+      {SDLK_m, 1},      {SDLK_UP, 0},        {SDLK_UP, 1},        {SDLK_DOWN, 0},     {SDLK_PERIOD, 0},
+      {SDLK_PERIOD, 1}, {SDLK_COMMA, 0},     {SDLK_AUDIOPLAY, 0}, {SDLK_AUDIONEXT, 0}, {SDLK_AUDIOPREV, 0},
+      {SDLK_AUDIOMUTE, 0}, {SDLK_AUDIOFASTFORWARD, 0}};
   for (const Press& p : presses) Key(p.Key, KMOD_NONE, p.Repeat);
   PumpMessages();
   ViewerInput in = TakeViewerInput();
-  EXPECT_EQ(in.Pauses, 1);
-  EXPECT_EQ(in.SeekSteps, 3 - 1);
-  EXPECT_EQ(in.SceneSteps, 1 - 2);
+  EXPECT_EQ(in.Pauses, 1 + 1);                 // Space, the play key
+  EXPECT_EQ(in.SeekSteps, 3 - 1 + 1);          // ... and fast forward
+  EXPECT_EQ(in.SceneSteps, 1 - 2 + 1 - 1);     // ... and next, previous
   EXPECT_EQ(in.Homes, 1);
   EXPECT_EQ(in.Infos, 1);
   EXPECT_EQ(in.Helps, 2);
+  EXPECT_EQ(in.Mutes, 1 + 1);                  // M once however long held, the mute key
+  EXPECT_EQ(in.VolumeSteps, 2 - 1);            // held, the volume repeats
+  EXPECT_EQ(in.FrameSteps, 2 - 1);             // and so do the frame steps
+  EXPECT_EQ(in.SetPaused, kNotAsked);
+  Key(SDLK_AUDIOSTOP);
+  PumpMessages();
+  EXPECT_EQ(TakeViewerInput().SetPaused, 1) << "the stop key pauses";
   in = TakeViewerInput();
-  EXPECT_EQ(in.Pauses + in.SeekSteps + in.SceneSteps + in.Homes + in.Infos + in.Helps, 0) << "taken once";
+  EXPECT_EQ(in.Pauses + in.SeekSteps + in.SceneSteps + in.Homes + in.Infos + in.Helps + in.Mutes + in.VolumeSteps +
+                in.FrameSteps,
+            0)
+      << "taken once";
   EXPECT_EQ(Display.QuitRequested, 0);
 
   RememberKeyboard();
@@ -154,6 +168,57 @@ TEST_F(ComfortKeys, ViewerKeysAreCountedUntilTakenAndTheStartingKeyIsNotOne) {
   Key(SDLK_SPACE);
   PumpMessages();
   EXPECT_EQ(TakeViewerInput().Pauses, 1);
+}
+
+// The mouse on the control bar, through the window's scaling: a click ends
+// the key wait and does nothing more; then a press on the bar's play button
+// pauses, wherever the window's size puts the button.
+TEST_F(ComfortKeys, TheMouseStartsTheShowAndPressesTheBarsButtonsThroughTheScaling) {
+  Display.Options.Controls = true;
+  auto button = [](Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+  };
+  const BarLayout& l = TheBarLayout();
+  const int px = l.Play.X + l.Play.W / 2, py = l.Play.Y + l.Play.H / 2;
+  std::vector<Pixel> picture(kScreenPixels, 0);
+  PresentPicture(picture.data());
+  RememberKeyboard();
+  button(SDL_MOUSEBUTTONDOWN, px, py);
+  button(SDL_MOUSEBUTTONUP, px, py);
+  WaitForKeyChange();  // the click ends it ...
+  PresentPicture(picture.data());
+  EXPECT_EQ(TakeViewerInput().Pauses, 0) << "... and only starts the show";
+
+  SDL_Window* window = nullptr;
+  for (Uint32 id = 1; id < 256 && !window; ++id) window = SDL_GetWindowFromID(id);
+  ASSERT_NE(window, nullptr);
+  struct Size {
+    int W, H;
+  };
+  for (const Size s : {Size{640, 480}, Size{1280, 960}, Size{1000, 600}}) {
+    SDL_SetWindowSize(window, s.W, s.H);
+    PresentPicture(picture.data());  // laid out for the new size
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const ScalingPlan plan = PlanScaling(Scaling::Sharp, w, h, kScreenWidth);
+    const int x = plan.Dest.X + (px * plan.Dest.W + plan.Dest.W / 2) / kScreenWidth;
+    const int y = plan.Dest.Y + (py * plan.Dest.H + plan.Dest.H / 2) / kScreenHeight;
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = x;
+    move.motion.y = y;
+    SDL_PushEvent(&move);  // the bar shows as the mouse comes
+    button(SDL_MOUSEBUTTONDOWN, x, y);
+    button(SDL_MOUSEBUTTONUP, x, y);
+    PumpMessages();
+    EXPECT_EQ(TakeViewerInput().Pauses, 1) << w << "x" << h << " at " << x << "," << y;
+  }
 }
 
 }  // namespace
