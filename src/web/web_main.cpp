@@ -119,6 +119,80 @@ EMSCRIPTEN_KEEPALIVE double qb_start_seconds() {
   return qb::MusicSeconds(int64_t(qb::Driver.StartPosition));
 }
 
+// ---------------------------------------------------------------------------
+// The page's controls: what a player's controls show, and the viewer's
+// commands. A command is acted on after the next frame, as the keys are
+// (several before it make one seek); the state reads what the last frame
+// left. Ticks are hundredths of a second of the show.
+// ---------------------------------------------------------------------------
+
+// The show's last tick (its length); whether the viewer paused it; the
+// volume (percent, 0 to 100) and whether the sound is off; the glasses
+// mode, as an index into the names qb_glasses_name gives ("" past the last).
+EMSCRIPTEN_KEEPALIVE int32_t qb_last_tick() { return qb::Display.Status.LastTick; }
+EMSCRIPTEN_KEEPALIVE int qb_paused() { return qb::Display.Status.Paused ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int qb_volume() { return qb::Display.Status.Volume; }
+EMSCRIPTEN_KEEPALIVE int qb_muted() { return qb::Display.Status.Muted ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int qb_glasses() { return int(qb::Display.View); }
+EMSCRIPTEN_KEEPALIVE const char* qb_glasses_name(int mode) { return qb::GlassesName(qb::Glasses(mode)); }
+
+// The scenes, in tick order: where each starts and its name, as the --bench
+// table and the video's chapters name it ("" past the last).
+EMSCRIPTEN_KEEPALIVE int qb_scene_count() { return qb::Display.Status.MarkCount; }
+EMSCRIPTEN_KEEPALIVE int32_t qb_scene_tick(int i) {
+  return i >= 0 && i < qb::Display.Status.MarkCount ? qb::Display.Status.Marks[i].Tick : -1;
+}
+EMSCRIPTEN_KEEPALIVE const char* qb_scene_title(int i) {
+  return i >= 0 && i < qb::Display.Status.MarkCount ? qb::Display.Status.Marks[i].Title : "";
+}
+
+// A tick as m:ss.cc, for a slider's spoken value (valid until the next call).
+EMSCRIPTEN_KEEPALIVE const char* qb_time_text(int32_t tick) {
+  static qb::ClockText text;
+  text = qb::TickClockText(tick);
+  return text.Text;
+}
+
+// The page's rows of the keys' help: the keys as the page takes them (""
+// where the page has no such key) and what they do.
+EMSCRIPTEN_KEEPALIVE int qb_help_count() {
+  int count = 0;
+  qb::ViewerKeys(count);
+  return count;
+}
+EMSCRIPTEN_KEEPALIVE const char* qb_help_keys(int i) {
+  int count = 0;
+  const qb::KeyHelp* keys = qb::ViewerKeys(count);
+  return i >= 0 && i < count && keys[i].PageKeys ? keys[i].PageKeys : "";
+}
+EMSCRIPTEN_KEEPALIVE const char* qb_help_what(int i) {
+  int count = 0;
+  const qb::KeyHelp* keys = qb::ViewerKeys(count);
+  return i >= 0 && i < count ? keys[i].What : "";
+}
+
+// Pause (1) or go on (0).
+EMSCRIPTEN_KEEPALIVE void qb_set_paused(int paused) { qb::Display.Input.SetPaused = paused ? 1 : 0; }
+// To a tick (clamped to the show), exactly as a key's seek.
+EMSCRIPTEN_KEEPALIVE void qb_seek(int32_t tick) { qb::Display.Input.SeekTo = tick < 0 ? 0 : tick; }
+// A drag of the timeline begins (1) or ends (0): meanwhile the pictures
+// follow the seeks and the sound waits; it goes on from where the drag ends.
+EMSCRIPTEN_KEEPALIVE void qb_scrub(int on) {
+  qb::Display.Input.Scrubbing = on != 0;
+  if (on) qb::Display.Input.Scrubbed = true;
+}
+// Frames of a 60 Hz display forward (back, negative), while paused.
+EMSCRIPTEN_KEEPALIVE void qb_frame_step(int32_t frames) { qb::Display.Input.FrameSteps += frames; }
+// Scenes forward (back, negative), as Page Down and Page Up.
+EMSCRIPTEN_KEEPALIVE void qb_scene_step(int32_t scenes) { qb::Display.Input.SceneSteps += scenes; }
+// The volume, percent (clamped to 0 to 100; a change unmutes), and the sound off (1) or on (0).
+EMSCRIPTEN_KEEPALIVE void qb_set_volume(int percent) { qb::Display.Input.Volume = percent < 0 ? 0 : percent; }
+EMSCRIPTEN_KEEPALIVE void qb_set_muted(int muted) { qb::Display.Input.SetMuted = muted ? 1 : 0; }
+// The glasses mode, by its index (as qb_glasses); others are ignored.
+EMSCRIPTEN_KEEPALIVE void qb_set_glasses(int mode) {
+  if (mode >= 0 && mode < qb::kGlassesModes) qb::Display.View = qb::Glasses(mode);
+}
+
 // The headless schedule at `fps` frames per second with a hash shot at each
 // of the ticks, and the bench's timing of every frame where `bench` is set:
 // `quellbrand --fps 100 --hash TICKS`, `quellbrand --bench`. The "TICK HASH"
