@@ -25,6 +25,7 @@
 
 #include "display/display.h"
 #include "run_player.h"
+#include "sound/sound.h"
 
 namespace fs = std::filesystem;
 
@@ -443,6 +444,50 @@ TEST(Window, TheViewersKeysSeekExactlyWhilePaused) {
   for (size_t i = 0; i < std::size(steps); ++i)
     EXPECT_NE(r.Err.find("step " + std::to_string(i) + " matched"), std::string::npos)
         << "tick " << steps[i].first << " (" << steps[i].second << ")\n" << r.Err;
+  fs::remove_all(dir);
+}
+
+// The control bar worked with the mouse in a window at 1x: the pause button,
+// a drag of the timeline, a frame step and the glasses button each show the
+// picture a --shot of that moment gives (started there with --start, the
+// same picture), and the bar itself is on the screen.
+TEST(Window, TheMouseWorksTheControlBar) {
+  if (!HavePack() || !HaveXvfb() || !HaveXdotool()) GTEST_SKIP() << "needs xvfb-run and xdotool";
+  const qb::BarLayout& l = qb::TheBarLayout();
+  const fs::path dir = Temp("window-mouse");
+  fs::remove_all(dir);
+  fs::create_directories(dir / "expected");
+  const int x1 = l.Track.X + 100, x2 = l.Track.X + 300;
+  constexpr int32_t kLastTick = 26791;  // the script's last, the timeline's end
+  const int32_t dragged = qb::TimelineTickAt(x2, kLastTick);
+  const int32_t stepped = qb::ScheduleStepTick(dragged, 1, 60);
+  const std::pair<int32_t, const char*> steps[] = {{dragged, "red-blue"}, {stepped, "red-blue"}, {stepped, "red-cyan"}};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const int32_t tick = steps[i].first;
+    const Result r = RunPlayer("--data '" + kData + "' --start " + std::to_string(tick / 100) + "." +
+                               std::to_string(tick % 100 / 10) + std::to_string(tick % 10) + " --glasses " +
+                               steps[i].second + " --shot " + std::to_string(tick) + " '" +
+                               (dir / "expected" / (std::to_string(i) + ".png")).string() + "'");
+    ASSERT_EQ(r.Code, 0) << r.Err;
+  }
+  const std::string env =
+      "QB_X1=" + std::to_string(x1) + " QB_X2=" + std::to_string(x2) +
+      " QB_Y=" + std::to_string(l.Track.Y + l.Track.H / 2) +
+      " QB_PLAY_X=" + std::to_string(l.Play.X + l.Play.W / 2) + " QB_PLAY_Y=" + std::to_string(l.Play.Y + l.Play.H / 2) +
+      " QB_GLASSES_X=" + std::to_string(l.Glasses.X + l.Glasses.W / 2) +
+      " QB_GLASSES_Y=" + std::to_string(l.Glasses.Y + l.Glasses.H / 2) +
+      " QB_TRACK_ROW=" + std::to_string(l.Track.Y + l.Track.H / 2) + " QB_PLAYED_X=" + std::to_string(l.Track.X + 2) +
+      " QB_AHEAD_X=" + std::to_string(l.Track.X + l.Track.W - 2);
+  const std::string script = std::string(QB_E2E_DIR) + "/window_mouse.sh";
+  const Result r = RunPlayer("--data '" + kData + "' --window=1",
+                             "cd '" + dir.string() + "' && SDL_AUDIODRIVER=dummy " + env + " QB_EXPECTED='" +
+                                 (dir / "expected").string() + "' QB_WINDOW_TITLE='" + qb::kWindowTitle +
+                                 "' xvfb-run -a -s '-screen 0 800x600x24' '" + script + "'");
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  for (size_t i = 0; i < std::size(steps); ++i)
+    EXPECT_NE(r.Err.find("step " + std::to_string(i) + " matched"), std::string::npos)
+        << "tick " << steps[i].first << " (" << steps[i].second << ")\n" << r.Err;
+  EXPECT_NE(r.Err.find("the bar is on the screen"), std::string::npos) << r.Err;
   fs::remove_all(dir);
 }
 
