@@ -46,7 +46,6 @@ constexpr Pixel kText = 0x00D8D8D8u;
 constexpr Pixel kDimText = 0x00A0A0A0u;    // the scene's name, the key wait's hint
 constexpr Pixel kTrackRest = 0x00606060u;  // the timeline ahead of the picture
 constexpr Pixel kTrackHover = 0x00A8A8A8u; // ... up to the mouse
-constexpr uint32_t kBandShift = 1;         // the band keeps half the picture, its lower half a quarter
 
 constexpr int32_t kTimelineGrowRows = 1;  // the track grows by this above and below under the mouse
 constexpr int32_t kKnobRadius = 5;
@@ -88,12 +87,14 @@ void Disc(const Canvas& c, int32_t cx, int32_t cy, int32_t r, Pixel colour) {
       if (dx * dx + dy * dy <= r * r + r) FillRect(c, cx + dx, cy + dy, 1, 1, colour);
 }
 
-// The band: half the picture in its upper rows, a quarter in the lower, so
-// that the bar reads over the opening and closing pictures too.
+// The band: a quarter of the picture where the timeline is, an eighth under
+// the buttons, so that the bar reads over what is drawn there (the opening
+// and closing pictures, the credits' text bar).
 void DrawBand(const Canvas& c) {
   const BarRect& b = kLayout.Band;
-  PaintRect(c, b.X, b.Y, b.W, b.H / 2, [](Pixel& p) { p = (p >> kBandShift) & 0x007F7F7Fu; });
-  PaintRect(c, b.X, b.Y + b.H / 2, b.W, b.H - b.H / 2, [](Pixel& p) { p = (p >> 2 * kBandShift) & 0x003F3F3Fu; });
+  const int32_t buttons = kButtonTop - 2;
+  PaintRect(c, b.X, b.Y, b.W, buttons - b.Y, [](Pixel& p) { p = (p >> 2) & 0x003F3F3Fu; });
+  PaintRect(c, b.X, buttons, b.W, b.Y + b.H - buttons, [](Pixel& p) { p = (p >> 3) & 0x001F1F1Fu; });
 }
 
 void DrawTimeline(const Canvas& c, const ShowStatus& s, const BarState& bar) {
