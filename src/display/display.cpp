@@ -1,5 +1,7 @@
 // The display's shared state, the calls the driver makes, and the headless
 // backend (no window: every picture goes to the sink, nothing waits).
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +44,21 @@ bool ExitHandlerInstalled = false;
 void CloseAtExit() { DisplayClose(); }
 
 }  // namespace
+
+int FindModeName(const char* const* names, int count, std::string_view name) {
+  for (int i = 0; i < count; ++i)
+    if (name.size() == std::strlen(names[i]) && strncasecmp(name.data(), names[i], name.size()) == 0) return i;
+  return -1;
+}
+
+std::string ModeNameList(const char* const* names, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text += i + 1 < count ? ", " : " or ";
+    text += names[i];
+  }
+  return text;
+}
 
 DisplayOptions DefaultDisplayOptions() {
   DisplayOptions o{};

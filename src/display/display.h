@@ -137,7 +137,7 @@ void ApplyGlasses(Glasses glasses, const Pixel* picture, Pixel* out);
 enum class Scaling : uint8_t { Sharp, Nearest, Integer };
 constexpr int kScalingModes = 3;
 const char* ScalingName(Scaling scaling);  // "sharp", "nearest", "integer"; "" past the last
-bool ParseScaling(std::string_view name, Scaling& scaling);
+bool ParseScaling(std::string_view name, Scaling& scaling);  // a name in any case
 const char* ScalingNameList();             // "sharp, nearest or integer"
 
 // A rectangle of the output, in its pixels.

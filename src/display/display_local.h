@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "display/display.h"
@@ -14,6 +15,12 @@ inline void RequestClose() {
   Display.CloseRequested = 1;
   Display.QuitRequested = 1;
 }
+
+// The names of a mode's values (the glasses, the scaling): the index of
+// `name` among them in any case (-1: none), and all of them as a message
+// lists them: "a, b or c".
+int FindModeName(const char* const* names, int count, std::string_view name);
+std::string ModeNameList(const char* const* names, int count);
 
 struct DisplayBackendOps {
   Status (*Open)(int32_t width, int32_t height);

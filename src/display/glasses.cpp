@@ -24,13 +24,11 @@
 //                 the overlays in both halves as in `none`.
 //   cross-eyed    as side-by-side with the right eye first: crossing the eyes
 //                 puts the left half before the right eye.
-#include <strings.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "display/display.h"
+#include "display/display_local.h"
 
 namespace qb {
 
@@ -75,24 +73,14 @@ const char* GlassesName(Glasses glasses) {
 
 bool ParseGlasses(std::string_view name, Glasses& glasses) {
   // In any case, as the scene names --start takes.
-  for (int i = 0; i < kGlassesModes; ++i) {
-    if (name.size() == std::strlen(kGlassesNames[i]) && strncasecmp(name.data(), kGlassesNames[i], name.size()) == 0) {
-      glasses = Glasses(i);
-      return true;
-    }
-  }
-  return false;
+  const int i = FindModeName(kGlassesNames, kGlassesModes, name);
+  if (i < 0) return false;
+  glasses = Glasses(i);
+  return true;
 }
 
 const char* GlassesNameList() {
-  static const std::string list = [] {
-    std::string text;
-    for (int i = 0; i < kGlassesModes; ++i) {
-      if (i > 0) text += i + 1 < kGlassesModes ? ", " : " or ";
-      text += kGlassesNames[i];
-    }
-    return text;
-  }();
+  static const std::string list = ModeNameList(kGlassesNames, kGlassesModes);
   return list.c_str();
 }
 

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <string>
 
-#include "display/display.h"
+#include "display/display_local.h"
 
 namespace qb {
 
@@ -42,24 +42,14 @@ const char* ScalingName(Scaling scaling) {
 }
 
 bool ParseScaling(std::string_view name, Scaling& scaling) {
-  for (int i = 0; i < kScalingModes; ++i) {
-    if (name == kScalingNames[i]) {
-      scaling = Scaling(i);
-      return true;
-    }
-  }
-  return false;
+  const int i = FindModeName(kScalingNames, kScalingModes, name);
+  if (i < 0) return false;
+  scaling = Scaling(i);
+  return true;
 }
 
 const char* ScalingNameList() {
-  static const std::string list = [] {
-    std::string text;
-    for (int i = 0; i < kScalingModes; ++i) {
-      if (i > 0) text += i + 1 < kScalingModes ? ", " : " or ";
-      text += kScalingNames[i];
-    }
-    return text;
-  }();
+  static const std::string list = ModeNameList(kScalingNames, kScalingModes);
   return list.c_str();
 }
 

@@ -110,8 +110,10 @@ TEST(Scaling, NamesRoundTrip) {
     EXPECT_EQ(s, Scaling(i));
   }
   Scaling s = Scaling::Nearest;
+  EXPECT_TRUE(ParseScaling("Integer", s) && s == Scaling::Integer) << "in any case, as --glasses";
   EXPECT_FALSE(ParseScaling("bilinear", s));
-  EXPECT_EQ(s, Scaling::Nearest);
+  EXPECT_FALSE(ParseScaling("sharp ", s));
+  EXPECT_EQ(s, Scaling::Integer);
   EXPECT_STREQ(ScalingNameList(), "sharp, nearest or integer");
 }
 

@@ -51,3 +51,29 @@ escape_and_wait() {
   fi
   wait "$pid"
 }
+
+# Screenshots compared with expected pictures, for scripts that keep the
+# player's stderr in $log and the expected pictures in $QB_EXPECTED (N.png
+# for step N); $shots counts the screenshots taken.
+# The player names each screenshot on stderr once it is written.
+shot_written() { grep -q "screenshot $shot\$" "$log"; }
+# One screenshot; its name in $shot.
+take_shot() {
+  shots=$((shots + 1))
+  shot=$(printf 'quellbrand-%04d.png' "$shots")
+  xdotool key F12
+  poll 50 shot_written
+}
+# Screenshots until one is the expected picture of step $1 (at most 20):
+# "step N matched" or "step N never matched" on stderr.
+expect() {
+  for ((try = 0; try < 20; ++try)); do
+    take_shot || break
+    if cmp -s "$shot" "$QB_EXPECTED/$1.png"; then
+      echo "step $1 matched" >&2
+      return 0
+    fi
+  done
+  echo "step $1 never matched" >&2
+  return 1
+}

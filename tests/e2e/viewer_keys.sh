@@ -13,29 +13,6 @@ log=$(mktemp)
 "$@" 2>"$log" &
 pid=$!
 
-shots=0
-# The player names each screenshot on stderr once it is written.
-shot_written() { grep -q "screenshot $shot\$" "$log"; }
-# One screenshot; its name in $shot.
-take_shot() {
-  shots=$((shots + 1))
-  shot=$(printf 'quellbrand-%04d.png' "$shots")
-  xdotool key F12
-  poll 50 shot_written
-}
-# Screenshots until one is the expected picture of step $1 (at most 20).
-expect() {
-  for ((try = 0; try < 20; ++try)); do
-    take_shot || break
-    if cmp -s "$shot" "$QB_EXPECTED/$1.png"; then
-      echo "step $1 matched" >&2
-      return 0
-    fi
-  done
-  echo "step $1 never matched" >&2
-  return 1
-}
-
 poll 300 window_shown || echo "no window within 30 s" >&2
 start_show || echo "no screenshot while playing" >&2
 shots=$(screenshots)

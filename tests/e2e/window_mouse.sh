@@ -17,25 +17,6 @@ log=$(mktemp)
 "$@" 2>"$log" &
 pid=$!
 
-shots=0
-shot_written() { grep -q "screenshot $shot\$" "$log"; }
-take_shot() {
-  shots=$((shots + 1))
-  shot=$(printf 'quellbrand-%04d.png' "$shots")
-  xdotool key F12
-  poll 50 shot_written
-}
-expect() {
-  for ((try = 0; try < 20; ++try)); do
-    take_shot || break
-    if cmp -s "$shot" "$QB_EXPECTED/$1.png"; then
-      echo "step $1 matched" >&2
-      return 0
-    fi
-  done
-  echo "step $1 never matched" >&2
-  return 1
-}
 # The mouse to (x, y) of the player's window.
 win=
 to() { xdotool mousemove --window "$win" "$1" "$2"; }
