@@ -135,7 +135,7 @@ describe('the show in chromium', { skip: !kSite && 'QB_SITE is not set' }, () =>
 
   // The address's options and the viewer's keys, as the native player's.
   it('starts where the address says, with its glasses, and takes the viewer\'s keys', async () => {
-    const page = await openReady(browser, server.url + '?start=credits&glasses=side-by-side');
+    const page = await openReady(browser, server.url + '?start=credits&glasses=cross-eyed');
     await startShow(page);
     const lastTick = async () => {
       const ticks = await framesOf(page);
@@ -145,8 +145,8 @@ describe('the show in chromium', { skip: !kSite && 'QB_SITE is not set' }, () =>
     await poll('the first frames', async () => (await lastTick()) >= 0);
     const first = (await framesOf(page))[0];
     assert.ok(first >= 14501 && first < 14501 + 200, `starts at the credits: tick ${first}`);
-    assert.equal(await screenWidth(), 1280, 'side by side');
-    await page.screenshot(path.join(kArtifacts, 'page-side-by-side.png'));
+    assert.equal(await screenWidth(), 1280, 'side by side, the right eye first');
+    await page.screenshot(path.join(kArtifacts, 'page-cross-eyed.png'));
 
     // Space: the picture stands while frames go on being presented.
     await page.key(' ', 'Space', 32);
@@ -162,7 +162,7 @@ describe('the show in chromium', { skip: !kSite && 'QB_SITE is not set' }, () =>
     await poll('the show to go on', async () => (await lastTick()) > pausedAt);
     assert.equal(await page.evaluate('quellbrand.audioPlaying()'), true, 'and the sound with it');
 
-    // Left: five seconds back; G: the next glasses (after side by side, red-blue).
+    // Left: five seconds back; G: the next glasses (after cross-eyed, the last, red-blue).
     const beforeSeek = await lastTick();
     await page.key('ArrowLeft', 'ArrowLeft', 37);
     await page.key('g', 'KeyG', 71);
