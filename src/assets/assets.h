@@ -127,8 +127,11 @@ Status ParseTerrain3sb(const uint8_t* data, size_t size, std::string_view displa
 // Load groups, in the show's reading order; each stops at the first failure
 // ---------------------------------------------------------------------------
 
-// open.tga, close.tga, target.raw, the four PPM textures (with the spare and
-// screen textures allocated), fighter.pdo and rock.pdo with their lights.
+// open.tga into OpenPicture, rows turned top-down.
+Status LoadOpenPicture();
+// open.tga (as LoadOpenPicture), close.tga, target.raw, the four PPM textures
+// (with the spare and screen textures allocated), fighter.pdo and rock.pdo
+// with their lights.
 Status LoadStartupAssets();
 // alakul.tga into AlakulPicture, rows turned top-down.
 Status LoadAlakulPicture();

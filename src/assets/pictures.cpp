@@ -13,6 +13,7 @@ namespace qb {
 namespace {
 
 constexpr uint32_t kTgaHeaderBytes = 18;   // skipped unread
+constexpr uint32_t kScreenPictureBytes = kScreenPixels * sizeof(Pixel);  // open.tga, close.tga
 constexpr int kRedByte = 2;                // memory order of a Pixel: blue, green, red, depth
 constexpr int kPpmMagicBytes = 3;          // "P6" and one white-space byte, not compared
 constexpr uint8_t kPpmWidthEnd = ' ';
@@ -200,14 +201,18 @@ Status LoadPdoObject(std::string_view showName, MeshObject& m, double lx, double
 
 }  // namespace
 
-Status LoadStartupAssets() {
-  constexpr uint32_t kScreenPictureBytes = kScreenPixels * sizeof(Pixel);
+Status LoadOpenPicture() {
   if (Status s = ReadBlock("data\\images\\open.tga", kTgaHeaderBytes, kScreenPictureBytes,
                                Assets.OpenPicture);
       !s.ok()) {
     return s;
   }
   TurnRows(Assets.OpenPicture, kScreenWidth, kScreenHeight);
+  return StatusOk();
+}
+
+Status LoadStartupAssets() {
+  if (Status s = LoadOpenPicture(); !s.ok()) return s;
   // The closing picture stays bottom row first; the driver turns it once the
   // display is open.
   if (Status s = ReadBlock("data\\images\\close.tga", kTgaHeaderBytes, kScreenPictureBytes,

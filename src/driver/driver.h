@@ -117,6 +117,13 @@ Status PrepareScenes();
 // the browser's entry (which prepares the scenes once the page has their
 // files) both begin with.
 Status StartUp(const RunOptions& options);
+// The opening picture on the display as OpenDisplay presents it (the same
+// reader, the glasses of `options`), before the start-up has run, and the
+// display closed again; nothing the start-up reads is left behind. For the
+// browser, which has open.tga long before the start-up's other files.
+// Fails with the reader's or the display's status and writes nothing: the
+// start-up reads the file again and says what is wrong with it.
+Status PresentOpeningPicture(const RunOptions& options);
 // After the show's end: whether it starts again from the beginning (--loop,
 // neither Escape nor a closed window), then without the key wait.
 bool ShowAgain();

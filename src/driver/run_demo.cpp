@@ -52,6 +52,25 @@ void NoteWindowScale() {
                asked, asked * kScreenWidth, asked * kScreenHeight, made, made * kScreenWidth, made * kScreenHeight);
 }
 
+// The display a run's options ask for.
+DisplayOptions DisplaySettings(const RunOptions& options) {
+  DisplayOptions display = DefaultDisplayOptions();
+  display.Backend = options.UsesWindow() ? DisplayBackend::Sdl : DisplayBackend::Headless;
+  display.Windowed = options.Windowed;
+  display.WindowScale = options.WindowScale;
+  display.FirstBits = options.FirstBits;
+  display.Force555 = options.Force555;
+  display.Screenshot = WriteScreenshot;  // F12
+  display.View = options.View;
+  display.Lost = EndOnLostDisplay;
+  display.Scale = options.Scale;
+  if (!options.Scheduled()) {
+    display.KeyWaitHint = "H for keys";
+    display.Controls = true;
+  }
+  return display;
+}
+
 void EnterLoop() {
   Pipeline.WindowScaleX = 0.1;
   Pipeline.WindowScaleY = 0.5;
@@ -222,20 +241,7 @@ Status StartModules(const RunOptions& options) {
   Driver.Loop = options.Loop;
 
   AudioSelectOutput(Driver.Scheduled ? AudioOutput::Schedule : AudioOutput::Device);
-  DisplayOptions display = DefaultDisplayOptions();
-  display.Backend = options.UsesWindow() ? DisplayBackend::Sdl : DisplayBackend::Headless;
-  display.Windowed = options.Windowed;
-  display.WindowScale = options.WindowScale;
-  display.FirstBits = options.FirstBits;
-  display.Force555 = options.Force555;
-  display.Screenshot = WriteScreenshot;  // F12
-  display.View = options.View;
-  display.Lost = EndOnLostDisplay;
-  display.Scale = options.Scale;
-  if (!Driver.Scheduled) {
-    display.KeyWaitHint = "H for keys";
-    display.Controls = true;
-  }
+  DisplayOptions display = DisplaySettings(options);
   if (Driver.Scheduled) {
     if (Status s = BeginScheduledRun(options, display); !s.ok()) return s;
   }
@@ -264,6 +270,20 @@ Status OpenDisplay() {
   TurnClosePicture(Assets.ClosePicture, Assets.OpenPicture);
   // Keys pressed from here on, during the preparation, end the key wait.
   if (!Driver.Scheduled) RememberKeyboard();
+  return Status{};
+}
+
+Status PresentOpeningPicture(const RunOptions& options) {
+  // Everything set here the start-up sets afresh: StartModules empties the
+  // assets and configures the display again, and LoadStartupAssets reads the
+  // picture again. No log row, no random draw.
+  AssetsInit();
+  SetDataDir(options.DataDir);
+  if (Status s = LoadOpenPicture(); !s.ok()) return s;
+  DisplayConfigure(DisplaySettings(options));
+  if (Status s = DisplayOpen(kScreenWidth, kScreenHeight); !s.ok()) return s;
+  PresentPicture(Assets.OpenPicture);
+  DisplayClose();
   return Status{};
 }
 

@@ -6,11 +6,12 @@
 // files of an earlier copy that the pack no longer has are removed.
 //
 // With --engine, the list is in the order the engine reads the files, each
-// marked with the phase that reads it: "start" (the start-up up to the
-// opening picture), "scenes" (the scenes' preparation) or "rest" (read by
-// neither). The engine itself finds that out: it is run under node on the
-// copied pack up to the end of the preparation, and every file it opens is
-// noted. The page then fetches the opening picture's files first. The
+// marked with the phase that reads it: "opening" (the opening picture the
+// page shows before the start-up), "start" (the rest of the start-up),
+// "scenes" (the scenes' preparation) or "rest" (read by none). The engine
+// itself finds that out: it is run under node on the copied pack up to the
+// end of the preparation, and every file it opens is noted. The page then
+// fetches the opening picture's files first. The
 // engine's own download (quellbrand.wasm) is listed with its size too, so
 // that the page's progress counts every byte from the first.
 'use strict';
@@ -96,7 +97,7 @@ async function readOrder(script, dataDir, names) {
     engine.FS.writeFile(`${root}/${rel}`, fs.readFileSync(path.join(dataDir, rel)));
   }
   const order = new Map();
-  let phase = 'start';
+  let phase = 'opening';
   const open = engine.FS.open;
   engine.FS.open = function (p, ...rest) {
     const rel = String(p).startsWith(root + '/') ? String(p).slice(root.length + 1) : null;
@@ -106,6 +107,8 @@ async function readOrder(script, dataDir, names) {
   const noArgs = engine._malloc(1);
   engine.HEAPU8[noArgs] = 0;
   const kGoingOn = -1;
+  engine._qb_opening(noArgs);
+  phase = 'start';
   let code = engine._qb_load(noArgs);
   phase = 'scenes';
   if (code === kGoingOn) code = engine._qb_prepare();

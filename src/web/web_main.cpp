@@ -41,6 +41,24 @@ int Stop(const qb::Status& status) {
   return code;
 }
 
+// The address's options (--start, --loop, --glasses), one word per line,
+// read as the command line reads them; the files are the page's.
+qb::Status ReadAddress(const char* args, qb::RunOptions& options) {
+  std::vector<std::string> words = {"quellbrand"};
+  for (const char* at = args ? args : ""; *at;) {
+    const char* end = std::strchr(at, '\n');
+    if (!end) end = at + std::strlen(at);
+    words.emplace_back(at, end);
+    at = *end ? end + 1 : end;
+  }
+  std::vector<const char*> argv;
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  options = qb::RunOptions{};
+  qb::Status s = qb::ParseOptions(int(argv.size()), argv.data(), options);
+  options.DataDir = kDataDir;
+  return s;
+}
+
 // The phases of the start-up that come before the opening picture is on the
 // page; kGoingOn, or the exit code.
 int Start() {
@@ -77,26 +95,25 @@ int Step(int32_t frames) {
 
 extern "C" {
 
+// The opening picture as soon as the page has open.tga, before the
+// start-up's other files have come: 1 when it is on the canvas, 0 when not
+// (nothing is written then; qb_load says what is wrong). `args` as qb_load's.
+EMSCRIPTEN_KEEPALIVE int qb_opening(const char* args) {
+  if (Running) return 0;  // the display is the run's
+  qb::RunOptions options;
+  if (!ReadAddress(args, options).ok()) return 0;
+  return qb::PresentOpeningPicture(options).ok() ? 1 : 0;
+}
+
 // The start-up up to the key wait, in two calls so that the page can paint
 // the opening picture between them, and bring the scenes' files meanwhile:
 // the loading log and the opening picture, then every scene's preparation.
 // Each returns kGoingOn, or the exit code (the reason is in the log).
 //
 // `args`: the options the page's address asks for (--start, --loop,
-// --glasses), one word per line, read as the command line reads them.
+// --glasses), one word per line.
 EMSCRIPTEN_KEEPALIVE int qb_load(const char* args) {
-  std::vector<std::string> words = {"quellbrand"};
-  for (const char* at = args ? args : ""; *at;) {
-    const char* end = std::strchr(at, '\n');
-    if (!end) end = at + std::strlen(at);
-    words.emplace_back(at, end);
-    at = *end ? end + 1 : end;
-  }
-  std::vector<const char*> argv;
-  for (const std::string& w : words) argv.push_back(w.c_str());
-  Options = qb::RunOptions{};
-  if (qb::Status s = qb::ParseOptions(int(argv.size()), argv.data(), Options); !s.ok()) return Stop(s);
-  Options.DataDir = kDataDir;
+  if (qb::Status s = ReadAddress(args, Options); !s.ok()) return Stop(s);
   return Start();
 }
 
