@@ -1,9 +1,10 @@
 // The page's loader: the engine's download and the data pack's files in the
-// order the show needs them (pack.json lists them so, with the phase of the
-// start-up that reads each: the opening picture's files first, then the
-// scenes'), the soundtrack's first bytes with the start-up and the rest of it
-// streamed after the scenes' files (soundtrack.js), the progress over every
-// byte of all of it from the first, and the loading log.
+// order the show needs them (pack.json lists them so, with the phase that
+// reads each: the opening picture's files first, then the rest of the
+// start-up's, then the scenes'), the soundtrack's first bytes with the
+// start-up and the rest of it streamed after the scenes' files
+// (soundtrack.js), the progress over every byte of all of it from the first,
+// and the loading log.
 'use strict';
 
 const QbLoader = (() => {
@@ -128,6 +129,7 @@ const QbLoader = (() => {
 
   let pack = null;
   let packPromise = null;
+  let wasmBytes = null;
   let wasmPromise = null;
 
   // Starts the downloads that need nothing else: the pack's list and the
@@ -150,24 +152,27 @@ const QbLoader = (() => {
     // WebAssembly (the browser then keeps the compiled code for the next
     // visit), else from its bytes: a host that serves it with a generic type
     // gets no warning, and the file comes once either way.
-    wasmPromise = fetch('quellbrand.wasm').then(async (response) => {
+    let streamed = null;
+    wasmBytes = fetch('quellbrand.wasm').then((response) => {
       if (!response.ok) throw new Error('quellbrand.wasm: HTTP ' + response.status + '; the site is incomplete');
       const typed = /^application\/wasm\b/i.test(response.headers.get('Content-Type') || '');
-      const streamed = typed && WebAssembly.compileStreaming
+      streamed = typed && WebAssembly.compileStreaming
         ? WebAssembly.compileStreaming(response.clone()).catch(() => null) : null;
-      const bytes = await bodyOf(response, 0, counted);
-      return (await streamed) || WebAssembly.compile(bytes);
+      return bodyOf(response, 0, counted);
     });
+    wasmPromise = wasmBytes.then(async (bytes) => (await streamed) || WebAssembly.compile(bytes));
     packPromise.catch(() => {});
     wasmPromise.catch(() => {});
   }
 
-  // The files of one phase ("start" or "scenes"), in order, a few at a time:
-  // a Map of their paths in the engine's file system to their bytes. A pack
-  // listed without phases is all "start". The soundtrack's first bytes come
-  // with the start-up; the rest is streamed later.
+  // The files of one phase ("opening", "start" or "scenes"), in order, a few
+  // at a time: a Map of their paths in the engine's file system to their
+  // bytes. A pack listed without phases is all "start". The soundtrack's
+  // first bytes come with the start-up; the rest is streamed later.
   async function fetchPhase(phase, what) {
-    await packPromise;
+    // With the list in, the fetches go out before this returns: ahead of
+    // the engine's long calls the caller makes next.
+    if (!pack) await packPromise;
     load.waitingFor = what;
     showProgress();
     const files = pack.files.filter((f) => (f.phase || 'start') === phase);
@@ -242,8 +247,9 @@ const QbLoader = (() => {
     setStatus,
     rows,
     begin,
-    // The engine's compiled module.
+    // The engine's compiled module, and its bytes all in (the link is free).
     wasm: () => wasmPromise,
+    engineArrived: () => wasmBytes,
     fetchPhase,
     writeFiles,
     dropFiles,

@@ -1,9 +1,10 @@
 // The page that plays the show: as the loader (loader.js) brings the engine
-// and the opening picture's files it runs the start-up with its loading log
-// and shows the opening picture; as the scenes' files come, their
-// preparation; once the first seconds of the soundtrack (soundtrack.js) are
-// in too, a click or a key (which is also what lets a browser play sound)
-// starts the show, and a gesture made earlier starts it the moment it can.
+// and the opening picture's file it shows the opening picture; as the rest
+// of the start-up's files come, the start-up with its loading log (which
+// shows the picture again); as the scenes' files come, their preparation;
+// once the first seconds of the soundtrack (soundtrack.js) are in too, a
+// click or a key (which is also what lets a browser play sound) starts the
+// show, and a gesture made earlier starts it the moment it can.
 // Then one frame of the show per animation frame. The engine asks this page
 // for three things: the canvas (Module.qbPage), the sound output and its
 // clock (Module.qbAudio, soundtrack.js), and the files, which are in its file
@@ -200,18 +201,39 @@
 
   // Lets the browser paint what is on the page before the next long call.
   const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  // Lets what is queued (promise reactions first) run before the next long call.
+  const nextTask = () => new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(0);
+  });
+
+  // An engine's entry called with the address's options.
+  function withAddress(entry) {
+    const args = optionsOfAddress();
+    const size = engine.lengthBytesUTF8(args) + 1;
+    const pointer = engine._malloc(size);
+    engine.stringToUTF8(args, pointer, size);
+    const result = entry(pointer);
+    engine._free(pointer);
+    return result;
+  }
+
+  // The opening picture as the engine presents it, before the start-up has
+  // the rest of its files; nothing when its file has not come (the start-up
+  // then says why).
+  async function showOpening() {
+    if (!withAddress(engine._qb_opening)) return;
+    await painted();
+    page.openingPaintedMs = performance.now();
+  }
 
   // The start-up up to the opening picture; false (with the reason shown)
   // on a failure.
   function open() {
     page.state = 'loading';
     const loadStart = performance.now();
-    const args = optionsOfAddress();
-    const size = engine.lengthBytesUTF8(args) + 1;
-    const argsPointer = engine._malloc(size);
-    engine.stringToUTF8(args, argsPointer, size);
-    const code = engine._qb_load(argsPointer);
-    engine._free(argsPointer);
+    const code = withAddress(engine._qb_load);
     page.loadMs = performance.now() - loadStart;
     if (code !== kGoingOn) return failed(code);
     page.state = 'opening';
@@ -318,12 +340,6 @@
   // Pictures on the headless schedule, for tests: { tick: "hash" }
   // ---------------------------------------------------------------------------
 
-  const nextTask = () => new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => resolve();
-    channel.port2.postMessage(0);
-  });
-
   // The schedule's stdout rows: hash rows, or the bench's report.
   async function schedule(ticks, fps, bench, chunkFrames) {
     if (!engine || !['ready', 'ended'].includes(page.state)) throw new Error('the engine is busy: ' + page.state);
@@ -386,10 +402,13 @@
     }
     try {
       // In the order the show needs them: the engine and the opening
-      // picture's files, the scenes' files, the rest of the soundtrack.
+      // picture's file alone on the link, then the rest of the start-up's
+      // files, the scenes' files, the rest of the soundtrack.
       QbLoader.begin();
       QbLoader.onProgress = showWaiting;
-      const startFiles = QbLoader.fetchPhase('start', 'the opening picture');
+      const openingFiles = QbLoader.fetchPhase('opening', 'the opening picture');
+      const startFiles = Promise.all([openingFiles, QbLoader.engineArrived()])
+        .then(() => QbLoader.fetchPhase('start', 'the start-up'));
       const sceneFiles = startFiles.then(() => QbLoader.fetchPhase('scenes', 'the scenes'));
       sceneFiles.then(() => QbLoader.streamSoundtrack(), () => {});
       await script('quellbrand.js');
@@ -406,10 +425,16 @@
         qbAudio: QbSoundtrack.engineOutput,
         onAbort: (what) => fail('The engine stopped: ' + what),
       });
+      const opening = await openingFiles;
+      await nextTask();  // the start-up's fetches go out before the engine's calls hold the thread
+      QbLoader.writeFiles(engine, opening);
+      await showOpening();
       QbLoader.writeFiles(engine, await startFiles);
       if (!open()) return;
-      await painted();
-      page.openingPaintedMs = performance.now();
+      if (page.openingPaintedMs === null) {
+        await painted();
+        page.openingPaintedMs = performance.now();
+      }
       QbLoader.writeFiles(engine, await sceneFiles);
       await prepare();
     } catch (e) {
