@@ -152,6 +152,27 @@ class Page {
     });
   }
 
+  // Holds back every request whose URL matches `pattern` (the Fetch
+  // domain's wildcards) until release(): a file that has not come, for as
+  // long as a test needs, with no timing luck.
+  async hold(pattern) {
+    const held = [];
+    let released = false;
+    this.browser.onEvent((m) => {
+      if (m.sessionId !== this.sessionId || m.method !== 'Fetch.requestPaused') return;
+      if (released) this.send('Fetch.continueRequest', { requestId: m.params.requestId }).catch(() => {});
+      else held.push(m.params.requestId);
+    });
+    await this.send('Fetch.enable', { patterns: [{ urlPattern: pattern, requestStage: 'Request' }] });
+    return {
+      asked: () => held.length > 0,
+      release: async () => {
+        released = true;
+        for (const requestId of held.splice(0)) await this.send('Fetch.continueRequest', { requestId });
+      },
+    };
+  }
+
   async start() {
     await Promise.all([this.send('Page.enable'), this.send('Runtime.enable'), this.send('Log.enable')]);
     await this.send('Emulation.setDeviceMetricsOverride', {

@@ -215,6 +215,46 @@ describe('the show in chromium', { skip: !kSite && 'QB_SITE is not set' }, () =>
     assert.deepEqual(page.consoleErrors, []);
   });
 
+  // The opening picture as soon as its file and the engine are in: while a
+  // file the start-up reads is held back, the canvas shows the very picture
+  // the start-up presents once it has run, in the address's glasses, and the
+  // start-up's log has not begun.
+  const canvasPicture = `(() => {
+    const canvas = document.getElementById('screen');
+    const bytes = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let hash = 0x811c9dc5;
+    for (let i = 0; i < bytes.length; ++i) hash = Math.imul(hash ^ bytes[i], 16777619) >>> 0;
+    return canvas.width + 'x' + canvas.height + ' ' + hash.toString(16);
+  })()`;
+  for (const { address, width } of [{ address: '', width: 640 }, { address: '?glasses=side-by-side', width: 1280 }]) {
+    it(`shows the opening picture before the start-up's files have all come${address && ` (${address})`}`, async () => {
+      const pack = JSON.parse(fs.readFileSync(path.join(kSite, 'data', 'pack.json'), 'utf8'));
+      const startUp = pack.files.filter((f) => f.phase === 'start' && !/\.mp3$/i.test(f.path));
+      const lastFile = startUp[startUp.length - 1].path;
+      const page = await browser.newPage();
+      await page.throttle(kSlowLinkMbits);
+      const held = await page.hold('*/data/' + lastFile);
+      await page.goto(server.url + address);
+      await poll('the opening picture', () => page.evaluate(`window.quellbrand && quellbrand.openingPaintedMs !== null`),
+                 { timeoutMs: kLoadTimeoutMs });
+      await poll(`the page to ask for ${lastFile}`, () => held.asked());
+      const [state, presented, rows, lit] = await page.evaluate(
+          '[quellbrand.state, quellbrand.framesPresented, quellbrand.logRows.length, quellbrand.litPixels()]');
+      assert.deepEqual([state, presented, rows], ['loading', 1, 0], 'the picture alone, before the start-up has run');
+      assert.ok(lit > 0, 'the canvas shows a picture');
+      const early = await page.evaluate(canvasPicture);
+      assert.ok(early.startsWith(`${width}x480 `), early);
+
+      await held.release();
+      await poll('the start-up to present it again', () => page.evaluate(
+          `quellbrand.framesPresented >= 2 && !['loading', 'failed'].includes(quellbrand.state)`), { timeoutMs: kLoadTimeoutMs });
+      assert.equal(await page.evaluate(canvasPicture), early, 'the start-up presents the same picture');
+      assert.ok((await page.evaluate('quellbrand.logRows.length')) > 0, 'the start-up writes its log after it');
+      assert.deepEqual(page.consoleErrors, []);
+      await page.close();
+    });
+  }
+
   it('keeps a gesture made before the show can start, says so, and starts the moment it can', async () => {
     const page = await openThrottled(server.url);
     await poll('the opening picture', () => page.evaluate(`window.quellbrand && quellbrand.openingMs !== null`),
