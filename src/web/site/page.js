@@ -219,13 +219,11 @@
     return result;
   }
 
-  // The opening picture as the engine presents it, before the start-up has
-  // the rest of its files; nothing when its file has not come (the start-up
-  // then says why).
-  async function showOpening() {
-    if (!withAddress(engine._qb_opening)) return;
-    await painted();
-    page.openingPaintedMs = performance.now();
+  // When the browser has first painted the opening picture.
+  function notePainted() {
+    painted().then(() => {
+      if (page.openingPaintedMs === null) page.openingPaintedMs = performance.now();
+    });
   }
 
   // The start-up up to the opening picture; false (with the reason shown)
@@ -409,6 +407,8 @@
       const openingFiles = QbLoader.fetchPhase('opening', 'the opening picture');
       const startFiles = Promise.all([openingFiles, QbLoader.engineArrived()])
         .then(() => QbLoader.fetchPhase('start', 'the start-up'));
+      let startFilesIn = false;
+      startFiles.then(() => { startFilesIn = true; }, () => {});
       const sceneFiles = startFiles.then(() => QbLoader.fetchPhase('scenes', 'the scenes'));
       sceneFiles.then(() => QbLoader.streamSoundtrack(), () => {});
       await script('quellbrand.js');
@@ -425,16 +425,17 @@
         qbAudio: QbSoundtrack.engineOutput,
         onAbort: (what) => fail('The engine stopped: ' + what),
       });
+      // The opening picture as the engine presents it, while the rest of the
+      // start-up's files come; where they are in already, the start-up
+      // presents it at once. Without its file (the start-up then says why),
+      // nothing.
       const opening = await openingFiles;
       await nextTask();  // the start-up's fetches go out before the engine's calls hold the thread
       QbLoader.writeFiles(engine, opening);
-      await showOpening();
+      if (!startFilesIn && withAddress(engine._qb_opening)) notePainted();
       QbLoader.writeFiles(engine, await startFiles);
       if (!open()) return;
-      if (page.openingPaintedMs === null) {
-        await painted();
-        page.openingPaintedMs = performance.now();
-      }
+      notePainted();
       QbLoader.writeFiles(engine, await sceneFiles);
       await prepare();
     } catch (e) {
