@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "../scratch_support.h"
+
 namespace qb::test {
 
 inline const std::string kPlayer = QB_PLAYER;
@@ -30,10 +32,8 @@ inline std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-// A scratch path of this test process's own.
-inline std::string Temp(const std::string& name) {
-  return std::string(::testing::TempDir()) + "qb-e2e-" + std::to_string(getpid()) + "-" + name;
-}
+// A scratch path of this test process's own, gone when it ends.
+inline std::string Temp(const std::string& name) { return ScratchPath(name); }
 
 // Runs a shell command line, stdout and stderr kept apart.
 inline Result RunShell(const std::string& command) {

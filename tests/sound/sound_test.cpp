@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/base.h"
+#include "../scratch_support.h"
 #include "mp3_fixture.h"
 #include "sound/sound.h"
 
@@ -318,7 +319,7 @@ class SoundLayer : public ::testing::Test {
     return s;
   }
   std::string Temp(const char* name) {
-    return std::string(::testing::TempDir()) + std::to_string(getpid()) + "-" + name;
+    return test::ScratchPath(name);
   }
   std::FILE* log_ = nullptr;
 };
