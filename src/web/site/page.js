@@ -12,10 +12,9 @@
 //
 // The address may carry the options a player takes on the command line:
 // ?start=WHEN (seconds, m:ss or a scene's name), ?loop (not ?loop=0 or
-// ?loop=false), ?glasses=MODE (red-blue, red-cyan, none, side-by-side).
-// While the show plays the
-// viewer's keys are the native player's: Space, Left/Right, Page Up/Down,
-// Home, I, F1 or H, G.
+// ?loop=false), ?glasses=MODE, ?scaling=sharp|nearest|integer (view.js).
+// While the show plays the viewer's keys are the native player's, and the
+// controls (controls.js) are over the picture.
 //
 // window.quellbrand is the page's state for tests and benchmarks: frame
 // costs and ticks, the opening picture's time, and hash(), which renders the
@@ -61,6 +60,7 @@
     QbLoader.setStatus(text, true);
     document.body.classList.remove('playing');
     document.body.classList.add('failed');
+    QbControls.stopped();
     prompt.hidden = true;
   }
 
@@ -94,13 +94,15 @@
     },
     // 640 pixels wide, or 1280 with the eyes side by side (shown at 8:3).
     present(pointer, width) {
-      if (!image || image.width !== width) {
+      const resized = !image || image.width !== width;
+      if (resized) {
         canvas.width = width;
         canvas.classList.toggle('wide', width > kHeight * 4 / 3);
         image = context2d.createImageData(width, kHeight);
       }
       image.data.set(engine.HEAPU8.subarray(pointer, pointer + width * kHeight * 4));
       context2d.putImageData(image, 0, 0);
+      QbView.presented(resized);
       if (page.openingMs === null) page.openingMs = performance.now();
       document.body.classList.add('pictured');
       ++page.framesPresented;
@@ -152,6 +154,7 @@
     if (query.has('start')) words.push('--start', query.get('start'));
     if (query.has('loop') && !/^(0|false|no|off)$/i.test(query.get('loop'))) words.push('--loop');
     if (query.has('glasses')) words.push('--glasses', query.get('glasses'));
+    if (query.has('scaling')) words.push('--scaling', query.get('scaling'));
     return words.join('\n');
   }
 
@@ -195,7 +198,7 @@
   // ---------------------------------------------------------------------------
 
   function showPrompt(text) {
-    prompt.textContent = text;
+    prompt.textContent = QbControls.prompt(text);
     prompt.hidden = false;
   }
 
@@ -285,6 +288,7 @@
     page.state = 'ended';
     page.startWanted = false;
     document.body.classList.remove('playing');
+    QbControls.stopped();
     showPrompt('click or press a key to play it again');
   }
 
@@ -311,6 +315,7 @@
     page.state = 'playing';
     document.body.classList.add('playing');
     requestAnimationFrame(frame);
+    QbControls.playing(engine);
   }
 
   async function gesture() {

@@ -41,6 +41,8 @@ const QbSoundtrack = (() => {
     reason: AudioContextClass ? '' : 'this browser has no Web Audio',
     arrivedSeconds: 0,  // of music, as the worklet counts it once it has the bytes
     onReport: null,
+    level: 1,         // the engine's volume as a gain (0 muted, 1 full)
+    gainNode: null,
   };
 
   let player = null;  // the worklet's scripts, once asked for
@@ -218,7 +220,11 @@ const QbSoundtrack = (() => {
           if (m.waiting) notice.textContent = `waiting for the soundtrack to arrive (${this.arrivedText()})`;
           if (out.onReport) out.onReport(m);
         };
-        node.connect(context.destination);
+        // The volume scales what is played after the worklet, so the
+        // music's clock (its reports) never depends on it.
+        out.gainNode = context.createGain();
+        out.gainNode.gain.value = out.level;
+        node.connect(out.gainNode).connect(context.destination);
         out.arrivedSeconds = track.frames.seconds;
         const bytes = track.bytes;
         node.port.postMessage({ bytes, arrived: track.arrived, complete: track.state === 'complete' }, [bytes.buffer]);
@@ -241,6 +247,7 @@ const QbSoundtrack = (() => {
       return (out.playFrom + r.played - (r.frame - heardFrame)) / rate;
     },
     context: () => out.context,
+    level: () => out.level,
     playing: () => !!out.report && out.report.generation === out.generation && out.generation % 2 === 1,
     set onReport(f) { out.onReport = f; },
 
@@ -274,6 +281,10 @@ const QbSoundtrack = (() => {
       latency() {
         const c = out.context;
         return c ? (c.outputLatency > 0 ? c.outputLatency : 0) + (c.baseLatency > 0 ? c.baseLatency : 0) : 0;
+      },
+      gain(level) {
+        out.level = level;
+        if (out.gainNode) out.gainNode.gain.setTargetAtTime(level, out.context.currentTime, 0.01);  // no click
       },
       stop() {
         if (!out.node || out.generation % 2 === 0) return;
