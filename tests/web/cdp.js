@@ -201,6 +201,20 @@ class Page {
     }
   }
 
+  // One mouse event: pressed, moved or released, with the left button
+  // held (`held`) or not.
+  async mouse(type, x, y, held = false) {
+    await this.send('Input.dispatchMouseEvent', {
+      type, x, y, button: held || type !== 'mouseMoved' ? 'left' : 'none', buttons: held ? 1 : 0, clickCount: 1,
+    });
+  }
+
+  // A finger down and up at one point (touch emulation on).
+  async tap(x, y) {
+    await this.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await this.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
   async key(key, code, keyCode) {
     await this.send('Input.dispatchKeyEvent', { type: 'keyDown', key, code, windowsVirtualKeyCode: keyCode });
     await this.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code, windowsVirtualKeyCode: keyCode });

@@ -71,6 +71,38 @@ async function framesOf(page) {
   return page.evaluate(`Array.from(quellbrand.frameTicks.slice(0, Math.min(quellbrand.frames, quellbrand.frameTicks.length)))`);
 }
 
+async function lastFrameTick(page) {
+  const ticks = await framesOf(page);
+  return ticks.length ? ticks[ticks.length - 1] : -1;
+}
+
+// An element's box in CSS pixels: { left, top, width, height, x, y } (x, y:
+// its middle).
+async function boxOf(page, id) {
+  return page.evaluate(`(() => {
+    const r = document.getElementById('${id}').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height, x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  })()`);
+}
+
+const attribute = (page, id, name) => page.evaluate(`document.getElementById('${id}').getAttribute('${name}')`);
+
+// A click on one of the controls as a mouse makes it: the pointer comes to
+// it (which shows the bar), then presses.
+async function press(page, id) {
+  const { x, y } = await boxOf(page, id);
+  await page.mouse('mouseMoved', x, y);
+  await page.click(x, y);
+}
+
+// The picture stands while frames go on being presented.
+async function pictureStands(page) {
+  const before = await page.evaluate('quellbrand.frames');
+  const tick = await lastFrameTick(page);
+  await poll('more frames', async () => (await page.evaluate('quellbrand.frames')) >= before + 10);
+  return (await lastFrameTick(page)) === tick;
+}
+
 describe('the show in chromium', { skip: !kSite && 'QB_SITE is not set' }, () => {
   let server;
   let browser;
@@ -115,10 +147,77 @@ describe('the show in chromium', { skip: !kSite && 'QB_SITE is not set' }, () =>
     assert.ok(lit > 1000, `the canvas shows the show (${lit} lit pixels)`);
     await page.screenshot(path.join(kArtifacts, 'page-playing.png'));
 
+    // The controls, as a mouse uses them: each a labelled element.
+    await page.mouse('mouseMoved', 400, 300);
+    const labels = await page.evaluate(`[...document.querySelectorAll('#controls button, #controls input')]
+        .map((e) => e.getAttribute('aria-label'))`);
+    for (const label of ['Pause', 'Mute', 'Volume', 'Save this picture', 'Copy a link to this moment', 'Help', 'Fullscreen']) {
+      assert.ok(labels.includes(label), `a control labelled "${label}": ${labels}`);
+    }
+    assert.ok(labels.some((l) => /^Glasses: red-blue$/.test(l)), `the glasses button names the mode: ${labels}`);
+    assert.equal(await attribute(page, 'timeline', 'role'), 'slider');
+    assert.match(await attribute(page, 'timeline', 'aria-valuetext'), /^\d:\d\d of 4:\d\d, \S.*$/);
+
+    await press(page, 'play');
+    await poll('the label to become Play', async () => (await attribute(page, 'play', 'aria-label')) === 'Play');
+    await poll('the pause', () => pictureStands(page));
+    assert.equal(await page.evaluate('quellbrand.audioPlaying()'), false, 'the sound pauses with the picture');
+
+    // The sharp picture: the engine's canvas enlarged by a whole number,
+    // every pixel a block of that many.
+    const sharp = await page.evaluate(`(() => {
+      const screen = document.getElementById('screen');
+      const view = document.getElementById('view');
+      const k = view.width / screen.width;
+      const shown = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
+      const drawn = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+      let wrong = 0;
+      for (let y = 0; y < screen.height; ++y) {
+        for (let x = 0; x < screen.width; ++x) {
+          for (const [dx, dy] of [[0, 0], [k - 1, k - 1]]) {
+            const at = ((y * k + dy) * view.width + x * k + dx) * 4;
+            const from = (y * screen.width + x) * 4;
+            if (shown[at] !== drawn[from] || shown[at + 1] !== drawn[from + 1] || shown[at + 2] !== drawn[from + 2]) ++wrong;
+          }
+        }
+      }
+      return { k, height: view.height / screen.height, shownWidth: Math.round(view.getBoundingClientRect().width), wrong };
+    })()`);
+    assert.deepEqual(sharp, { k: 2, height: 2, shownWidth: 853, wrong: 0 }, 'at 1024x640 the picture is 4/3 of 640x480');
+
+    // A drag along the timeline: the pictures follow it exactly, and the
+    // sound goes on from where it is let go.
+    const track = await boxOf(page, 'timeline-track');
+    const last = Math.round(Number(await attribute(page, 'timeline', 'aria-valuemax')) * 100);
+    const tickAt = (x) => Math.round(((x - track.left) / track.width) * last);
+    const [from, over, to] = [0.2, 0.5, 0.3].map((share) => Math.round(track.left + track.width * share));
+    await page.mouse('mousePressed', from, track.y);
+    await page.mouse('mouseMoved', over, track.y, true);
+    await poll('the picture at the pointer', async () => Math.abs((await lastFrameTick(page)) - tickAt(over)) <= 1);
+    await page.mouse('mouseReleased', to, track.y);
+    await poll('the picture where the drag ended', async () => Math.abs((await lastFrameTick(page)) - tickAt(to)) <= 1);
+    assert.ok(await pictureStands(page), 'still paused');
+    await press(page, 'play');
+    await poll('the sound to go on', () => page.evaluate('quellbrand.audioPlaying() && quellbrand.heardTick() !== null'));
+    const heardAt = await page.evaluate('quellbrand.heardTick()');
+    assert.ok(heardAt >= tickAt(to) - 10 && heardAt < tickAt(to) + 300, `heard ${heardAt} after a drag to ${tickAt(to)}`);
+
+    // Volume and mute reach the gain of what is played.
+    await press(page, 'mute');
+    await poll('the sound off', async () => (await page.evaluate('QbSoundtrack.level()')) === 0 &&
+                                           (await attribute(page, 'mute', 'aria-label')) === 'Unmute');
+    await press(page, 'mute');
+    await poll('the sound on', () => page.evaluate('QbSoundtrack.level() === 1'));
+    await page.evaluate(`document.getElementById('volume').focus()`);
+    await page.key('ArrowDown', 'ArrowDown', 40);
+    await poll('the volume a step down', () => page.evaluate('QbSoundtrack.level() > 0.5 && QbSoundtrack.level() < 1'));
+    assert.equal(await page.evaluate(`document.getElementById('volume').value`), '95', 'the range took the arrow, not the show');
+
     await page.key('Escape', 'Escape', 27);
     await poll('Escape to end the show', () => page.evaluate(`quellbrand.state === 'ended'`));
     assert.equal(await page.evaluate('quellbrand.exitCode'), 0);
     assert.equal(await page.evaluate('quellbrand.audioPlaying()'), false, 'the sound stops with the show');
+    assert.equal(await page.evaluate(`document.getElementById('controls').hidden`), true, 'the controls go with it');
     assert.deepEqual(page.consoleErrors, []);
   });
 
@@ -162,13 +261,122 @@ describe('the show in chromium', { skip: !kSite && 'QB_SITE is not set' }, () =>
     await poll('the show to go on', async () => (await lastTick()) > pausedAt);
     assert.equal(await page.evaluate('quellbrand.audioPlaying()'), true, 'and the sound with it');
 
-    // Left: five seconds back; G: the next glasses (after cross-eyed, the last, red-blue).
+    // Left: five seconds back; G: the next glasses (after cross-eyed, the
+    // last, red-blue), and the glasses button the next (red-cyan).
     const beforeSeek = await lastTick();
     await page.key('ArrowLeft', 'ArrowLeft', 37);
     await page.key('g', 'KeyG', 71);
     await poll('the seek back', async () => (await lastTick()) < beforeSeek - 300);
     await poll('the glasses', async () => (await screenWidth()) === 640);
+    await poll('the glasses named', async () => (await attribute(page, 'glasses', 'aria-label')) === 'Glasses: red-blue');
+    await press(page, 'glasses');
+    await poll('the glasses button', async () => (await attribute(page, 'glasses', 'aria-label')) === 'Glasses: red-cyan');
     assert.equal(await page.evaluate('document.scrollingElement.scrollTop'), 0, 'the keys do not scroll the page');
+
+    // H: the page's help, with the page's keys; Escape closes it and the
+    // show goes on.
+    await page.key('h', 'KeyH', 72);
+    const helpText = await poll('the help', () => page.evaluate(
+        `!document.getElementById('help').hidden && document.getElementById('help').textContent`));
+    assert.match(helpText, /Space/);
+    assert.match(helpText, /double-tap/);
+    assert.doesNotMatch(helpText, /F12/);
+    await page.key('Escape', 'Escape', 27);
+    await poll('the help to close', () => page.evaluate(`document.getElementById('help').hidden`));
+    assert.equal(await page.evaluate('quellbrand.state'), 'playing');
+
+    // Paused: save this picture is the picture as presented; the link to
+    // this moment keeps the address's other options.
+    await page.key(' ', 'Space', 32);
+    await poll('the label to become Play', async () => (await attribute(page, 'play', 'aria-label')) === 'Play');
+    await poll('the pause', () => pictureStands(page));
+    await page.evaluate(`window.saved = new Promise((resolve) => {
+      const click = HTMLAnchorElement.prototype.click;
+      HTMLAnchorElement.prototype.click = function () {
+        HTMLAnchorElement.prototype.click = click;
+        resolve({ href: this.href, name: this.download });
+      };
+    }); 0`);
+    await press(page, 'save-picture');
+    const saved = await page.evaluate(`saved.then(async ({ href, name }) => {
+      const blob = await (await fetch(href)).blob();
+      const bitmap = await createImageBitmap(blob);
+      const c = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+      c.drawImage(bitmap, 0, 0);
+      const png = c.getImageData(0, 0, bitmap.width, bitmap.height).data;
+      const screen = document.getElementById('screen');
+      const shown = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+      let wrong = 0;
+      for (let i = 0; i < shown.length; ++i) if (png[i] !== shown[i]) ++wrong;
+      return { name, type: blob.type, width: bitmap.width, height: bitmap.height, wrong };
+    })`);
+    const tick = await lastTick();
+    const stamp = `${Math.floor(tick / 6000)}-${String(Math.floor(tick / 100) % 60).padStart(2, '0')}-${String(tick % 100).padStart(2, '0')}`;
+    assert.deepEqual(saved, { name: `quellbrand-${stamp}.png`, type: 'image/png', width: 640, height: 480, wrong: 0 });
+
+    await browser.send('Browser.grantPermissions', {
+      origin: new URL(server.url).origin, permissions: ['clipboardReadWrite', 'clipboardSanitizedWrite'],
+    });
+    await press(page, 'copy-link');
+    await poll('the link to be copied', () => page.evaluate(
+        `!document.getElementById('controls-notice').hidden && document.getElementById('controls-notice').textContent === 'link copied'`));
+    const link = new URL(await page.evaluate('navigator.clipboard.readText()'));
+    assert.equal(link.searchParams.get('glasses'), 'cross-eyed');
+    assert.equal(Math.round(Number(link.searchParams.get('start')) * 100), tick, link.href);
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
+  // A phone held upright, then sideways: taps, the buttons' size, the
+  // picture at a whole multiple of its pixels.
+  it('fits a phone either way, with taps for the controls and ?scaling=integer', async () => {
+    const page = await browser.newPage();
+    const phone = async (width, height) => {
+      await page.send('Emulation.setDeviceMetricsOverride', {
+        width, height, deviceScaleFactor: 3, mobile: true,
+        screenOrientation: width < height ? { type: 'portraitPrimary', angle: 0 } : { type: 'landscapePrimary', angle: 90 },
+      });
+    };
+    await phone(375, 667);
+    await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    await page.goto(server.url + '?scaling=integer');
+    await poll('the page to load the show', () => page.evaluate(`window.quellbrand && quellbrand.state === 'ready'`),
+               { timeoutMs: kLoadTimeoutMs });
+    assert.equal(await page.evaluate(`document.getElementById('prompt').textContent`), 'tap to start · ? for help');
+    await page.tap(187, 300);
+    await poll('the show to start', () => page.evaluate(`quellbrand.state === 'playing'`));
+
+    for (const [width, height] of [[375, 667], [667, 375]]) {
+      await phone(width, height);
+      const where = `at ${width}x${height}`;
+      await poll(`the picture at the ${where} layout`, async () => {
+        // CSS layout rounds to 1/64 px: within half a device pixel.
+        const box = await boxOf(page, 'screen');
+        const k = Math.round((box.width * 3) / 640);
+        return k >= 1 && Math.abs(box.width * 3 - 640 * k) < 0.5 && Math.abs(box.height * 3 - 480 * k) < 0.5 &&
+               ((k + 1) * 640 > width * 3 || (k + 1) * 480 > height * 3);
+      });
+
+      // A tap on the picture shows or hides the controls, and does not pause.
+      const shown = () => page.evaluate(`document.body.classList.contains('controls-shown')`);
+      const before = await shown();
+      await page.tap(Math.round(width / 2), Math.round(height / 3));
+      await poll(`a tap to ${before ? 'hide' : 'show'} the controls`, async () => (await shown()) !== before);
+      if (!(await shown())) {
+        await page.tap(Math.round(width / 2), Math.round(height / 3));
+        await poll('a tap to show the controls', shown);
+      }
+      assert.equal(await attribute(page, 'play', 'aria-label'), 'Pause', 'a tap does not pause');
+      const buttons = await page.evaluate(`[...document.querySelectorAll('#controls button')]
+          .filter((b) => b.offsetParent !== null)
+          .map((b) => { const r = b.getBoundingClientRect(); return [b.getAttribute('aria-label'), r.width, r.height, r.right]; })`);
+      assert.ok(buttons.length >= 7, JSON.stringify(buttons));
+      for (const [label, w, h, right] of buttons) {
+        assert.ok(w >= 44 && h >= 44, `${label} is ${w}x${h} ${where}`);
+        assert.ok(right <= width, `${label} is on screen ${where}`);
+      }
+      await page.screenshot(path.join(kArtifacts, `page-phone-${width}x${height}.png`));
+    }
+    assert.equal(await page.evaluate('document.scrollingElement.scrollTop'), 0);
     assert.deepEqual(page.consoleErrors, []);
   });
 

@@ -123,12 +123,12 @@ const QbControls = (() => {
       playButton.title = p ? 'Play (Space)' : 'Pause (Space)';
       playButton.classList.toggle('paused', p);
     });
-    set('lastTick', lastTick, (last) => timeline.setAttribute('aria-valuemax', String(Math.floor(last / 100))));
+    set('lastTick', lastTick, (last) => timeline.setAttribute('aria-valuemax', String(last / 100)));
     set('tick', tick, (t) => {
       const share = lastTick > 0 ? Math.min(1, t / lastTick) : 0;
       fill.style.width = `${share * 100}%`;
       thumb.style.left = `${share * 100}%`;
-      timeline.setAttribute('aria-valuenow', String(Math.floor(t / 100)));
+      timeline.setAttribute('aria-valuenow', String(t / 100));
     });
     set('clock', `${clock(tick)} / ${clock(lastTick)}`, (c) => { time.textContent = c; });
     set('spoken', spoken(tick), (s) => timeline.setAttribute('aria-valuetext', s));
@@ -257,8 +257,16 @@ const QbControls = (() => {
     const own = e.target === volume ? /^(Arrow|Home$|End$|Page)/ : /^( |Enter)$/;
     if (e.target !== timeline && e.target.matches('button, input') && own.test(e.key)) e.stopPropagation();
   });
-  // Clicks and taps on the bar are not clicks on the picture.
-  for (const type of ['click', 'dblclick']) bar.addEventListener(type, (e) => e.stopPropagation());
+  // Clicks and taps on the bar are not clicks on the picture. A button
+  // pressed by a pointer does not keep the focus, so that Space goes on
+  // pausing rather than pressing it again; by Tab it does.
+  for (const type of ['click', 'dblclick']) {
+    bar.addEventListener(type, (e) => {
+      e.stopPropagation();
+      const button = e.target.closest('button');
+      if (type === 'click' && e.detail > 0 && button) button.blur();
+    });
+  }
   bar.addEventListener('pointerenter', () => { hovering = true; });
   bar.addEventListener('pointerleave', () => { hovering = false; wake(); });
   bar.addEventListener('focusin', wake);
