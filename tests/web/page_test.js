@@ -212,6 +212,11 @@ describe('the show in chromium', { skip: !kSite && 'QB_SITE is not set' }, () =>
     await page.key('ArrowDown', 'ArrowDown', 40);
     await poll('the volume a step down', () => page.evaluate('QbSoundtrack.level() > 0.5 && QbSoundtrack.level() < 1'));
     assert.equal(await page.evaluate(`document.getElementById('volume').value`), '95', 'the range took the arrow, not the show');
+    await page.evaluate(`document.getElementById('timeline').focus()`);
+    const beforeArrow = await lastFrameTick(page);
+    await page.key('ArrowDown', 'ArrowDown', 40);
+    await poll('the timeline to take Down as 5 s back', async () => (await lastFrameTick(page)) < beforeArrow - 300);
+    assert.equal(await page.evaluate(`document.getElementById('volume').value`), '95', 'and the show does not take it too');
 
     await page.key('Escape', 'Escape', 27);
     await poll('Escape to end the show', () => page.evaluate(`quellbrand.state === 'ended'`));

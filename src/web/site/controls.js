@@ -198,10 +198,13 @@ const QbControls = (() => {
     tip.style.left = `${Math.min(Math.max(clientX - r.left, half), r.width - half)}px`;
   }
 
+  // A drag does not leave the timeline focused (its arrows would then seek
+  // where Up and Down set the volume); a timeline reached by Tab stays so.
+  let focusedBeforeDrag = false;
   timeline.addEventListener('pointerdown', (e) => {
     if (!engine || e.button !== 0) return;
+    focusedBeforeDrag = document.activeElement === timeline;
     e.preventDefault();
-    timeline.focus();
     timeline.setPointerCapture(e.pointerId);
     dragging = true;
     engine._qb_scrub(1);  // the pictures follow; the sound waits for the end
@@ -221,6 +224,7 @@ const QbControls = (() => {
     if (e.type === 'pointerup') seekTo(tickAt(e.clientX));
     engine._qb_scrub(0);  // the sound goes on from here
     tip.hidden = true;
+    if (!focusedBeforeDrag) timeline.blur();
   };
   timeline.addEventListener('pointerup', endDrag);
   timeline.addEventListener('pointercancel', endDrag);
@@ -244,6 +248,7 @@ const QbControls = (() => {
   playButton.addEventListener('click', () => setPaused(!paused));
   muteButton.addEventListener('click', () => engine._qb_set_muted(engine._qb_muted() ? 0 : 1));
   volume.addEventListener('input', () => engine._qb_set_volume(Number(volume.value)));
+  volume.addEventListener('pointerup', () => volume.blur());  // as the buttons, below
   glassesButton.addEventListener('click', () => {
     if (glassesNames.length) engine._qb_set_glasses((engine._qb_glasses() + 1) % glassesNames.length);
   });
@@ -302,7 +307,10 @@ const QbControls = (() => {
   });
   // No swipe, pinch or pull over the stage moves, zooms or leaves the page
   // (touch-action in controls.css; this for browsers that ignore it).
-  stage.addEventListener('touchmove', (e) => { if (e.cancelable) e.preventDefault(); }, { passive: false });
+  // The help scrolls, where a phone held sideways is too low for it.
+  stage.addEventListener('touchmove', (e) => {
+    if (e.cancelable && !e.target.closest('#help-box')) e.preventDefault();
+  }, { passive: false });
 
   // ---------------------------------------------------------------------------
   // The page's help
