@@ -195,8 +195,10 @@ describe('the show in chromium', { skip: !kSite && 'QB_SITE is not set' }, () =>
     await page.mouse('mouseMoved', over, track.y, true);
     await poll('the picture at the pointer', async () => Math.abs((await lastFrameTick(page)) - tickAt(over)) <= 1);
     await page.mouse('mouseReleased', to, track.y);
-    await poll('the picture where the drag ended', async () => Math.abs((await lastFrameTick(page)) - tickAt(to)) <= 1);
-    assert.ok(await pictureStands(page), 'still paused');
+    // (A pointer's move may come a fraction of a pixel off its press or
+    // release, a tick apart: the picture stands at the release's.)
+    await poll('the picture standing where the drag ended',
+               async () => Math.abs((await lastFrameTick(page)) - tickAt(to)) <= 1 && pictureStands(page));
     await press(page, 'play');
     await poll('the sound to go on', () => page.evaluate('quellbrand.audioPlaying() && quellbrand.heardTick() !== null'));
     const heardAt = await page.evaluate('quellbrand.heardTick()');
