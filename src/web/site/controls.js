@@ -51,6 +51,7 @@ const QbControls = (() => {
   let seek = null;  // { tick, frames }: a seek asked for, not yet on screen
   let dragging = false;
   let hovering = false;
+  let barShown = false;
   let hideTimer = 0;
   let touchDevice = matchMedia('(pointer: coarse)').matches;
   let helpWanted = false;  // H before the show started: the help comes with it
@@ -77,6 +78,7 @@ const QbControls = (() => {
   // ---------------------------------------------------------------------------
 
   function setShown(on) {
+    barShown = on;
     body.classList.toggle('controls-shown', on);
     body.classList.toggle('controls-idle', !on);
   }
@@ -124,14 +126,22 @@ const QbControls = (() => {
       playButton.classList.toggle('paused', p);
     });
     set('lastTick', lastTick, (last) => timeline.setAttribute('aria-valuemax', String(last / 100)));
-    set('tick', tick, (t) => {
-      const share = lastTick > 0 ? Math.min(1, t / lastTick) : 0;
-      fill.style.width = `${share * 100}%`;
-      thumb.style.left = `${share * 100}%`;
-      timeline.setAttribute('aria-valuenow', String(t / 100));
-    });
-    set('clock', `${clock(tick)} / ${clock(lastTick)}`, (c) => { time.textContent = c; });
-    set('spoken', spoken(tick), (s) => timeline.setAttribute('aria-valuetext', s));
+    // The timeline and the time move with every frame but are seen only
+    // while the bar shows: behind an idle bar, touching them each frame made
+    // style work and garbage (several MB of the page's memory) for nothing.
+    // Their words change once a second.
+    if (barShown || dragging) {
+      set('tick', tick, (t) => {
+        const share = lastTick > 0 ? Math.min(1, t / lastTick) : 0;
+        fill.style.width = `${share * 100}%`;
+        thumb.style.left = `${share * 100}%`;
+        timeline.setAttribute('aria-valuenow', String(t / 100));
+      });
+      set('second', Math.floor(Math.max(0, tick) / 100), () => {
+        time.textContent = `${clock(tick)} / ${clock(lastTick)}`;
+        timeline.setAttribute('aria-valuetext', spoken(tick));
+      });
+    }
     const muted = engine._qb_muted() !== 0;
     set('muted', muted, (m) => {
       muteButton.setAttribute('aria-label', m ? 'Unmute' : 'Mute');
@@ -154,6 +164,7 @@ const QbControls = (() => {
 
   function readScenes() {
     scenes = [];
+    delete shown.second;
     marksBox.textContent = '';
     for (let i = 0; i < engine._qb_scene_count(); ++i) {
       const scene = { tick: engine._qb_scene_tick(i), title: text(engine._qb_scene_title(i)) };
