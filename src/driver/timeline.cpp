@@ -325,7 +325,7 @@ struct SceneMarks {
   SceneMark Marks[kMaxSceneMarks];
   char Titles[kMaxSceneMarks][kSceneTitleCapacity];
   struct Run {
-    int32_t First;
+    int32_t First, Last;
     const char* Name;
   } Runs[kMaxSceneMarks];
   int Count = 0;
@@ -342,7 +342,8 @@ struct SceneMarks {
              ++j) {
           if (layer.Rows[j].Last - layer.Rows[j].First > longest->Last - longest->First) longest = &layer.Rows[j];
         }
-        if (first.Scene != kSceneCount && RunCount < kMaxSceneMarks) Runs[RunCount++] = {first.First, longest->Name};
+        if (first.Scene != kSceneCount && RunCount < kMaxSceneMarks)
+          Runs[RunCount++] = {first.First, layer.Rows[j - 1].Last, longest->Name};
         i = j;
       }
     }
@@ -376,18 +377,44 @@ int TimelineSceneMarks(const SceneMark** marks) {
   return kSceneMarks.Count;
 }
 
-bool TimelineTickOfName(std::string_view name, int32_t& tick) {
+namespace {
+
+// The ticks a name covers, looked up as TimelineTickOfName says. A mark
+// lasts as long as the longest of the runs that share it.
+bool SpanOfName(std::string_view name, int32_t& first, int32_t& last) {
   for (int m = 0; m < kSceneMarks.Count; ++m) {
-    if (SameName(name, kSceneMarks.Marks[m].Title)) return tick = kSceneMarks.Marks[m].Tick, true;
+    if (!SameName(name, kSceneMarks.Marks[m].Title)) continue;
+    first = kSceneMarks.Marks[m].Tick;
+    last = first;
+    for (int r = 0; r < kSceneMarks.RunCount; ++r)
+      if (kSceneMarks.Runs[r].First == first) last = std::max(last, kSceneMarks.Runs[r].Last);
+    return true;
   }
   for (int r = 0; r < kSceneMarks.RunCount; ++r) {
-    if (SameName(name, kSceneMarks.Runs[r].Name)) return tick = kSceneMarks.Runs[r].First, true;
+    if (SameName(name, kSceneMarks.Runs[r].Name))
+      return first = kSceneMarks.Runs[r].First, last = kSceneMarks.Runs[r].Last, true;
   }
   for (const Layer& layer : kLayers) {
     for (int i = 0; i < layer.Count; ++i)
-      if (SameName(name, layer.Rows[i].Name)) return tick = layer.Rows[i].First, true;
+      if (SameName(name, layer.Rows[i].Name)) return first = layer.Rows[i].First, last = layer.Rows[i].Last, true;
   }
   return false;
+}
+
+}  // namespace
+
+bool TimelineTickOfName(std::string_view name, int32_t& tick) {
+  int32_t first = 0, last = 0;
+  if (!SpanOfName(name, first, last)) return false;
+  tick = first;
+  return true;
+}
+
+bool TimelineEndOfName(std::string_view name, int32_t& tick) {
+  int32_t first = 0, last = 0;
+  if (!SpanOfName(name, first, last)) return false;
+  tick = last + 1;
+  return true;
 }
 
 const char* TimelineRowName(int layer, int row) {

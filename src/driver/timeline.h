@@ -100,6 +100,10 @@ int TimelineSceneMarks(const SceneMark** marks);
 // The tick a name starts at, ignoring case: a mark's title, one of its
 // scenes' names, or any row's name from the bench's table.
 bool TimelineTickOfName(std::string_view name, int32_t& tick);
+// The tick just after the named scene is over (the last tick of its rows,
+// plus one; for a mark's title, of the longest of its scenes): where a clip
+// that runs to that scene's end stops.
+bool TimelineEndOfName(std::string_view name, int32_t& tick);
 
 // For the bench: which row of each layer acts at t (-1: none), and its name.
 void TimelineRowsAt(int32_t t, int8_t rows[kLayerCount]);
