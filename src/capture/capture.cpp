@@ -1,6 +1,7 @@
 // The capture session: the output's checks and its locked .part file, the
 // ffmpeg process with its pipes, the soundtrack writer thread, the progress
-// line, and the end (the file checked and renamed, or deleted and said so).
+// line, a GIF's two passes, and the end (the file checked and renamed, or
+// deleted and said so).
 //
 // Two pipes into one process can stall each other when one thread feeds
 // both. Here the frames go from the show's own thread and the samples from a
@@ -161,17 +162,25 @@ struct CaptureState {
   std::string PartPath;  // FILE.part
   UniqueFd Part;         // FILE.part, locked from CaptureBegin until it is renamed or deleted
   int32_t Width = 0, Height = 0;
+  int32_t Crf = 0;       // the settings', or the format's own
   YuvMatrix Matrix = YuvMatrix::Bt601;
-  std::vector<uint8_t> Frame;  // one 4:2:0 frame, reused for every frame
+  std::vector<uint8_t> Frame;  // one 4:2:0 frame (a GIF's: RGB), reused for every frame
   ReaderHandle Soundtrack;     // ours until ffmpeg starts, then the writer thread's
 
-  bool Started = false;  // ffmpeg runs
+  // A GIF's clip goes to ffmpeg twice: first for its palette, which ffmpeg
+  // writes to PaletteOut, then for its pictures with that palette.
+  int Pass = 1, Passes = 1;
+  UniqueFd PaletteOut;
+  std::string Palette;
+
+  bool Started = false;  // ffmpeg runs (in this pass)
   bool Audio = false;
   pid_t Child = -1;
   UniqueFd Video;      // the frames' pipe
   UniqueFd Messages;   // ffmpeg's stderr
-  uint64_t Frames = 0;
-  uint64_t LastFrame = UINT64_MAX;  // the video's length in frames once the closing picture begins
+  uint64_t Frames = 0;              // written in this pass
+  uint64_t LastFrame = UINT64_MAX;  // the video's length in frames, once known: a clip's from the start,
+                                    // the whole show's once the closing picture begins
   bool ClosingWritten = false;
   bool Failed = false;
   bool Killed = false;    // we ended ffmpeg ourselves
@@ -309,8 +318,11 @@ std::string PipeFailure(const char* what, int error) {
   return std::string("writing the ") + what + " to ffmpeg: " + std::strerror(error);
 }
 
+bool IsGif() { return Session.Format->Codec == VideoCodec::Gif; }
+
 ReaderHandle TakeSoundtrack() {
   ReaderHandle reader = std::move(Session.Soundtrack);
+  if (!Session.Format->AudioEncoder) return ReaderHandle();  // a format without sound: nothing to say
   Session.Audio = reader != nullptr;
   if (!Session.Audio)
     std::fprintf(stderr, "quellbrand: the soundtrack could not be read (see \"Loading Music\" in the log); "
@@ -328,34 +340,57 @@ bool OpenPipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
 
 // ffmpeg's ends of its inputs, and ours.
 struct FfmpegInputs {
-  UniqueFd Video, Audio, Chapters;  // ffmpeg's
-  UniqueFd VideoWrite, AudioWrite;  // ours
+  UniqueFd Video, Audio, Chapters, Palette;  // ffmpeg's
+  UniqueFd VideoWrite, AudioWrite;           // ours
 };
+
+FfmpegPass CurrentPass() {
+  if (!IsGif()) return FfmpegPass::Whole;
+  return Session.Pass == 1 ? FfmpegPass::Palette : FfmpegPass::Pictures;
+}
+
+bool Chapters() { return Session.Format->Chapters && !Session.Settings.Chapters.empty(); }
+
+// A pipe holding all of `text` (a few hundred bytes, well within a pipe's
+// buffer), its writing end closed: written before ffmpeg starts, so that it
+// reads the text and the end at once.
+bool PipeOf(const std::string& text, UniqueFd& readEnd) {
+  UniqueFd write;
+  return OpenPipe(readEnd, write) && ::write(write.Get(), text.data(), text.size()) == ssize_t(text.size());
+}
 
 bool OpenInputs(FfmpegInputs& in) {
   if (!OpenPipe(in.Video, in.VideoWrite) || (Session.Audio && !OpenPipe(in.Audio, in.AudioWrite))) {
     Fail(std::string("cannot set up the pipes to ffmpeg: ") + std::strerror(errno));
     return false;
   }
-  if (Session.Settings.Chapters.empty()) return true;
-  // The chapters are a few hundred bytes: written whole into the pipe before
-  // ffmpeg starts, so that it reads them and the end at once.
-  const std::string text = ChapterMetadata(Session.Settings.Chapters);
-  UniqueFd write;
-  if (!OpenPipe(in.Chapters, write) || ::write(write.Get(), text.data(), text.size()) != ssize_t(text.size())) {
+  if (Chapters() && !PipeOf(ChapterMetadata(Session.Settings.Chapters), in.Chapters)) {
     Fail(std::string("cannot hand the chapters to ffmpeg: ") + std::strerror(errno));
     return false;
+  }
+  if (CurrentPass() == FfmpegPass::Pictures && !PipeOf(Session.Palette, in.Palette)) {
+    Fail(std::string("cannot hand the palette to ffmpeg: ") + std::strerror(errno));
+    return false;
+  }
+  if (CurrentPass() == FfmpegPass::Palette) {
+    Session.PaletteOut = OpenMessageFile("quellbrand-palette");
+    if (!Session.PaletteOut.Valid()) {
+      Fail(std::string("cannot keep the palette: ") + std::strerror(errno));
+      return false;
+    }
   }
   return true;
 }
 
 bool SpawnFfmpeg(const FfmpegInputs& in) {
-  const FfmpegJob job{Session.Width,  Session.Height,         Session.Settings.Fps, Session.Settings.Crf,
-                      Session.Audio,  Session.Format->Muxer,  Session.Matrix,       Session.PartPath,
-                      !Session.Settings.Chapters.empty()};
+  const FfmpegJob job{Session.Width,   Session.Height, Session.Settings.Fps, Session.Crf,
+                      Session.Audio,   Session.Format, Session.Matrix,       Session.PartPath,
+                      Chapters(),      Session.Settings.Stereo, CurrentPass()};
   std::vector<ChildFd> fds = {{Session.Messages.Get(), STDERR_FILENO}, {in.Video.Get(), kVideoPipeFd}};
   if (in.Audio.Valid()) fds.push_back({in.Audio.Get(), kAudioPipeFd});
   if (in.Chapters.Valid()) fds.push_back({in.Chapters.Get(), kChaptersPipeFd});
+  if (in.Palette.Valid()) fds.push_back({in.Palette.Get(), kPalettePipeFd});
+  if (Session.PaletteOut.Valid()) fds.push_back({Session.PaletteOut.Get(), STDOUT_FILENO});
   if (const int error = SpawnProgram(Session.Ffmpeg, FfmpegArguments(job), fds, Session.ChildDefaults, &Session.Child)) {
     Fail("cannot start " + Shown(Session.Ffmpeg) + ": " + std::strerror(error));
     return false;
@@ -370,8 +405,11 @@ void StartFeeding(ReaderHandle reader, UniqueFd audio) {
   Feed.Fd = std::move(audio);
   Feed.Written = 0;
   Feed.Error = 0;
-  Feed.Allowed = AudioBytesForFrames(AudioLeadFrames(), Session.Settings.Fps);
-  Feed.Final = Feed.Stop = false;
+  // A clip shorter than the lead has all its sound at once.
+  const uint64_t ahead = std::min(AudioLeadFrames(), Session.LastFrame);
+  Feed.Allowed = AudioBytesForFrames(ahead, Session.Settings.Fps);
+  Feed.Final = ahead == Session.LastFrame;
+  Feed.Stop = false;
   Feed.Thread = std::thread(FeedAudio, Session.Settings.EncoderTimeoutMs);
 }
 
@@ -399,25 +437,30 @@ bool StartFfmpeg() {
 // Frames and progress
 // ---------------------------------------------------------------------------
 
-void ShowProgress(double progress, bool force) {
+// The bar counts the frames of this pass against all the video will hold.
+void ShowProgress(bool force) {
   if (!Session.Terminal) return;
   const int64_t now = MonotonicNs();
   if (!force && now - Session.LastProgressNs < kProgressPeriodNs) return;
   Session.LastProgressNs = now;
+  const uint64_t total = Session.Settings.Frames;
   const double seconds = double(now - Session.FirstFrameNs) / 1e9;
   const double fps = seconds > 0 ? double(Session.Frames) / seconds : 0;
-  const double left = progress > 0.001 && seconds > 0.5 ? seconds * (1 - progress) / progress : -1;
-  FormatProgress(Session.Line, sizeof Session.Line, progress, fps, left);
-  std::fprintf(stderr, "\rcapturing %s\033[K", Session.Line);
+  const double done = total > 0 ? std::min(1.0, double(Session.Frames) / double(total)) : 0;
+  const double left = done > 0.001 && seconds > 0.5 ? seconds * (1 - done) / done : -1;
+  FormatProgress(Session.Line, sizeof Session.Line, Session.Frames, total, fps, left);
+  const char* what = CurrentPass() == FfmpegPass::Palette ? "making the palette" : "capturing";
+  std::fprintf(stderr, "\r%s %s\033[K", what, Session.Line);
 }
 
-bool WriteFrames(const Pixel* picture, uint64_t count, double progress) {
+bool WriteFrames(const Pixel* picture, uint64_t count) {
   if (Interrupted || Session.Failed) return false;
   if (!Session.Started) {
     Session.FirstFrameNs = MonotonicNs();
     if (!StartFfmpeg()) return false;
   }
-  PictureToYuv420(picture, Session.Settings.Scale, Session.Matrix, Session.Frame.data(), Session.Settings.PictureWidth);
+  if (IsGif()) PictureToRgb24(picture, Session.Settings.Scale, Session.Frame.data(), Session.Settings.PictureWidth);
+  else PictureToYuv420(picture, Session.Settings.Scale, Session.Matrix, Session.Frame.data(), Session.Settings.PictureWidth);
   for (uint64_t i = 0; i < count; ++i) {
     if (!WriteAll(Session.Video.Get(), Session.Frame.data(), Session.Frame.size(), Session.Settings.EncoderTimeoutMs, nullptr)) {
       if (errno == ETIMEDOUT) KillFfmpeg();
@@ -431,8 +474,21 @@ bool WriteFrames(const Pixel* picture, uint64_t count, double progress) {
       AllowAudio(AudioBytesForFrames(ahead, Session.Settings.Fps), ahead == Session.LastFrame, false);
     }
   }
-  ShowProgress(progress, false);
+  ShowProgress(false);
   return !Interrupted;
+}
+
+// Whether the show handed this pass every frame the video holds.
+bool PassComplete() {
+  if (Session.Settings.Clip) {
+    if (Session.Frames == Session.Settings.Frames) return true;
+    Fail("the clip ended after " + std::to_string(Session.Frames) + " of its " +
+         std::to_string(Session.Settings.Frames) + " frames");
+    return false;
+  }
+  if (Session.ClosingWritten) return true;
+  Fail("the show ended before its closing picture");
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -486,6 +542,16 @@ void EndSession() {
   Session.Frame = std::vector<uint8_t>();
 }
 
+// The end of a GIF's first pass: ffmpeg's palette, kept for the second.
+bool TakePalette() {
+  Session.Palette = ReadMessageFile(Session.PaletteOut.Get(), kPaletteBytes + 1);
+  Session.PaletteOut.Reset();
+  if (Session.Palette.size() == kPaletteBytes) return true;
+  Fail("ffmpeg made no palette (" + std::to_string(Session.Palette.size()) + " bytes where " +
+       std::to_string(kPaletteBytes) + " were due)");
+  return false;
+}
+
 // A failure's status: the reason, ffmpeg's own last words, and that nothing
 // is left behind.
 Status Failure() {
@@ -506,9 +572,10 @@ uint64_t AudioBytesForFrames(uint64_t frames, int32_t fps) {
   return frames * kMusicRate / uint64_t(fps) * kMusicBytesPerFrame;
 }
 
-void FormatProgress(char* out, size_t size, double fraction, double framesPerSecond, double secondsLeft) {
+void FormatProgress(char* out, size_t size, uint64_t frames, uint64_t total, double framesPerSecond,
+                    double secondsLeft) {
   constexpr int kBarWidth = 30;
-  fraction = std::clamp(fraction, 0.0, 1.0);
+  const double fraction = total > 0 ? std::min(1.0, double(frames) / double(total)) : 0.0;
   char bar[kBarWidth + 1];
   const int filled = int(fraction * kBarWidth);
   for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '.';
@@ -520,7 +587,12 @@ void FormatProgress(char* out, size_t size, double fraction, double framesPerSec
     const long s = long(secondsLeft + 0.5);
     std::snprintf(left, sizeof left, "%ld:%02ld", s / 60, s % 60);
   }
-  std::snprintf(out, size, "[%s] %3d%%  %4.0f fps  %s left", bar, int(fraction * 100), framesPerSecond, left);
+  char count[48] = "";
+  if (total > 0)
+    std::snprintf(count, sizeof count, "  %llu/%llu", static_cast<unsigned long long>(frames),
+                  static_cast<unsigned long long>(total));
+  std::snprintf(out, size, "[%s] %3d%%%s  %4.0f fps  %s left", bar, int(fraction * 100), count, framesPerSecond,
+                left);
 }
 
 Status CaptureBegin(const CaptureSettings& settings) {
@@ -529,7 +601,7 @@ Status CaptureBegin(const CaptureSettings& settings) {
   Session.Settings = settings;
   const std::string& file = settings.File;
   Session.Format = CaptureFormatFor(file);
-  if (!Session.Format) return OutputFailure(Shown(file) + ": a capture is written as .mp4, .mkv or .mov");
+  if (!Session.Format) return OutputFailure(Shown(file) + ": a capture is written as " + CaptureExtensionList());
   Session.Ffmpeg = FindProgram("ffmpeg", std::getenv("PATH"));
   if (Session.Ffmpeg.empty()) {
     return OutputFailure("ffmpeg is not installed (not found on PATH); the capture needs it (Debian: apt-get install ffmpeg)");
@@ -543,6 +615,12 @@ Status CaptureBegin(const CaptureSettings& settings) {
     if (HeldByALiveCapture(Session.PartPath)) return OutputFailure(HeldMessage(Session.PartPath));
     if (!settings.Force) return OutputFailure(Shown(file) + " exists (--force replaces it)");
   }
+  // An ffmpeg built without the format's codecs would fail only once it is
+  // handed the first frame: asked now, before the show is loaded.
+  if (const std::string missing = MissingFromFfmpeg(Session.Ffmpeg, *Session.Format, settings.EncoderTimeoutMs);
+      !missing.empty())
+    return OutputFailure(Shown(file) + ": ffmpeg (" + Shown(Session.Ffmpeg) + ") cannot write " +
+                         Session.Format->Name + ": " + missing);
   // Ctrl+C is ours before the .part file exists, so that it is deleted
   // whenever the user interrupts.
   InstallHandlers();
@@ -550,10 +628,19 @@ Status CaptureBegin(const CaptureSettings& settings) {
     RestoreHandlers();
     return s;
   }
-  Session.Width = settings.PictureWidth * settings.Scale;
-  Session.Height = kScreenHeight * settings.Scale;
+  Session.Crf = settings.Crf == kFormatCrf ? Session.Format->Traits.DefaultCrf : settings.Crf;
+  if (IsGif()) {
+    Session.Passes = 2;
+    Session.Width = GifWidth(settings.Scale, settings.PictureWidth);
+    Session.Height = GifHeight(settings.Scale);
+    Session.Frame.resize(size_t(Session.Width) * size_t(Session.Height) * 3);
+  } else {
+    Session.Width = settings.PictureWidth * settings.Scale;
+    Session.Height = kScreenHeight * settings.Scale;
+    Session.Frame.resize(Yuv420Bytes(settings.Scale, settings.PictureWidth));
+  }
   Session.Matrix = MatrixForHeight(Session.Height);
-  Session.Frame.resize(Yuv420Bytes(settings.Scale, settings.PictureWidth));
+  if (settings.Clip) Session.LastFrame = settings.Frames;
   Session.Terminal = ::isatty(STDERR_FILENO) == 1;
   Session.BeganNs = MonotonicNs();
   return Status{};
@@ -561,20 +648,36 @@ Status CaptureBegin(const CaptureSettings& settings) {
 
 void CaptureUseSoundtrack(PcmReader* reader) { Session.Soundtrack.reset(reader); }
 
-bool CaptureShowFrame(const Pixel* picture, double progress) { return WriteFrames(picture, 1, progress); }
+bool CaptureShowFrame(const Pixel* picture) { return WriteFrames(picture, 1); }
 
 bool CaptureClosingPicture(const Pixel* picture) {
   const uint64_t held = uint64_t(Session.Settings.Fps) * kClosingSeconds;
   Session.LastFrame = Session.Frames + held;
-  if (!WriteFrames(picture, held, 1.0)) return false;
+  if (!WriteFrames(picture, held)) return false;
   Session.ClosingWritten = true;
-  ShowProgress(1.0, true);
+  ShowProgress(true);
+  return true;
+}
+
+bool CaptureAnotherPass() {
+  if (!Session.Part.Valid() || Session.Pass >= Session.Passes || Session.Failed || Interrupted) return false;
+  if (!PassComplete()) return false;
+  StopFfmpeg();
+  if (Session.Failed || Interrupted || !TakePalette()) return false;
+  Session.Pass += 1;
+  Session.Started = false;
+  Session.Frames = 0;
+  Session.LastFrame = Session.Settings.Clip ? Session.Settings.Frames : UINT64_MAX;
+  Session.ClosingWritten = false;
+  Session.Killed = false;
+  Session.LastProgressNs = 0;
   return true;
 }
 
 Status CaptureFinish() {
   if (!Session.Part.Valid()) return Status{};
-  if (!Session.Failed && !Interrupted && !Session.ClosingWritten) Fail("the show ended before its closing picture");
+  if (!Session.Failed && !Interrupted && PassComplete() && Session.Pass < Session.Passes)
+    Fail("the show was rendered once where the " + std::string(Session.Format->Name) + " takes it twice");
   StopFfmpeg();
   if (Session.Terminal) std::fputs("\r\033[K", stderr);
   // Only a whole video is reported written: ffmpeg's word that it ended

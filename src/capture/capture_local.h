@@ -41,19 +41,35 @@ constexpr size_t Yuv420Bytes(int32_t scale, int32_t width = kScreenWidth) {
 void PictureToYuv420(const Pixel* picture, int32_t scale, YuvMatrix matrix, uint8_t* out,
                      int32_t width = kScreenWidth);
 
+// A GIF's picture: `width` x 480 at half size times `scale`, as 8-bit R, G,
+// B. At scale 1 each pixel is the mean of its 2x2 block (rounding half up):
+// the doubled 320x200 frame gives back its own pixels. From 2 on, nearest
+// neighbour.
+constexpr int32_t GifWidth(int32_t scale, int32_t width = kScreenWidth) { return width / 2 * scale; }
+constexpr int32_t GifHeight(int32_t scale) { return kScreenHeight / 2 * scale; }
+void PictureToRgb24(const Pixel* picture, int32_t scale, uint8_t* out, int32_t width = kScreenWidth);
+
 // ---------------------------------------------------------------------------
 // Video formats and ffmpeg
 // ---------------------------------------------------------------------------
 
+enum class VideoCodec : uint8_t { H264, Vp9, Gif };
+
 // A container a capture writes: chosen by the file's extension, written by
-// ffmpeg's muxer of that name, and recognised afterwards by the bytes every
-// such file begins with.
+// ffmpeg's muxer and encoders of those names, and recognised afterwards by
+// the bytes every such file begins with.
 struct VideoFormat {
-  const char* Extension;  // without the dot, matched ignoring case
+  CaptureFormatTraits Traits;  // the extension (matched ignoring case), the quality's range, the rate
   const char* Muxer;
   const char* Name;       // for messages
   size_t MagicAt;         // where the format's mark starts in the file
   std::string_view Magic;
+  VideoCodec Codec;
+  const char* VideoEncoder;  // as ffmpeg -encoders lists them
+  const char* AudioEncoder;  // nullptr: the format has no sound
+  const char* Filters;       // that ffmpeg -filters must list, blank-separated; nullptr: none
+  bool Chapters;
+  bool StereoMode;           // Matroska's StereoMode element
 };
 
 // The format for a file name's extension; nullptr for any other name.
@@ -62,14 +78,26 @@ const VideoFormat* CaptureFormatFor(const std::string& file);
 constexpr int kVideoPipeFd = 3;     // the child's descriptor for the frames
 constexpr int kAudioPipeFd = 4;     // and for the samples
 constexpr int kChaptersPipeFd = 5;  // and for the chapters
+constexpr int kPalettePipeFd = 6;   // and for a GIF's palette
+
+// A GIF's palette as its first pass writes it and its second reads it: a
+// 16x16 picture, one RGBA pixel per colour.
+constexpr int32_t kPaletteSide = 16;
+constexpr size_t kPaletteBytes = size_t(kPaletteSide) * kPaletteSide * 4;
+
+// What one ffmpeg run makes: the whole file, or a GIF's palette (to its
+// standard output) and then its pictures with that palette.
+enum class FfmpegPass : uint8_t { Whole, Palette, Pictures };
 
 struct FfmpegJob {
   int32_t Width, Height, Fps, Crf;
   bool Audio;  // false: no soundtrack, a video without a sound track
-  const char* Muxer;
+  const VideoFormat* Format;
   YuvMatrix Matrix;
   std::string Output;     // the .part file, any characters
   bool Chapters = false;  // chapters as ffmetadata on their own pipe
+  CaptureStereo Stereo = CaptureStereo::None;
+  FfmpegPass Pass = FfmpegPass::Whole;
 };
 
 // The chapters in ffmpeg's metadata format, times in milliseconds, the
@@ -83,6 +111,12 @@ std::vector<std::string> FfmpegArguments(const FfmpegJob& job);
 // entries mean the working directory; null: execvp's default); empty when
 // there is none.
 std::string FindProgram(const std::string& name, const char* path);
+
+// What the ffmpeg at `ffmpeg` lacks of what `format` needs (its muxer, its
+// encoders, its filters), in words: "it has no libvpx-vp9 encoder (VP9
+// video)"; empty when it has all. It is asked with -muxers, -encoders and
+// -filters, each within timeoutMs.
+std::string MissingFromFfmpeg(const std::string& ffmpeg, const VideoFormat& format, int32_t timeoutMs);
 
 // What is wrong with the video ffmpeg says it wrote to `path`, in words:
 // empty when the file is not empty, begins as its format does, and (where
@@ -119,6 +153,8 @@ std::string ProgramEnd(const char* program, int status);
 
 // An anonymous file in memory for a program's messages.
 UniqueFd OpenMessageFile(const char* name);
+// Everything written to it, up to `limit` bytes.
+std::string ReadMessageFile(int fd, size_t limit);
 // The last `bytes` of those messages on one line, "line / line / line",
 // without "Last message repeated" notes, control characters escaped.
 std::string MessageTail(int fd, size_t bytes);
@@ -131,8 +167,10 @@ std::string MessageTail(int fd, size_t bytes);
 // fps-per-second video: whole samples, rounded down.
 uint64_t AudioBytesForFrames(uint64_t frames, int32_t fps);
 
-// "[#######.............]  35%  212 fps  1:05 left" (secondsLeft < 0: "--:--").
-void FormatProgress(char* out, size_t size, double fraction, double framesPerSecond, double secondsLeft);
+// "[#######.............]  35%  630/1800  212 fps  1:05 left": the frames
+// written of all (total 0: the count left out), secondsLeft < 0: "--:--".
+void FormatProgress(char* out, size_t size, uint64_t frames, uint64_t total, double framesPerSecond,
+                    double secondsLeft);
 
 // ---------------------------------------------------------------------------
 // Screenshots

@@ -11,13 +11,15 @@ Status CaptureBegin(const CaptureSettings&) {
 }
 
 void CaptureUseSoundtrack(PcmReader* reader) { PcmReaderClose(reader); }
-bool CaptureShowFrame(const Pixel*, double) { return false; }
+bool CaptureShowFrame(const Pixel*) { return false; }
 bool CaptureClosingPicture(const Pixel*) { return false; }
+bool CaptureAnotherPass() { return false; }
 Status CaptureFinish() { return Status{kExitOutput, "no capture was started"}; }
 void CaptureAbandon() {}
 
 // No file can be captured to here (the page's address carries no --capture).
-const char* CaptureMuxerFor(const std::string&) { return nullptr; }
+const CaptureFormatTraits* CaptureTraitsFor(const std::string&) { return nullptr; }
+std::string CaptureExtensionList() { return "no"; }
 
 // F12 is the page's: it saves the canvas, which holds the presented picture.
 void WriteScreenshot(const Pixel*, int32_t) {}

@@ -102,6 +102,15 @@ UniqueFd OpenMessageFile(const char* name) {
   return UniqueFd(::memfd_create(name, MFD_CLOEXEC));
 }
 
+std::string ReadMessageFile(int fd, size_t limit) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return std::string();
+  std::string text(std::min(size_t(st.st_size), limit), '\0');
+  const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+  text.resize(got > 0 ? size_t(got) : 0);
+  return text;
+}
+
 std::string MessageTail(int fd, size_t bytes) {
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0) return std::string();

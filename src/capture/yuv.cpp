@@ -1,4 +1,5 @@
-// RGB to limited-range YUV 4:2:0 with whole-number nearest-neighbour scaling,
+// RGB to limited-range YUV 4:2:0 with whole-number nearest-neighbour scaling
+// (and a GIF's RGB at half size and its multiples),
 // done here rather than by ffmpeg's scaler so the chroma of every 2x2 block
 // is that block's own mean (no filter reaches into the neighbours, which
 // would smear the anaglyph's red and blue edges) and a frame crosses the pipe
@@ -100,6 +101,35 @@ void PictureToYuv420(const Pixel* picture, int32_t scale, YuvMatrix matrix, uint
       const int32_t bl = PixelBlue(a) + PixelBlue(b) + PixelBlue(d) + PixelBlue(e);
       cb[x] = ChromaOf(c.Cb, r, g, bl);
       cr[x] = ChromaOf(c.Cr, r, g, bl);
+    }
+  }
+}
+
+void PictureToRgb24(const Pixel* picture, int32_t scale, uint8_t* out, int32_t pictureWidth) {
+  const int width = GifWidth(scale, pictureWidth), height = GifHeight(scale);
+  if (scale == 1) {
+    // Half size: each pixel the mean of its 2x2 block, rounding half up.
+    for (int y = 0; y < height; ++y) {
+      const Pixel* top = picture + 2 * y * pictureWidth;
+      const Pixel* bottom = top + pictureWidth;
+      for (int x = 0; x < width; ++x, out += 3) {
+        const Pixel a = top[2 * x], b = top[2 * x + 1], d = bottom[2 * x], e = bottom[2 * x + 1];
+        out[0] = uint8_t((PixelRed(a) + PixelRed(b) + PixelRed(d) + PixelRed(e) + 2) >> 2);
+        out[1] = uint8_t((PixelGreen(a) + PixelGreen(b) + PixelGreen(d) + PixelGreen(e) + 2) >> 2);
+        out[2] = uint8_t((PixelBlue(a) + PixelBlue(b) + PixelBlue(d) + PixelBlue(e) + 2) >> 2);
+      }
+    }
+    return;
+  }
+  // Output pixel x of the half-size picture enlarged `scale` times is source
+  // pixel 2x/scale.
+  for (int y = 0; y < height; ++y) {
+    const Pixel* row = picture + (2 * y / scale) * pictureWidth;
+    for (int x = 0; x < width; ++x, out += 3) {
+      const Pixel p = row[2 * x / scale];
+      out[0] = PixelRed(p);
+      out[1] = PixelGreen(p);
+      out[2] = PixelBlue(p);
     }
   }
 }

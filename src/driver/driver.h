@@ -16,6 +16,7 @@ namespace qb {
 
 constexpr int kDefaultFps = 60;
 constexpr int kMaxFps = 1000;
+constexpr uint64_t kToTheEnd = UINT64_MAX;  // no --until: the show runs to its end
 
 // ---------------------------------------------------------------------------
 // Command line
@@ -48,6 +49,9 @@ struct RunOptions {
   bool Bench = false;
   CaptureSettings Capture;  // --capture, --scale, --crf, --force; Fps copied from --fps
   uint64_t StartPosition = 0;  // --start: the music position the show begins at (bytes)
+  // --until: a clip of --capture or --frames ends before the first frame at
+  // or after this music position (bytes), without the closing picture.
+  uint64_t UntilPosition = kToTheEnd;
   bool Loop = false;           // --loop: at the end, from the beginning again
   Glasses View = Glasses::RedBlue;  // --glasses
   Scaling Scale = Scaling::Sharp;   // --scaling

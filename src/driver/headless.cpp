@@ -1,7 +1,8 @@
 // The scheduled run modes. Frame k of the schedule shows the music position
 // k/N seconds; a shot at tick T adds (where the schedule has no frame there)
 // one frame at exactly T. At 100 frames per second every tick is a frame of
-// the schedule, so a shot never changes the frames after it.
+// the schedule, so a shot never changes the frames after it. A clip
+// (--until) stops before the first frame at or after its end.
 #include "driver/headless.h"
 
 #include <sys/stat.h>
@@ -39,7 +40,9 @@ struct Segment {
 struct ScheduledRun {
   int32_t Fps;
   uint64_t NextFrame;  // k of the schedule
-  uint64_t FirstPosition;  // of the first frame (--start)
+  uint64_t FirstFrame;     // k of the first frame (--start)
+  uint64_t FirstPosition;  // of the first frame
+  uint64_t Until;          // --until's position (kToTheEnd: none)
   int32_t StartTick;
 
   Glasses View;
@@ -134,9 +137,8 @@ void Sink(const Pixel* drawn, void*) {
     ++Run.FrameNumber;
   }
   if (Run.Capture) {
-    const double progress = double(Show.Tick - Run.StartTick) / double(kScriptTicks - Run.StartTick);
     const bool ok = Driver.Phase == ShowPhase::EndPhase ? CaptureClosingPicture(picture.Get())
-                                                        : CaptureShowFrame(picture.Get(), progress);
+                                                        : CaptureShowFrame(picture.Get());
     if (!ok) Display.QuitRequested = 1;  // failed or interrupted: stop rendering
   }
 }
@@ -174,6 +176,30 @@ void AfterFrame(void*) {
     }
   }
   if (Run.StopAfterShots && Run.NextShot == Run.Shots.size()) Display.QuitRequested = 1;
+  // A clip's end: the show stops as at Escape, without the closing picture.
+  if (Driver.Phase == ShowPhase::Loop && SchedulePosition(Run.NextFrame, Run.Fps) >= Run.Until)
+    Display.QuitRequested = 1;
+}
+
+// The schedule's frames of the show from `startPosition` to `until`
+// (kToTheEnd: to the first one past the script, which the show draws before
+// its closing picture).
+uint64_t ShowFrames(uint64_t startPosition, uint64_t until, int32_t fps) {
+  const uint64_t first = FirstFrameAtOrAfter(startPosition, fps);
+  const uint64_t end = until == kToTheEnd ? FirstFrameAtOrAfter(TickPosition(kScriptTicks), fps) + 1
+                                          : FirstFrameAtOrAfter(until, fps);
+  return end - std::min(first, end);
+}
+
+// The one place a glasses mode's picture is told to players as stereo 3D:
+// the modes with the eyes side by side, in their order (cross-eyed shows
+// the right eye on the left).
+CaptureStereo StereoOf(Glasses view) {
+  switch (view) {
+    case Glasses::SideBySide: return CaptureStereo::LeftRight;
+    case Glasses::CrossEyed: return CaptureStereo::RightLeft;
+    default: return CaptureStereo::None;
+  }
 }
 
 // Tick ranges over which the same row of every layer acts.
@@ -256,22 +282,26 @@ void PrintBench() {
 
 }  // namespace
 
-std::vector<CaptureChapter> ShowChapters(uint64_t startPosition, int32_t fps) {
+std::vector<CaptureChapter> ShowChapters(uint64_t startPosition, uint64_t until, int32_t fps) {
   // Video time 0 is the first frame's music position. The show's frames end
-  // with the first one past the script; the closing picture follows.
+  // with the first one past the script, and the closing picture follows; a
+  // clip's end where it stops.
   const uint64_t first = FirstFrameAtOrAfter(startPosition, fps);
   const int64_t zero = int64_t(SchedulePosition(first, fps));
   auto seconds = [zero](int32_t tick) { return std::max(0.0, MusicSeconds(int64_t(TickPosition(tick)) - zero)); };
-  const uint64_t past = FirstFrameAtOrAfter(TickPosition(kScriptTicks), fps);
-  const double end = ScheduleSeconds(past + 1 - std::min(first, past), fps) + kClosingSeconds;
+  const uint64_t frames = ShowFrames(startPosition, until, fps);
+  const double end = ScheduleSeconds(frames, fps) + (until == kToTheEnd ? kClosingSeconds : 0);
   const SceneMark* marks = nullptr;
   const int count = TimelineSceneMarks(&marks);
   std::vector<CaptureChapter> chapters;
   for (int m = 0; m < count; ++m) {
-    const double from = seconds(marks[m].Tick);
-    const double to = m + 1 < count ? seconds(marks[m + 1].Tick) : end;
-    if (to <= 0) continue;  // over before the video starts
-    chapters.push_back({from, to, marks[m].Title});
+    // Over before the video starts: the next scene is under way at its start.
+    if (m + 1 < count && seconds(marks[m + 1].Tick) <= 0) continue;
+    // A clip's last frames may stop short of a scene that begins before its
+    // end: a chapter without a picture of its own is no chapter.
+    if (FirstFrameAtOrAfter(TickPosition(marks[m].Tick), fps) >= first + frames && until != kToTheEnd) break;
+    if (!chapters.empty()) chapters.back().End = seconds(marks[m].Tick);
+    chapters.push_back({seconds(marks[m].Tick), end, marks[m].Title});
   }
   return chapters;
 }
@@ -311,16 +341,23 @@ Status BeginScheduledRun(const RunOptions& options, DisplayOptions& display) {
     Run.FrameCpuMs.reserve(capacity);
     Run.FrameTicks.reserve(capacity);
   }
-  Run.NextFrame = FirstFrameAtOrAfter(options.StartPosition, Run.Fps);
+  Run.FirstFrame = FirstFrameAtOrAfter(options.StartPosition, Run.Fps);
+  Run.NextFrame = Run.FirstFrame;
   Run.FirstPosition = SchedulePosition(Run.NextFrame, Run.Fps);
   Run.StartTick = PositionTick(Run.FirstPosition);
+  Run.Until = options.UntilPosition;
   Run.View = options.View;
   if (Run.View != Glasses::RedBlue) Run.MappedPicture.resize(kMaxGlassesPixels);
   Run.Capture = !options.Capture.File.empty();
   if (Run.Capture) {
     CaptureSettings capture = options.Capture;
-    capture.Chapters = ShowChapters(options.StartPosition, options.Fps);
+    const bool clip = Run.Until != kToTheEnd;
+    capture.Chapters = ShowChapters(options.StartPosition, Run.Until, options.Fps);
     capture.PictureWidth = GlassesWidth(Run.View);
+    capture.Stereo = StereoOf(Run.View);
+    capture.Clip = clip;
+    capture.Frames = ShowFrames(options.StartPosition, Run.Until, options.Fps) +
+                     (clip ? 0 : uint64_t(options.Fps) * kClosingSeconds);
     if (Status s = CaptureBegin(capture); !s.ok()) return s;
   }
   display.FrameSink = Sink;
@@ -338,6 +375,16 @@ void ConnectCaptureSoundtrack() {
     reader = nullptr;
   }
   CaptureUseSoundtrack(reader);
+}
+
+bool ScheduledRunAgain() {
+  if (!Run.Capture || !CaptureAnotherPass()) return false;
+  // The same frames again, from the first, on a music clock started at 0
+  // as the first time.
+  Run.NextFrame = Run.FirstFrame;
+  AudioSetScheduledPosition(0);
+  Display.QuitRequested = 0;
+  return true;
 }
 
 Status FinishScheduledRun() {

@@ -78,9 +78,12 @@ namespace {
 // ---------------------------------------------------------------------------
 
 struct Parsing {
+  explicit Parsing(RunOptions& options) : Options(options) {}
   RunOptions& Options;
-  bool CaptureTuned;  // --scale, --crf or --force given
-  bool ScalingGiven;
+  bool CaptureTuned = false;  // --scale, --crf or --force given
+  bool ScalingGiven = false;
+  bool CrfGiven = false;
+  std::string StartText = "0", UntilText;  // as typed, for messages
 };
 
 using OptionAction = Status (*)(Parsing& p, const char* const* values);
@@ -90,7 +93,7 @@ constexpr int kMaxOptionValues = 2;
 // Where --help lists an option.
 enum class HelpSection : uint8_t { Playing, Rendering, Program };
 
-constexpr int kMaxHelpNumbers = 2;
+constexpr int kMaxHelpNumbers = 3;
 
 struct OptionRow {
   const char* Name;
@@ -192,8 +195,8 @@ Status Bench(Parsing& p, const char* const*) {
 
 Status CaptureFile(Parsing& p, const char* const* v) {
   p.Options.Capture.File = v[0];
-  if (!CaptureMuxerFor(p.Options.Capture.File))
-    return Usage("--capture writes .mp4, .mkv or .mov files, not: " + Shown(v[0]));
+  if (!CaptureTraitsFor(p.Options.Capture.File))
+    return Usage("--capture writes " + CaptureExtensionList() + " files, not: " + Shown(v[0]));
   return Status{};
 }
 
@@ -205,25 +208,45 @@ Status Scale(Parsing& p, const char* const* v) {
 }
 
 Status Crf(Parsing& p, const char* const* v) {
-  if (!ParseInt(v[0], 0, kMaxCrf, p.Options.Capture.Crf))
-    return Usage("--crf takes a whole number from 0 (best) to " + std::to_string(kMaxCrf) + " (smallest)");
+  // The format's own range is checked once the file is known.
+  if (!ParseInt(v[0], 0, kMaxCrfOfAnyFormat, p.Options.Capture.Crf))
+    return Usage("--crf takes a whole number from 0 (best) to " + std::to_string(kMaxCrf) + " (smallest), to " +
+                 std::to_string(kMaxCrfOfAnyFormat) + " for .webm");
   p.CaptureTuned = true;
+  p.CrfGiven = true;
   return Status{};
 }
 
-Status Start(Parsing& p, const char* const* v) {
-  uint64_t position = 0;
+// WHEN as --start and --until take it: seconds, m:ss or a scene's name,
+// which means where the scene starts or, for an end, where it is over.
+bool ParseWhen(const char* text, bool end, uint64_t& position) {
   int32_t tick = 0;
-  if (ParseTime(v[0], position)) {
-    p.Options.StartPosition = position;
-  } else if (TimelineTickOfName(v[0], tick)) {
-    p.Options.StartPosition = TickPosition(tick);
-  } else {
+  if (ParseTime(text, position)) return true;
+  if (!(end ? TimelineEndOfName(text, tick) : TimelineTickOfName(text, tick))) return false;
+  position = TickPosition(tick);
+  return true;
+}
+
+Status Start(Parsing& p, const char* const* v) {
+  if (!ParseWhen(v[0], false, p.Options.StartPosition))
     return Usage(std::string("--start takes seconds (61.5), minutes and seconds (1:01.5) or a scene's name "
                              "(as --bench names them: credits, rock field, ...), not: ") + Shown(v[0]));
-  }
   if (p.Options.StartPosition > TickPosition(kLastScriptTick))
     return Usage("--start: " + Shown(v[0]) + " is after the show's end (" + TickClockText(kLastScriptTick).Text + ")");
+  p.StartText = v[0];
+  return Status{};
+}
+
+Status Until(Parsing& p, const char* const* v) {
+  if (!ParseWhen(v[0], true, p.Options.UntilPosition))
+    return Usage(std::string("--until takes seconds (75), minutes and seconds (1:15) or a scene's name, which "
+                             "means that scene's end (as --bench names them: credits, rock field, ...), not: ") +
+                 Shown(v[0]));
+  // The script's last tick is drawn; the clip may run to the end of it.
+  if (p.Options.UntilPosition > TickPosition(kLastScriptTick + 1))
+    return Usage("--until: " + Shown(v[0]) + " is after the show's end (" + TickClockText(kLastScriptTick + 1).Text +
+                 ")");
+  p.UntilText = v[0];
   return Status{};
 }
 
@@ -293,6 +316,11 @@ constexpr OptionRow kOptions[] = {
      "--hash TICKS", "print a hash of the picture at each tick of a comma-separated list", {}},
     {"--frames", nullptr, 1, {"a folder"}, Frames, RunKind::Render, HelpSection::Rendering,
      "--frames DIR", "write every frame of the show to DIR/000000.png, ...", {}},
+    {"--until", nullptr, 1, {"a time or a scene's name"}, Until, RunKind::Play, HelpSection::Rendering,
+     "--until WHEN",
+     "with --capture and --frames: end the clip at WHEN, as --start takes\n"
+     "it (a scene's name: where that scene is over)",
+     {}},
     {"--bench", nullptr, 0, {}, Bench, RunKind::RenderShown, HelpSection::Rendering,
      "--bench",
      "render the whole show and print timings per part of the timeline\n"
@@ -300,13 +328,20 @@ constexpr OptionRow kOptions[] = {
      {}},
     {"--capture", nullptr, 1, {"a video file name"}, CaptureFile, RunKind::Render, HelpSection::Rendering,
      "--capture FILE",
-     "write the show as a video, H.264 and AAC (.mp4, .mkv or .mov), ending\n"
-     "with the closing picture held for one second; needs ffmpeg",
+     "write the show as a video: H.264 and AAC (.mp4, .mkv, .mov), VP9 and\n"
+     "Opus (.webm) or a GIF (.gif, 320x240 at 20 fps, no sound); to the\n"
+     "end, the closing picture held for one second; needs ffmpeg",
      {}},
     {"--scale", nullptr, 1, {"a whole number"}, Scale, RunKind::Play, HelpSection::Rendering,
-     "--scale N", "with --capture: N times 640x480, nearest neighbour (1 to {}, default 1)", {kMaxCaptureScale}},
-    {"--crf", nullptr, 1, {"an x264 quality"}, Crf, RunKind::Play, HelpSection::Rendering,
-     "--crf N", "with --capture: x264 quality, 0 best to {} smallest (default {})", {kMaxCrf, kDefaultCrf}},
+     "--scale N",
+     "with --capture: N times 640x480 (a GIF: 320x240), nearest\n"
+     "neighbour (1 to {}, default 1)",
+     {kMaxCaptureScale}},
+    {"--crf", nullptr, 1, {"a quality"}, Crf, RunKind::Play, HelpSection::Rendering,
+     "--crf N",
+     "with --capture: quality, 0 best to {} smallest (default {}; .webm:\n"
+     "to 63, default {})",
+     {kMaxCrf, kDefaultCrf, kDefaultVp9Crf}},
     {"--force", nullptr, 0, {}, Force, RunKind::Play, HelpSection::Rendering,
      "--force", "with --capture: replace FILE if it exists", {}},
     {"--help", "-h", 0, {}, Help, RunKind::Play, HelpSection::Program, "--help", "this text", {}},
@@ -392,11 +427,42 @@ std::string RenderingModes() {
   return text;
 }
 
+// A clip's end: after its start, with a frame of the schedule between them.
+Status CheckUntil(const Parsing& p) {
+  const RunOptions& o = p.Options;
+  if (o.Capture.File.empty() && o.FramesDir.empty()) return Usage("--until applies to --capture and --frames");
+  if (!o.Shots.empty() || o.Bench)
+    return Usage("--until applies to --capture and --frames; it does not combine with --shot, --hash or --bench");
+  if (o.UntilPosition <= o.StartPosition)
+    return Usage("--until " + Shown(p.UntilText) + " is not after --start " + Shown(p.StartText) +
+                 "; a clip ends after it starts");
+  if (FirstFrameAtOrAfter(o.UntilPosition, o.Fps) <= FirstFrameAtOrAfter(o.StartPosition, o.Fps))
+    return Usage("no frame of the " + std::to_string(o.Fps) + "-per-second schedule falls from --start " +
+                 Shown(p.StartText) + " to before --until " + Shown(p.UntilText));
+  return Status{};
+}
+
+// The format's own quality range, and the settings it has no use for.
+Status CheckCaptureFormat(const Parsing& p) {
+  const CaptureSettings& c = p.Options.Capture;
+  const CaptureFormatTraits* format = CaptureTraitsFor(c.File);
+  if (!p.CrfGiven) return Status{};
+  if (format->MaxCrf == 0) return Usage("--crf applies to the video formats; a ." + std::string(format->Extension) +
+                                        " has no quality setting");
+  if (c.Crf > format->MaxCrf)
+    return Usage("--crf takes a whole number from 0 (best) to " + std::to_string(format->MaxCrf) +
+                 " (smallest) for ." + format->Extension);
+  return Status{};
+}
+
 // How the options combine, checked once all are read.
 Status CheckCombination(const Parsing& p) {
   const RunOptions& o = p.Options;
   const bool capture = !o.Capture.File.empty();
   if (p.CaptureTuned && !capture) return Usage("--scale, --crf and --force apply to --capture");
+  if (capture) {
+    if (Status s = CheckCaptureFormat(p); !s.ok()) return s;
+  }
   if (capture && (o.Bench || o.Windowed || !o.Shots.empty() || !o.FramesDir.empty()))
     return Usage("--capture renders the show on its own; it does not combine with --shot, --hash, --frames, "
                  "--bench or --window");
@@ -413,6 +479,7 @@ Status CheckCombination(const Parsing& p) {
     if (s.Tick <= kLastScriptTick && TickPosition(s.Tick) < o.StartPosition)
       return Usage("--shot and --hash come at or after --start; tick " + std::to_string(s.Tick) + " is before it");
   }
+  if (o.UntilPosition != kToTheEnd) return CheckUntil(p);
   return Status{};
 }
 
@@ -449,7 +516,7 @@ const char* OptionName(int i) { return i >= 0 && i < OptionCount() ? kOptions[i]
 
 Status ParseOptions(int argc, const char* const* argv, RunOptions& o) {
   o = RunOptions{};
-  Parsing p{o, false, false};
+  Parsing p(o);
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     const OptionRow* row = nullptr;
@@ -472,6 +539,9 @@ Status ParseOptions(int argc, const char* const* argv, RunOptions& o) {
     o.Kind = std::max(o.Kind, row->Kind);
     if (!inlineValue) i += row->Values;
   }
+  // A format with a rate of its own (a GIF's) has it unless --fps is given.
+  const CaptureFormatTraits* format = o.Capture.File.empty() ? nullptr : CaptureTraitsFor(o.Capture.File);
+  if (format && format->DefaultFps > 0 && !o.FpsGiven) o.Fps = format->DefaultFps;
   o.Capture.Fps = o.Fps;
   return CheckCombination(p);
 }

@@ -110,6 +110,7 @@ Status StartUp(const RunOptions& options) {
 }
 
 bool ShowAgain() {
+  if (Driver.Scheduled) return ScheduledRunAgain();
   // --loop: from the beginning again, without the key wait, until Escape.
   if (!Driver.Loop || Display.QuitRequested || Display.CloseRequested) return false;
   Driver.StartPosition = 0;

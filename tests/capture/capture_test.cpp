@@ -43,6 +43,13 @@ std::string Scratch(const std::string& test) {
   return dir.string();
 }
 
+// The start of a script that plays ffmpeg: asked what it has (before a
+// capture begins), it lists the muxers and encoders of an MP4 and a
+// Matroska file, as ffmpeg does.
+const std::string kFfmpegScript =
+    "#!/bin/sh\ncase \"$2\" in -muxers|-encoders|-filters)\n"
+    "  printf ' E mp4 x\\n E matroska x\\n V....D libx264 x\\n A..... aac x\\n'; exit 0;;\nesac\n";
+
 bool HaveFfmpeg() { return !FindProgram("ffmpeg", std::getenv("PATH")).empty() && !FindProgram("ffprobe", std::getenv("PATH")).empty(); }
 
 // Runs a program with an argument vector; returns its stdout.
@@ -192,15 +199,26 @@ std::string After(const std::vector<std::string>& args, const std::string& optio
 
 using Strings = std::vector<std::string>;
 
+const VideoFormat& FormatOf(const char* file) {
+  const VideoFormat* f = CaptureFormatFor(file);
+  EXPECT_NE(f, nullptr) << file;
+  return *f;
+}
+
 TEST(FfmpegArguments, InputsMatchWhatIsWrittenAndTheOutputIsOneFileArgument) {
   struct Case {
     FfmpegJob Job;
     bool FastStart;
+    const char* Video;  // encoder
+    const char* Audio;  // encoder, when there is sound
   };
   const Case cases[] = {
-      {{640, 480, 60, 18, true, "mp4", YuvMatrix::Bt601, "-x pipe:1 'a\" b.mp4.part"}, true},
-      {{1280, 960, 30, 23, false, "matroska", YuvMatrix::Bt709, "/tmp/show.mkv.part"}, false},
-      {{2560, 1920, 1, 0, true, "mov", YuvMatrix::Bt709, "show.mov.part"}, true},
+      {{640, 480, 60, 18, true, &FormatOf("a.mp4"), YuvMatrix::Bt601, "-x pipe:1 'a\" b.mp4.part"}, true, "libx264",
+       "aac"},
+      {{1280, 960, 30, 23, false, &FormatOf("a.mkv"), YuvMatrix::Bt709, "/tmp/show.mkv.part"}, false, "libx264", "aac"},
+      {{2560, 1920, 1, 0, true, &FormatOf("a.mov"), YuvMatrix::Bt709, "show.mov.part"}, true, "libx264", "aac"},
+      {{640, 480, 60, 40, true, &FormatOf("a.webm"), YuvMatrix::Bt601, "show.webm.part"}, false, "libvpx-vp9",
+       "libopus"},
   };
   for (const Case& c : cases) {
     const FfmpegJob& j = c.Job;
@@ -214,18 +232,18 @@ TEST(FfmpegArguments, InputsMatchWhatIsWrittenAndTheOutputIsOneFileArgument) {
     // The samples, when there are any: 44100 Hz 16-bit stereo on fd 4, mapped.
     if (j.Audio) {
       EXPECT_EQ(Values(a, "-i"), Strings({"pipe:3", "pipe:4"}));
-      EXPECT_EQ(Values(a, "-f"), Strings({"rawvideo", "s16le", j.Muxer}));
+      EXPECT_EQ(Values(a, "-f"), Strings({"rawvideo", "s16le", j.Format->Muxer}));
       EXPECT_EQ(Values(a, "-map"), Strings({"0:v", "1:a"}));
       EXPECT_EQ(After(a, "-ar") + " " + After(a, "-ac"), "44100 2");
-      EXPECT_EQ(After(a, "-c:a"), "aac");
+      EXPECT_EQ(After(a, "-c:a"), c.Audio);
     } else {
       EXPECT_EQ(Values(a, "-i"), Strings({"pipe:3"}));
-      EXPECT_EQ(Values(a, "-f"), Strings({"rawvideo", j.Muxer}));
+      EXPECT_EQ(Values(a, "-f"), Strings({"rawvideo", j.Format->Muxer}));
       EXPECT_EQ(Values(a, "-map"), Strings({"0:v"}));
       EXPECT_EQ(After(a, "-c:a"), "<absent>");
     }
-    // H.264 in 4:2:0 tagged with the matrix the conversion used.
-    EXPECT_EQ(After(a, "-c:v"), "libx264");
+    // 4:2:0 tagged with the matrix the conversion used, at the quality asked.
+    EXPECT_EQ(After(a, "-c:v"), c.Video);
     EXPECT_EQ(After(a, "-crf"), std::to_string(j.Crf));
     EXPECT_EQ(After(a, "-colorspace"), j.Matrix == YuvMatrix::Bt709 ? "bt709" : "smpte170m");
     EXPECT_EQ(After(a, "-movflags") == "+faststart", c.FastStart);
@@ -234,11 +252,60 @@ TEST(FfmpegArguments, InputsMatchWhatIsWrittenAndTheOutputIsOneFileArgument) {
   }
 }
 
+// A GIF: RGB frames at its own size, a palette made from them all to
+// standard output, then the pictures with that palette (fed on its own
+// pipe) into the file.
+TEST(FfmpegArguments, AGifIsAPaletteThenItsPictures) {
+  FfmpegJob job{320, 240, 20, 0, false, &FormatOf("a.gif"), YuvMatrix::Bt601, "a.gif.part"};
+  job.Pass = FfmpegPass::Palette;
+  const Strings palette = FfmpegArguments(job);
+  EXPECT_EQ(Values(palette, "-i"), Strings({"pipe:3"}));
+  EXPECT_EQ(Values(palette, "-pix_fmt"), Strings({"rgb24", "rgba"}));
+  EXPECT_EQ(After(palette, "-video_size"), "320x240");
+  EXPECT_EQ(After(palette, "-vf").rfind("palettegen=", 0), 0u);
+  EXPECT_EQ(palette.back(), "pipe:1");
+  job.Pass = FfmpegPass::Pictures;
+  const Strings pictures = FfmpegArguments(job);
+  EXPECT_EQ(Values(pictures, "-i"), Strings({"pipe:3", "pipe:6"}));
+  EXPECT_EQ(Values(pictures, "-video_size"), Strings({"320x240", "16x16"}));
+  EXPECT_NE(After(pictures, "-lavfi").find("paletteuse"), std::string::npos);
+  EXPECT_EQ(Values(pictures, "-f"), Strings({"rawvideo", "rawvideo", "gif"}));
+  EXPECT_EQ(pictures.back(), "file:a.gif.part");
+}
+
+// Side by side, each container says so as far as it can: Matroska and WebM
+// in either order of the eyes, the H.264 picture itself only with the left
+// eye first.
+TEST(FfmpegArguments, StereoMetadataWhereTheFormatHasIt) {
+  struct Case {
+    const char* File;
+    CaptureStereo Stereo;
+    const char* Metadata;    // after -metadata:s:v:0
+    const char* X264Params;  // after -x264-params
+  };
+  const Case cases[] = {
+      {"a.mkv", CaptureStereo::LeftRight, "stereo_mode=left_right", "frame-packing=3"},
+      {"a.mkv", CaptureStereo::RightLeft, "stereo_mode=right_left", "<absent>"},
+      {"a.webm", CaptureStereo::LeftRight, "stereo_mode=left_right", "<absent>"},
+      {"a.webm", CaptureStereo::RightLeft, "stereo_mode=right_left", "<absent>"},
+      {"a.mp4", CaptureStereo::LeftRight, "<absent>", "frame-packing=3"},
+      {"a.mov", CaptureStereo::RightLeft, "<absent>", "<absent>"},
+      {"a.mkv", CaptureStereo::None, "<absent>", "<absent>"},
+  };
+  for (const Case& c : cases) {
+    FfmpegJob job{1280, 480, 60, 18, true, &FormatOf(c.File), YuvMatrix::Bt601, "x.part"};
+    job.Stereo = c.Stereo;
+    const Strings a = FfmpegArguments(job);
+    EXPECT_EQ(After(a, "-metadata:s:v:0"), c.Metadata) << c.File << " " << int(c.Stereo);
+    EXPECT_EQ(After(a, "-x264-params"), c.X264Params) << c.File << " " << int(c.Stereo);
+  }
+}
+
 // Chapters come as a third (or second, without sound) input of their own,
 // and the output takes its chapters from it.
 TEST(FfmpegArguments, ChaptersAreAMetadataInputOnTheirOwnPipe) {
   for (const bool audio : {true, false}) {
-    FfmpegJob job{640, 480, 60, 18, audio, "mkv", YuvMatrix::Bt601, "show.mkv.part"};
+    FfmpegJob job{640, 480, 60, 18, audio, &FormatOf("a.mkv"), YuvMatrix::Bt601, "show.mkv.part"};
     job.Chapters = true;
     const std::vector<std::string> a = FfmpegArguments(job);
     SCOPED_TRACE(audio ? "with sound" : "silent");
@@ -267,13 +334,50 @@ TEST(ChapterMetadata, MillisecondsAndEscapedTitles) {
 
 TEST(FfmpegArguments, MuxerFollowsTheExtension) {
   const std::pair<const char*, const char*> cases[] = {
-      {"show.mp4", "mp4"}, {"a/b.MKV", "matroska"}, {"x.Mov", "mov"}, {"show.avi", nullptr},
-      {"show", nullptr},   {"dir.mp4/show", nullptr}, {".mp4", "mp4"},
+      {"show.mp4", "mp4"}, {"a/b.MKV", "matroska"},  {"x.Mov", "mov"}, {"show.avi", nullptr}, {"c.WebM", "webm"},
+      {"c.gif", "gif"},    {"show", nullptr},        {"dir.mp4/show", nullptr}, {".mp4", "mp4"},
   };
   for (const auto& [file, muxer] : cases) {
-    const char* got = CaptureMuxerFor(file);
-    EXPECT_EQ(got ? std::string(got) : "<none>", muxer ? std::string(muxer) : "<none>") << file;
+    const VideoFormat* got = CaptureFormatFor(file);
+    EXPECT_EQ(got ? std::string(got->Muxer) : "<none>", muxer ? std::string(muxer) : "<none>") << file;
+    EXPECT_EQ(CaptureTraitsFor(file) != nullptr, muxer != nullptr) << file;
   }
+  EXPECT_EQ(CaptureExtensionList(), ".mp4, .mkv, .mov, .webm or .gif");
+}
+
+// What ffmpeg lacks of a format is asked of ffmpeg itself, played here by a
+// script that lists what it is given: every missing piece is named, and an
+// ffmpeg that cannot say is reported as such.
+TEST(FfmpegLists, EveryMissingPieceIsNamed) {
+  const std::string dir = Scratch("lists");
+  struct Case {
+    const char* File;
+    const char* Muxers;
+    const char* Encoders;
+    const char* Filters;
+    const char* Missing;  // "" when all is there
+  };
+  const Case cases[] = {
+      {"a.mp4", " E mp4  MP4", " V....D libx264  H.264\n A..... aac  AAC", "", ""},
+      {"a.webm", " E webm  WebM\n E matroska  Matroska", " V....D libx264  H.264\n A..... aac  AAC", "",
+       "it has no libvpx-vp9 encoder (VP9 video) and no libopus encoder (the sound)"},
+      {"a.mkv", " E mp4  MP4", " V....D libx264  H.264\n A..... aac  AAC", "", "it has no matroska muxer"},
+      {"a.gif", " E gif  GIF", " V..... gif  GIF", " ... palettegen  V->V  Find",
+       "it has no paletteuse filter (the GIF's palette)"},
+      {"a.gif", " E gif  GIF", " V..... gif  GIF", " ... palettegen  V->V\n ... paletteuse  VV->V", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string ffmpeg = dir + "/ffmpeg";
+    std::ofstream(ffmpeg) << "#!/bin/sh\ncase \"$2\" in\n-muxers) printf '" << c.Muxers << "\\n';;\n"
+                          << "-encoders) printf '" << c.Encoders << "\\n';;\n-filters) printf '" << c.Filters
+                          << "\\n';;\nesac\n";
+    fs::permissions(ffmpeg, fs::perms::owner_all);
+    EXPECT_EQ(MissingFromFfmpeg(ffmpeg, FormatOf(c.File), 10000), c.Missing) << c.File;
+  }
+  std::ofstream(dir + "/ffmpeg") << "#!/bin/sh\nexit 3\n";
+  EXPECT_EQ(MissingFromFfmpeg(dir + "/ffmpeg", FormatOf("a.mp4"), 10000), "ffmpeg -muxers failed (ffmpeg ended with code 3)");
+  std::ofstream(dir + "/ffmpeg") << "#!/bin/sh\nexec sleep 600\n";
+  EXPECT_EQ(MissingFromFfmpeg(dir + "/ffmpeg", FormatOf("a.mp4"), 300), "ffmpeg -muxers did not answer within 0.3 s");
 }
 
 TEST(FindProgram, FirstExecutableFileOnThePath) {
@@ -328,7 +432,7 @@ class CaptureSession : public ::testing::Test {
     bool ok = true;
     for (int k = 0; k < frames && ok; ++k) {
       std::fill(picture_.begin(), picture_.end(), Pixel(0x010203u * uint32_t(k)));
-      ok = CaptureShowFrame(picture_.data(), double(k) / frames);
+      ok = CaptureShowFrame(picture_.data());
     }
     if (ok) CaptureClosingPicture(picture_.data());
     const Status finished = CaptureFinish();
@@ -355,7 +459,7 @@ TEST_F(CaptureSession, RefusesBadOutputsUpFrontAndLeavesNothingBehind) {
     std::string Message;
   };
   const std::vector<Case> cases = {
-      {dir + "/show.avi", false, "", ".mp4, .mkv or .mov"},
+      {dir + "/show.avi", false, "", ".mp4, .mkv, .mov, .webm or .gif"},
       {dir + "/show.mp4", false, dir + "/nopath", "ffmpeg is not installed"},
       {dir + "/absent/show.mp4", false, "", "the folder " + dir + "/absent does not exist"},
       {dir + "/taken.mp4", false, "", "taken.mp4 exists (--force replaces it)"},
@@ -485,7 +589,7 @@ TEST_F(CaptureSession, FramesAndSoundSpanTheSameTimeAndTheClosingPictureOneSecon
 TEST_F(CaptureSession, AFailingFfmpegIsReportedWithItsWordsAndThePartialFileDeleted) {
   const std::string dir = Scratch("failing");
   fs::create_directories(dir + "/bin");
-  std::ofstream(dir + "/bin/ffmpeg") << "#!/bin/sh\necho 'Unknown encoder libx264' >&2\nexit 1\n";
+  std::ofstream(dir + "/bin/ffmpeg") << kFfmpegScript << "echo 'Unknown encoder libx264' >&2\nexit 1\n";
   fs::permissions(dir + "/bin/ffmpeg", fs::perms::owner_all);
   std::ofstream(dir + "/show.mp4") << "keep";
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -533,7 +637,7 @@ TEST_F(CaptureSession, AnEncoderThatDiesOrStallsEndsTheCaptureWithinTheBound) {
   };
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   for (const Case& c : cases) {
-    std::ofstream(dir + "/bin/ffmpeg") << "#!/bin/sh\nfor a; do out=${a#file:}; done\necho $$ >'" << dir
+    std::ofstream(dir + "/bin/ffmpeg") << kFfmpegScript << "for a; do out=${a#file:}; done\necho $$ >'" << dir
                                        << "/pid'\n" << c.Script << "\n";
     fs::permissions(dir + "/bin/ffmpeg", fs::perms::owner_all);
     setenv("PATH", (dir + "/bin:" + path).c_str(), 1);
@@ -582,7 +686,7 @@ TEST_F(CaptureSession, AnEncoderThatEndsWellWithoutAVideoFailsTheCapture) {
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   for (const Case& c : cases) {
     if (c.NeedsFfprobe && !HaveFfmpeg()) continue;
-    std::ofstream(dir + "/bin/ffmpeg") << "#!/bin/sh\nfor a; do out=${a#file:}; done\ncat <&3 >/dev/null\n"
+    std::ofstream(dir + "/bin/ffmpeg") << kFfmpegScript << "for a; do out=${a#file:}; done\ncat <&3 >/dev/null\n"
                                        << c.Writes << "\nexit 0\n";
     fs::permissions(dir + "/bin/ffmpeg", fs::perms::owner_all);
     std::ofstream(dir + "/show.mp4") << "older";
@@ -610,7 +714,7 @@ TEST_F(CaptureSession, ASignalIgnoredAtStartStaysIgnored) {
   fs::create_directories(dir + "/bin");
   const std::string ignoredList = dir + "/ignored";
   // ffmpeg's stand-in notes the signals it ignores, then takes every frame.
-  std::ofstream(dir + "/bin/ffmpeg") << "#!/bin/sh\nsed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status >'"
+  std::ofstream(dir + "/bin/ffmpeg") << kFfmpegScript << "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status >'"
                                      << ignoredList << ".new'\nmv '" << ignoredList << ".new' '" << ignoredList
                                      << "'\nexec cat <&3 >/dev/null\n";
   fs::permissions(dir + "/bin/ffmpeg", fs::perms::owner_all);
@@ -625,9 +729,9 @@ TEST_F(CaptureSession, ASignalIgnoredAtStartStaysIgnored) {
     ASSERT_TRUE(CaptureBegin(s).ok());
     CaptureUseSoundtrack(nullptr);
     ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(CaptureShowFrame(picture_.data(), 0.0));
+    EXPECT_TRUE(CaptureShowFrame(picture_.data()));
     std::raise(signal);
-    EXPECT_TRUE(CaptureShowFrame(picture_.data(), 0.5)) << "the capture took the ignored signal";
+    EXPECT_TRUE(CaptureShowFrame(picture_.data())) << "the capture took the ignored signal";
     struct sigaction now {};
     sigaction(signal, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_IGN);
@@ -654,9 +758,9 @@ TEST_F(CaptureSession, AnInterruptionStopsTheShowAndDeletesThePartialFile) {
   ASSERT_TRUE(began.ok()) << began.Message;
   CaptureUseSoundtrack(AudioStreamOpenReader(Sound.SoundStream));
   ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(CaptureShowFrame(picture_.data(), 0.0));
+  EXPECT_TRUE(CaptureShowFrame(picture_.data()));
   std::raise(SIGINT);  // Ctrl+C: caught, the process goes on
-  EXPECT_FALSE(CaptureShowFrame(picture_.data(), 0.1));
+  EXPECT_FALSE(CaptureShowFrame(picture_.data()));
   const Status finished = CaptureFinish();
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(finished.Code, kExitInterrupted);
@@ -704,17 +808,23 @@ TEST_F(CaptureSession, TheReaderGivesTheSameBytesInAnyChunksThenZeros) {
 // Progress line, command line, screenshots
 // ---------------------------------------------------------------------------
 
-TEST(Progress, BarPercentageSpeedAndTimeLeft) {
-  const std::pair<std::tuple<double, double, double>, const char*> cases[] = {
-      {{0.0, 0, -1}, "[..............................]   0%     0 fps  --:-- left"},
-      {{0.35, 212.4, 65.2}, "[##########....................]  35%   212 fps  1:05 left"},
-      {{0.999, 1234, 0.4}, "[#############################.]  99%  1234 fps  0:00 left"},
-      {{1.5, 60, 3725}, "[##############################] 100%    60 fps  62:05 left"},
+TEST(Progress, BarPercentageFramesSpeedAndTimeLeft) {
+  struct Case {
+    uint64_t Frames, Total;
+    double Fps, Left;
+    const char* Line;
+  };
+  const Case cases[] = {
+      {0, 1800, 0, -1, "[..............................]   0%  0/1800     0 fps  --:-- left"},
+      {630, 1800, 212.4, 65.2, "[##########....................]  35%  630/1800   212 fps  1:05 left"},
+      {1798, 1800, 1234, 0.4, "[#############################.]  99%  1798/1800  1234 fps  0:00 left"},
+      {2000, 1800, 60, 3725, "[##############################] 100%  2000/1800    60 fps  62:05 left"},
+      {5, 0, 60, -1, "[..............................]   0%    60 fps  --:-- left"},
   };
   char line[160];
-  for (const auto& [in, want] : cases) {
-    FormatProgress(line, sizeof line, std::get<0>(in), std::get<1>(in), std::get<2>(in));
-    EXPECT_STREQ(line, want);
+  for (const Case& c : cases) {
+    FormatProgress(line, sizeof line, c.Frames, c.Total, c.Fps, c.Left);
+    EXPECT_STREQ(line, c.Line);
   }
 }
 
@@ -725,11 +835,15 @@ TEST(CaptureOptions, ParsedTogetherAndRefusedAlone) {
   };
   const std::vector<Case> cases = {
       {{"--capture", "a.mp4", "--scale", "2", "--crf", "23", "--force", "--fps", "30"}, nullptr},
-      {{"--capture", "a.avi"}, ".mp4, .mkv or .mov"},
+      {{"--capture", "a.avi"}, ".mp4, .mkv, .mov, .webm or .gif"},
       {{"--capture"}, "needs a video file name"},
       {{"--capture", "a.mp4", "--scale", "5"}, "--scale takes a whole number from 1 to 4"},
       {{"--capture", "a.mp4", "--scale", "1.5"}, "--scale takes"},
       {{"--capture", "a.mp4", "--crf", "52"}, "--crf takes"},
+      {{"--capture", "a.webm", "--crf", "63"}, nullptr},  // libvpx's scale
+      {{"--capture", "a.mkv", "--crf", "60"}, "to 51 (smallest) for .mkv"},
+      {{"--capture", "a.gif", "--crf", "20"}, "a .gif has no quality setting"},
+      {{"--capture", "a.gif", "--scale", "4", "--fps", "50"}, nullptr},
       {{"--scale", "2"}, "apply to --capture"},
       {{"--force"}, "apply to --capture"},
       {{"--capture", "a.mp4", "--shot", "10", "x.png"}, "does not combine"},
@@ -757,6 +871,11 @@ TEST(CaptureOptions, ParsedTogetherAndRefusedAlone) {
   EXPECT_EQ(o.Capture.Crf, 23);
   EXPECT_EQ(o.Capture.Fps, 30);
   EXPECT_TRUE(o.Capture.Force);
+  // A GIF has a rate of its own unless --fps says otherwise.
+  const char* gif[] = {"quellbrand", "--capture", "a.gif"};
+  ASSERT_TRUE(ParseOptions(3, gif, o).ok());
+  EXPECT_EQ(o.Capture.Fps, kGifFps);
+  EXPECT_EQ(o.Fps, kGifFps);
 }
 
 // F12 on a full disk: the reason named, and neither the picture cut short

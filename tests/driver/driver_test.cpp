@@ -13,6 +13,7 @@
 #include "display/display.h"
 #include "driver/driver.h"
 #include "driver/headless.h"
+#include "driver/timeline.h"
 #include "scenes/scenes.h"
 #include "sound/sound.h"
 
@@ -254,6 +255,48 @@ TEST(Options, ViewerOptions) {
   for (const auto& args : bad) EXPECT_FALSE(parse(args, o)) << args[0] << " " << (args.size() > 1 ? args[1] : "");
 }
 
+// --until ends a clip of --capture or --frames where --start's forms say,
+// a scene's name meaning that scene's end; it is refused with the modes it
+// does not apply to and where no frame of the schedule lies before it.
+TEST(Options, UntilEndsAClip) {
+  struct Case {
+    std::vector<const char*> Args;
+    uint64_t Until;       // when accepted
+    const char* Message;  // nullptr: accepted
+  };
+  int32_t creditsEnd = 0;
+  ASSERT_TRUE(TimelineEndOfName("credits", creditsEnd));
+  EXPECT_EQ(creditsEnd, 15501);  // where the terrain's mark begins
+  const Case cases[] = {
+      {{"--capture", "a.mp4", "--until", "75"}, 75 * 176400, nullptr},
+      {{"--frames", "f", "--start", "credits", "--until", "Credits"}, 15501ull * 1764, nullptr},
+      {{"--capture", "a.webm", "--start", "1:00", "--until", "1:00.5"}, 60 * 176400 + 88200, nullptr},
+      {{"--capture", "a.gif", "--until", "4:27.92"}, 26792ull * 1764, nullptr},  // to the end of the last tick
+      {{"--until", "5"}, 0, "--until applies to --capture and --frames"},
+      {{"--window", "--until", "5"}, 0, "--until applies to --capture and --frames"},
+      {{"--frames", "f", "--hash", "5", "--until", "9"}, 0, "does not combine with --shot, --hash or --bench"},
+      {{"--capture", "a.mp4", "--start", "10", "--until", "0:10"}, 0, "is not after --start 10"},
+      {{"--capture", "a.mp4", "--start", "credits", "--until", "rock field"}, 0, "is not after --start credits"},
+      {{"--capture", "a.mp4", "--until", "nowhere"}, 0, "--until takes seconds"},
+      {{"--capture", "a.mp4", "--until", "4:28"}, 0, "is after the show's end"},
+      {{"--frames", "f", "--fps", "1", "--start", "10.2", "--until", "10.5"}, 0, "no frame of the 1-per-second"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> args = c.Args;
+    args.insert(args.begin(), "quellbrand");
+    RunOptions o;
+    const Status s = ParseOptions(int(args.size()), args.data(), o);
+    const std::string shown = std::string(c.Args[0]) + " " + c.Args[c.Args.size() - 1];
+    ASSERT_EQ(s.ok(), c.Message == nullptr) << shown << ": " << s.Message;
+    if (c.Message) {
+      EXPECT_EQ(s.Code, kExitUsage) << shown;
+      EXPECT_NE(s.Message.find(c.Message), std::string::npos) << s.Message;
+    } else {
+      EXPECT_EQ(o.UntilPosition, c.Until) << shown;
+    }
+  }
+}
+
 // --help and the README list every option and every key while playing.
 TEST(Options, HelpAndReadmeListEveryOptionAndKey) {
   std::ifstream file(std::string(QB_SOURCE_DIR) + "/README.md");
@@ -283,7 +326,7 @@ TEST(Options, MessagesShowArgumentsOnOneLine) {
       {{"--fro\nb"}, "unknown option: --fro\\x0ab"},
       {{"--shot", "1\x1b[2J", "a.png"}, "--shot: not a tick: 1\\x1b[2J"},
       {{"--hash", "1,\t2"}, "--hash: not a list of ticks: 1,\\x092"},
-      {{"--capture", "v\r.avi"}, "--capture writes .mp4, .mkv or .mov files, not: v\\x0d.avi"},
+      {{"--capture", "v\r.avi"}, "--capture writes .mp4, .mkv, .mov, .webm or .gif files, not: v\\x0d.avi"},
       {{"--glasses", "red\x7f"}, "--glasses takes red-blue, red-cyan, green-magenta, amber-blue, none, side-by-side or cross-eyed, not: "
                                      "red\\x7f"},
       {{"--start", "1\n2"},
@@ -291,7 +334,7 @@ TEST(Options, MessagesShowArgumentsOnOneLine) {
        "credits, rock field, ...), not: 1\\x0a2"},
       // Letters beyond ASCII stay as they are.
       {{"--capture", "caf\xc3\xa9.avi"},
-       "--capture writes .mp4, .mkv or .mov files, not: caf\xc3\xa9.avi"},
+       "--capture writes .mp4, .mkv, .mov, .webm or .gif files, not: caf\xc3\xa9.avi"},
   };
   for (const auto& c : cases) {
     std::vector<const char*> args = c.args;
@@ -347,23 +390,33 @@ TEST(Schedule, FramePositionsAndExactTicks) {
 }
 
 // The video's chapters follow the scenes from where it starts: the scene in
-// progress begins at 0, the last ends a second after the script.
-TEST(Schedule, ChaptersOfAShowStartedAnywhere) {
+// progress begins at 0, the last ends a second after the script, or with a
+// clip's last frame; a scene that begins after a clip's last frame has no
+// chapter.
+TEST(Schedule, ChaptersOfAShowStartedAnywhereAndOfClips) {
   struct Case {
-    int32_t StartTick;
+    int32_t StartTick, UntilTick;  // -1: to the end
     int32_t Fps;
     size_t Count;
     const char* FirstTitle;
     double SecondStart;
+    double ClipEnd;
   };
   const Case cases[] = {
-      {0, 60, 16, "intro crawl, star sky + planet", 30.60},
-      {15000, 60, 5, "credits", 5.01},
-      {15001, 60, 5, "credits", 5.00},   // not on the 60 Hz schedule: the video starts at its next frame
-      {25501, 100, 1, "logo", 0},
+      {0, -1, 60, 16, "intro crawl, star sky + planet", 30.60, 0},
+      {15000, -1, 60, 5, "credits", 5.01, 0},
+      {15001, -1, 60, 5, "credits", 5.00, 0},   // not on the 60 Hz schedule: the video starts at its next frame
+      {25501, -1, 100, 1, "logo", 0, 0},
+      // Credits from tick 14501 to its end (tick 15501, where the terrain
+      // begins): at 30 per second the first frame is at 145.0333 s and the
+      // last at 155.0 s, before the terrain's mark at 155.01 s.
+      {14501, 15501, 30, 1, "credits", 0, 10.0},
+      {14501, 15600, 100, 2, "credits", 10.0, 10.99},
+      {3000, 3100, 20, 2, "intro crawl, star sky + planet", 0.60, 1.0},
   };
   for (const Case& c : cases) {
-    const std::vector<CaptureChapter> chapters = ShowChapters(TickPosition(c.StartTick), c.Fps);
+    const uint64_t until = c.UntilTick < 0 ? kToTheEnd : TickPosition(c.UntilTick);
+    const std::vector<CaptureChapter> chapters = ShowChapters(TickPosition(c.StartTick), until, c.Fps);
     ASSERT_EQ(chapters.size(), c.Count) << c.StartTick;
     EXPECT_EQ(chapters.front().Title, c.FirstTitle) << c.StartTick;
     EXPECT_EQ(chapters.front().Start, 0) << c.StartTick;
@@ -371,6 +424,10 @@ TEST(Schedule, ChaptersOfAShowStartedAnywhere) {
       EXPECT_NEAR(chapters[1].Start, c.SecondStart, 0.02) << c.StartTick;
     }
     for (size_t i = 1; i < chapters.size(); ++i) EXPECT_EQ(chapters[i].Start, chapters[i - 1].End) << c.StartTick;
+    if (c.UntilTick >= 0) {
+      EXPECT_NEAR(chapters.back().End, c.ClipEnd, 1e-9) << c.StartTick;
+      continue;
+    }
     // The video's end: the frame past the script (within two frames of
     // tick 26792), then the closing picture's second.
     const double past = (26792 - c.StartTick) / 100.0 + 1;
