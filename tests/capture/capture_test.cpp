@@ -452,6 +452,10 @@ TEST_F(CaptureSession, RefusesBadOutputsUpFrontAndLeavesNothingBehind) {
   fs::create_directories(dir + "/dir.mp4.part");
   std::ofstream(dir + "/plain");
   fs::create_directories(dir + "/nopath");
+  // An ffmpeg built without VP9 and Opus, as it answers -muxers and -encoders.
+  fs::create_directories(dir + "/novp9");
+  std::ofstream(dir + "/novp9/ffmpeg") << kFfmpegScript << "exit 1\n";
+  fs::permissions(dir + "/novp9/ffmpeg", fs::perms::owner_all);
   struct Case {
     std::string File;
     bool Force;
@@ -461,6 +465,8 @@ TEST_F(CaptureSession, RefusesBadOutputsUpFrontAndLeavesNothingBehind) {
   const std::vector<Case> cases = {
       {dir + "/show.avi", false, "", ".mp4, .mkv, .mov, .webm or .gif"},
       {dir + "/show.mp4", false, dir + "/nopath", "ffmpeg is not installed"},
+      {dir + "/show.webm", false, dir + "/novp9",
+       "cannot write WebM: it has no webm muxer and no libvpx-vp9 encoder (VP9 video) and no libopus encoder"},
       {dir + "/absent/show.mp4", false, "", "the folder " + dir + "/absent does not exist"},
       {dir + "/taken.mp4", false, "", "taken.mp4 exists (--force replaces it)"},
       {dir + "/plain/show.mp4", false, "", "the folder " + dir + "/plain is not a folder"},

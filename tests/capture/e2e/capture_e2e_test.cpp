@@ -132,12 +132,13 @@ int ShowFrames() {
     if (int64_t(k) * 176400 / kFps / 1764 > kLastScriptTick) return k + 1;
 }
 
-// Our decoder's samples of the soundtrack from the start (16-bit stereo).
-std::vector<int16_t> OurSamples(size_t frames) {
+// Our decoder's samples of the soundtrack from the start (16-bit stereo),
+// or from sample frame `from` on.
+std::vector<int16_t> OurSamples(size_t frames, size_t from = 0) {
   std::FILE* log = std::tmpfile();
   qb::ConsoleInit(log, false);
   qb::AudioSelectOutput(qb::AudioOutput::Schedule);
-  std::vector<int16_t> pcm(frames * 2);
+  std::vector<int16_t> pcm((from + frames) * 2);
   if (qb::AudioInit()) {
     const uint32_t stream = qb::AudioStreamCreateFile(kSoundtrack);
     if (qb::PcmReader* reader = qb::AudioStreamOpenReader(stream)) {
@@ -145,6 +146,7 @@ std::vector<int16_t> OurSamples(size_t frames) {
       qb::PcmReaderClose(reader);
     }
   }
+  pcm.erase(pcm.begin(), pcm.begin() + ptrdiff_t(from * 2));
   qb::AudioFree();
   qb::AudioSelectOutput(qb::AudioOutput::Device);
   std::fclose(log);
@@ -297,6 +299,148 @@ TEST(CaptureWholeShow, FramesOnTheScheduleAndTheSoundLinedUpToTheSample) {
   EXPECT_GT(MeanDifference(frame(last), closing.data()), 10.0) << "the show's last frame";
   EXPECT_LT(MeanDifference(frame(last + 1), closing.data()), 3.0) << "the closing picture's first frame";
   EXPECT_LT(MeanDifference(frame(last + 2), closing.data()), 3.0) << "the video's last frame";
+  fs::remove_all(dir);
+}
+
+// A folder of its own for one test, emptied.
+fs::path Scratch(const std::string& name) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("qb-capture-e2e-" + name + "-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// A clip from 30 s to 31.5 s at 20 per second: 30 frames, the first at
+// tick 3000 and the last at tick 3145, across the fighter's mark (30.60 s).
+// Its length, its first and last pictures against --shots of those ticks
+// (and not of the ticks beside them), its sound from 30 s to the sample,
+// and the chapters of the span; --frames writes the same span.
+TEST(CaptureClip, TheSpansPicturesSoundAndChaptersAndNothingMore) {
+  if (!fs::exists(kData + "/.complete")) GTEST_SKIP() << "no data pack";
+  if (!HaveTools()) GTEST_SKIP() << "no ffmpeg or ffprobe";
+  const fs::path dir = Scratch("clip");
+  const std::string video = (dir / "clip.mp4").string();
+  const std::vector<std::string> clip = {kPlayer, "--data", kData, "--fps", std::to_string(kFps), "--start", "30",
+                                         "--until", "0:31.5"};
+  std::vector<std::string> args = clip;
+  args.insert(args.end(), {"--capture", video});
+  const Outcome capture = RunProgram(args);
+  ASSERT_EQ(capture.Code, 0) << capture.Err;
+  constexpr int kFrames = 30;
+  const std::string v = Probe(video, "v:0"), a = Probe(video, "a:0");
+  EXPECT_EQ(Field(v, "nb_frames"), std::to_string(kFrames));
+  EXPECT_NEAR(std::stod(Field(v, "duration")), 1.5, 1e-6);
+  EXPECT_NEAR(std::stod(Field(a, "duration")), 1.5, 1024.0 / 44100);
+
+  const std::string chapters = RunProgram({"ffprobe", "-v", "error", "-show_entries",
+                                           "chapter=start_time,end_time:chapter_tags=title", "-of", "csv=p=0", video})
+                                   .Out;
+  EXPECT_EQ(chapters,
+            "0.000000,0.600000,\"intro crawl, star sky + planet\"\n"
+            "0.600000,1.500000,fighter\n");
+
+  // The sound is the music from 30 s: lined up to the sample with our
+  // decoder's samples from there.
+  const Outcome decoded = RunProgram({"ffmpeg", "-v", "error", "-i", video, "-map", "0:a", "-f", "s16le", "-"});
+  ASSERT_EQ(decoded.Code, 0) << decoded.Err;
+  std::vector<int16_t> got(decoded.Out.size() / 2);
+  std::memcpy(got.data(), decoded.Out.data(), got.size() * 2);
+  const std::vector<int16_t> want = OurSamples(66150, 30 * 44100);
+  ASSERT_GE(got.size(), want.size() - 2048);
+  const auto [lag, score] = BestLag(want, got, 4096, 44100, 2048);
+  EXPECT_EQ(lag, 0) << "correlation " << score;
+  EXPECT_GT(score, 0.95);
+
+  std::vector<std::string> shotArgs = {kPlayer, "--data", kData, "--fps", std::to_string(kFps), "--start", "29.95"};
+  const int ticks[] = {3000, 3145};  // frames 0 and 29
+  for (int t : ticks)
+    for (int d : {-kTicksPerFrame, 0, kTicksPerFrame})
+      shotArgs.insert(shotArgs.end(), {"--shot", std::to_string(t + d), (dir / (std::to_string(t + d) + ".png")).string()});
+  const Outcome shots = RunProgram(shotArgs);
+  ASSERT_EQ(shots.Code, 0) << shots.Err;
+  const Outcome picked = RunProgram({"ffmpeg", "-v", "error", "-i", video, "-vf",
+                                     "select=eq(n\\,0)+eq(n\\," + std::to_string(kFrames - 1) + ")", "-fps_mode",
+                                     "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  ASSERT_EQ(picked.Code, 0) << picked.Err;
+  ASSERT_EQ(picked.Out.size(), kRgbBytes * 2);
+  for (size_t i = 0; i < 2; ++i) {
+    const uint8_t* frame = reinterpret_cast<const uint8_t*>(picked.Out.data()) + i * kRgbBytes;
+    const int t = ticks[i];
+    const std::vector<uint8_t> before = ReadPng((dir / (std::to_string(t - kTicksPerFrame) + ".png")).string());
+    const std::vector<uint8_t> own = ReadPng((dir / (std::to_string(t) + ".png")).string());
+    const std::vector<uint8_t> after = ReadPng((dir / (std::to_string(t + kTicksPerFrame) + ".png")).string());
+    ASSERT_EQ(own.size(), kRgbBytes);
+    const double mine = MeanDifference(frame, own.data());
+    const double earlier = MeanDifference(frame, before.data()), later = MeanDifference(frame, after.data());
+    std::printf("tick %d: mean difference %.2f to its own shot, %.2f and %.2f to its neighbours'\n", t, mine,
+                earlier, later);
+    EXPECT_LT(mine, 3.0) << "tick " << t;
+    EXPECT_LT(mine * 2, std::min(earlier, later)) << "tick " << t;
+  }
+
+  args = clip;
+  args.insert(args.end(), {"--frames", (dir / "frames").string()});
+  const Outcome frames = RunProgram(args);
+  ASSERT_EQ(frames.Code, 0) << frames.Err;
+  EXPECT_TRUE(fs::exists(dir / "frames" / "000029.png"));
+  EXPECT_FALSE(fs::exists(dir / "frames" / "000030.png"));
+  fs::remove_all(dir);
+}
+
+// Each format by its extension, a clip of a few frames: ffprobe opens it
+// with its codecs, and the side-by-side and cross-eyed pictures carry the
+// stereo 3D metadata the container has (Matroska's and WebM's StereoMode,
+// read back as the stream's stereo data; in an MP4 the H.264 frame-packing
+// message, read back as the frames').
+TEST(CaptureFormats, EachOpensWithItsCodecsAndItsStereoMetadata) {
+  if (!fs::exists(kData + "/.complete")) GTEST_SKIP() << "no data pack";
+  if (!HaveTools()) GTEST_SKIP() << "no ffmpeg or ffprobe";
+  const fs::path dir = Scratch("formats");
+  struct Case {
+    const char* File;
+    const char* Glasses;
+    const char* Video;   // codec, size, rate
+    const char* Audio;   // codec ("": no sound stream)
+    const char* Stereo;  // the stream's stereo mode and data, as ffprobe prints them
+    bool FramePacking;   // the frames carry stereo 3D data
+  };
+  const Case cases[] = {
+      {"plain.webm", "red-blue", "vp9 640x480 10/1", "opus", "", false},
+      {"chat.gif", "red-blue", "gif 320x240 20/1", "", "", false},
+      {"sbs.mkv", "side-by-side", "h264 1280x480 10/1", "aac", "left_right side by side inverted=0", true},
+      {"sbs.mp4", "side-by-side", "h264 1280x480 10/1", "aac", "", true},
+      {"cross.webm", "cross-eyed", "vp9 1280x480 10/1", "opus", "right_left side by side inverted=1", false},
+      {"cross.mkv", "cross-eyed", "h264 1280x480 10/1", "aac", "right_left side by side inverted=1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    const std::string video = (dir / c.File).string();
+    std::vector<std::string> args = {kPlayer, "--data", kData, "--start", "30", "--until", "30.3", "--glasses",
+                                     c.Glasses, "--capture", video};
+    if (std::string(c.File).find(".gif") == std::string::npos) args.insert(args.end(), {"--fps", "10"});
+    const Outcome capture = RunProgram(args);
+    ASSERT_EQ(capture.Code, 0) << capture.Err;
+    const std::string v = Probe(video, "v:0"), a = Probe(video, "a:0");
+    EXPECT_EQ(Field(v, "codec_name") + " " + Field(v, "width") + "x" + Field(v, "height") + " " +
+                  Field(v, "r_frame_rate"),
+              c.Video);
+    EXPECT_EQ(Field(a, "codec_name"), c.Audio);
+    std::string stereo = RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                     "stream_tags=stereo_mode:stream_side_data=type,inverted", "-of",
+                                     "default=nw=1:nk=1", video})
+                             .Out;
+    std::replace(stereo.begin(), stereo.end(), '\n', ' ');
+    if (!stereo.empty()) stereo.pop_back();
+    // ffprobe prints inverted's value alone; its name makes the case readable.
+    const size_t inverted = stereo.rfind(' ');
+    if (inverted != std::string::npos) stereo.insert(inverted + 1, "inverted=");
+    EXPECT_EQ(stereo, c.Stereo);
+    const std::string frameData = RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-read_intervals",
+                                              "%+#1", "-show_entries", "frame_side_data=side_data_type", "-of",
+                                              "default=nw=1:nk=1", video})
+                                      .Out;
+    EXPECT_EQ(frameData.find("Stereo 3D") != std::string::npos, c.FramePacking) << frameData;
+  }
   fs::remove_all(dir);
 }
 
