@@ -263,7 +263,13 @@ Status ParseAse(const uint8_t* data, size_t size, std::string_view displayName, 
 Status LoadAse(std::string_view showName, MeshObject& m, AseReading reading) {
   FileBytes file;
   if (Status s = ReadWholeFile(showName, file); !s.ok()) return s;
-  return ParseAse(file.Data.get(), file.Size, file.Path, m, reading);
+  const int before = reading.Append && !reading.Plain ? m.VertexCount : 0;
+  if (Status s = ParseAse(file.Data.get(), file.Size, file.Path, m, reading); !s.ok()) return s;
+  // The format reads a file without a mesh as an empty model, and the scene
+  // is drawn without it: no failure, but a check names it.
+  if (m.VertexCount == before)
+    NoteDataWarning(Shown(file.Path) + ": holds no model (no vertices); the show draws the scene without it");
+  return StatusOk();
 }
 
 }  // namespace qb

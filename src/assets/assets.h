@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/base.h"
 #include "raster/raster.h"
@@ -77,10 +78,21 @@ struct AssetState {
   uint8_t CreditPictures[kCreditPictureCount][kWorkPixels];  // vartul7, kolbet, zint, pyra
   MeshObject FighterObject;
   MeshObject RockObject;
+  // While the pack is checked (--check-data) the loaders go on past a file
+  // that fails, and its problem is kept here.
+  bool Checking = false;
+  std::vector<struct DataProblem> Problems;
+  uint32_t FilesRead = 0;  // during a check: the files looked for
 };
 extern AssetState Assets;
 
-// Empties the table and the pictures; DataDir back to "data". The two objects
+// A file of the pack that is not as the show needs it.
+struct DataProblem {
+  Status Problem;        // the message names the file; Code is what the show would end with
+  bool Warning = false;  // the show runs on without it (a model with nothing in it)
+};
+
+// Empties the table and the pictures; DataDir back to "data"; no check runs. The two objects
 // keep their arrays for the next MeshInit.
 void AssetsInit();
 // True for the slots the show fills (0..9, 11..17, 19, 20, 134, 135).
@@ -124,7 +136,24 @@ Status ParseTerrain3sb(const uint8_t* data, size_t size, std::string_view displa
                            MeshObject& m);
 
 // ---------------------------------------------------------------------------
+// The pack's check
+// ---------------------------------------------------------------------------
+
+// Between these two the loads go on past a file that fails, so that one run
+// of them reads every file and lists every problem; the problems in the
+// order they were met.
+void AssetsBeginCheck();
+std::vector<DataProblem> AssetsEndCheck();
+// After a read, whether the load goes on: when it succeeded, or when a
+// check noted its failure. Outside a check, a failure ends the load.
+bool GoOnAfter(const Status& read);
+// A file the show reads without failing but cannot use, noted during a
+// check (and passed over in silence otherwise, as the show does).
+void NoteDataWarning(std::string message);
+
+// ---------------------------------------------------------------------------
 // Load groups, in the show's reading order; each stops at the first failure
+// (in a check: goes on to the end)
 // ---------------------------------------------------------------------------
 
 // open.tga into OpenPicture, rows turned top-down.

@@ -207,6 +207,7 @@ std::string ResolveDataPath(std::string_view showName) { return ResolveShowName(
 // ---------------------------------------------------------------------------
 
 Status OpenDataFile(std::string_view showName, DataFile& out) {
+  ++Assets.FilesRead;
   ResolvedName r = ResolveShowName(showName);
   if (r.Path.empty()) return Status{kErrFileNotFound, Shown(showName) + ": " + r.Reason};
   out.Path = std::move(r.Path);

@@ -212,45 +212,46 @@ Status LoadOpenPicture() {
 }
 
 Status LoadStartupAssets() {
-  if (Status s = LoadOpenPicture(); !s.ok()) return s;
+  if (Status s = LoadOpenPicture(); !GoOnAfter(s)) return s;
   // The closing picture stays bottom row first; the driver turns it once the
   // display is open.
   if (Status s = ReadBlock("data\\images\\close.tga", kTgaHeaderBytes, kScreenPictureBytes,
                                Assets.ClosePicture);
-      !s.ok()) {
+      !GoOnAfter(s)) {
     return s;
   }
   if (Status s = ReadBlock("data\\images\\target.raw", 0, kTargetSpriteBytes,
                                Assets.TargetSprite);
-      !s.ok()) {
+      !GoOnAfter(s)) {
     return s;
   }
 
   Pixel* tac01 = AllocateTexture(kSlotTac01);
   AllocateTexture(kSlotSpare);
   AllocateTexture(kSlotScreen);
-  if (Status s = LoadPpm("data\\images\\tac01.ppm", tac01); !s.ok()) return s;
+  if (Status s = LoadPpm("data\\images\\tac01.ppm", tac01); !GoOnAfter(s)) return s;
   constexpr PpmTexture kLaterPpms[] = {
       {"data\\images\\tac02.ppm", kSlotTac02},
       {"data\\images\\ashc.ppm", kSlotAshc},
       {"data\\images\\volcrck.ppm", kSlotVolcrck},
   };
   for (const PpmTexture& t : kLaterPpms) {
-    if (Status s = LoadPpm(t.Name, AllocateTexture(t.Slot)); !s.ok()) return s;
+    if (Status s = LoadPpm(t.Name, AllocateTexture(t.Slot)); !GoOnAfter(s)) return s;
   }
 
   if (Status s = LoadPdoObject("data\\3d\\fighter.pdo", Assets.FighterObject, 0, 1, 0);
-      !s.ok()) {
+      !GoOnAfter(s)) {
     return s;
   }
-  return LoadPdoObject("data\\3d\\rock.pdo", Assets.RockObject, 0, 0, 1);
+  if (Status s = LoadPdoObject("data\\3d\\rock.pdo", Assets.RockObject, 0, 0, 1); !GoOnAfter(s)) return s;
+  return StatusOk();
 }
 
 Status LoadAlakulPicture() {
   constexpr uint32_t kWorkPictureBytes = kWorkPixels * sizeof(Pixel);
   if (Status s = ReadBlock("data\\images\\alakul.tga", kTgaHeaderBytes, kWorkPictureBytes,
                                Assets.AlakulPicture);
-      !s.ok()) {
+      !GoOnAfter(s)) {
     return s;
   }
   TurnRows(Assets.AlakulPicture, kWorkWidth, kWorkHeight);
@@ -297,24 +298,24 @@ Status LoadPreparationPictures() {
   constexpr uint32_t kGreyPictureBytes = kWorkPixels;
   if (Status s = ReadBlock("data\\images\\greetz.tga", kTgaHeaderBytes, kGreetzBytes,
                                Assets.GreetzPicture);
-      !s.ok()) {
+      !GoOnAfter(s)) {
     return s;
   }
   if (Status s = ReadBlock("data\\images\\szakad.tga", kTgaHeaderBytes, kGreyPictureBytes,
                                Assets.SzakadPicture);
-      !s.ok()) {
+      !GoOnAfter(s)) {
     return s;
   }
   for (int i = 0; i < kCreditPictureCount; ++i) {
     if (Status s = ReadBlock(kCreditPictureNames[i], kTgaHeaderBytes, kGreyPictureBytes,
                                  Assets.CreditPictures[i]);
-        !s.ok()) {
+        !GoOnAfter(s)) {
       return s;
     }
   }
   for (const GreyTextureFile& t : kGreyTextures) {
     Pixel* texture = AllocateTexture(t.Slot);
-    if (Status s = ReadBlock(t.Name, t.Skip, kGreyTextureBytes, GreyScratch); !s.ok()) {
+    if (Status s = ReadBlock(t.Name, t.Skip, kGreyTextureBytes, GreyScratch); !GoOnAfter(s)) {
       return s;
     }
     PlaceGreyTexture(GreyScratch, texture, t.Rows);

@@ -54,6 +54,31 @@ void AssetsInit() {
   std::memset(Assets.SzakadPicture, 0, sizeof Assets.SzakadPicture);
   std::memset(Assets.CreditPictures, 0, sizeof Assets.CreditPictures);
   // The two objects keep their arrays: MeshInit reuses them on the next load.
+  Assets.Checking = false;
+  Assets.Problems.clear();
+  Assets.FilesRead = 0;
+}
+
+void AssetsBeginCheck() {
+  Assets.Checking = true;
+  Assets.Problems.clear();
+  Assets.FilesRead = 0;
+}
+
+std::vector<DataProblem> AssetsEndCheck() {
+  Assets.Checking = false;
+  return std::move(Assets.Problems);
+}
+
+bool GoOnAfter(const Status& read) {
+  if (read.ok()) return true;
+  if (!Assets.Checking) return false;
+  Assets.Problems.push_back({read, false});
+  return true;
+}
+
+void NoteDataWarning(std::string message) {
+  if (Assets.Checking) Assets.Problems.push_back({Status{kErrBadData, std::move(message)}, true});
 }
 
 bool IsShowTextureSlot(int slot) {

@@ -34,6 +34,7 @@ constexpr int kExitOutput = 1;         // an output file could not be written (a
 constexpr int kExitUsage = 64;         // bad command line
 constexpr int kExitNoDisplay = 69;     // no window could be opened (EX_UNAVAILABLE)
 constexpr int kExitInterrupted = 130;  // 128 + SIGINT, as shells report it
+constexpr int kExitDataCheck = kErrBadData;  // --check-data found the pack not sound (EX_DATAERR)
 
 struct Status {
   int Code = 0;         // 0 on success, else the exit code the program ends with

@@ -52,6 +52,7 @@ struct RunOptions {
   // --until: a clip of --capture or --frames ends before the first frame at
   // or after this music position (bytes), without the closing picture.
   uint64_t UntilPosition = kToTheEnd;
+  bool CheckData = false;  // --check-data: read every file of the pack, list the problems, and end
   bool Loop = false;           // --loop: at the end, from the beginning again
   Glasses View = Glasses::RedBlue;  // --glasses
   Scaling Scale = Scaling::Sharp;   // --scaling
@@ -131,6 +132,13 @@ Status PresentOpeningPicture(const RunOptions& options);
 // After the show's end: whether it starts again from the beginning (--loop,
 // neither Escape nor a closed window), then without the key wait.
 bool ShowAgain();
+
+// --check-data: every file the show reads, read as the show reads it (its
+// loaders and preparations, going on past each failure), and the
+// soundtrack decoded; one line per problem on stdout, each with the exit
+// code the show would end with, then a summary. Fails with kExitDataCheck
+// when any file would stop the show; warnings alone do not fail.
+Status CheckDataPack(const RunOptions& options);
 
 // The whole program after the command line. Fails with the status the
 // program ends with; a display that cannot be opened writes "error" to the

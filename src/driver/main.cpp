@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   try {
     // Rendering headless, stdout holds only what was asked for (hashes, the
     // bench's report), so that a script can read it; the log goes to stderr.
-    std::FILE* log = options.Scheduled() ? stderr : stdout;
+    std::FILE* log = options.Scheduled() || options.CheckData ? stderr : stdout;
     qb::ConsoleInit(log, qb::ConsoleIsTerminal(log));
     result = qb::RunDemo(options);
   } catch (const std::bad_alloc&) {
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   }
   // Headless, standard output holds what was asked for: a run whose hashes
   // or report were lost did not succeed. (Playing, it holds the log.)
-  if (options.Scheduled()) {
+  if (options.Scheduled() || options.CheckData) {
     const qb::Status written = qb::CloseStandardOutput();
     if (result.ok()) result = written;
   }

@@ -83,6 +83,7 @@ struct Parsing {
   bool CaptureTuned = false;  // --scale, --crf or --force given
   bool ScalingGiven = false;
   bool CrfGiven = false;
+  int OtherThanData = 0;  // options given besides --data and --check-data
   std::string StartText = "0", UntilText;  // as typed, for messages
 };
 
@@ -128,6 +129,11 @@ Status Version(Parsing& p, const char* const*) {
 Status Data(Parsing& p, const char* const* v) {
   if (*v[0] == 0) return Usage("--data: empty folder name");
   p.Options.DataDir = v[0];
+  return Status{};
+}
+
+Status CheckDataOption(Parsing& p, const char* const*) {
+  p.Options.CheckData = true;
   return Status{};
 }
 
@@ -278,6 +284,11 @@ Status Force(Parsing& p, const char* const*) {
 constexpr OptionRow kOptions[] = {
     {"--data", nullptr, 1, {"a folder"}, Data, RunKind::Play, HelpSection::Playing,
      "--data DIR", "the data folder (default: data under the working directory)", {}},
+    {"--check-data", nullptr, 0, {}, CheckDataOption, RunKind::Play, HelpSection::Playing,
+     "--check-data",
+     "read every file of the data folder as the show does, list every\n"
+     "problem, and end with 0 when the pack is sound ({} when it is not)",
+     {kExitDataCheck}},
     {"--window", nullptr, 0, {}, Window, RunKind::Play, HelpSection::Playing,
      "--window[=SCALE]", "play in a window, SCALE times 640x480 (default: the largest that fits)", {}},
     {"--window=", nullptr, 1, {}, WindowScale, RunKind::Play, HelpSection::Playing, nullptr, nullptr, {}},
@@ -459,6 +470,8 @@ Status CheckCaptureFormat(const Parsing& p) {
 Status CheckCombination(const Parsing& p) {
   const RunOptions& o = p.Options;
   const bool capture = !o.Capture.File.empty();
+  if (o.CheckData && p.OtherThanData > 0)
+    return Usage("--check-data reads the data folder and nothing else; it combines with --data alone");
   if (p.CaptureTuned && !capture) return Usage("--scale, --crf and --force apply to --capture");
   if (capture) {
     if (Status s = CheckCaptureFormat(p); !s.ok()) return s;
@@ -537,6 +550,7 @@ Status ParseOptions(int argc, const char* const* argv, RunOptions& o) {
     const Status s = row->Act(p, inlineValue ? &inlineValue : argv + i + 1);
     if (!s.ok()) return s;
     o.Kind = std::max(o.Kind, row->Kind);
+    if (row->Act != Data && row->Act != CheckDataOption && row->Act != Help && row->Act != Version) ++p.OtherThanData;
     if (!inlineValue) i += row->Values;
   }
   // A format with a rate of its own (a GIF's) has it unless --fps is given.

@@ -57,7 +57,7 @@ Status PrepareScenes() {
     // the program between two steps (the caller sees CloseRequested).
     if (WatchForClose()) return {};
     Status status = step();
-    if (!status.ok()) return status;
+    if (!GoOnAfter(status)) return status;
   }
   Driver.PreparedNs = MonotonicNs();
   return {};

@@ -1,9 +1,11 @@
 // The program's spine: the start-up sequence in its phases, the show loop
 // and its end phase, the shutdown, and the one place failures are written.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "assets/assets.h"
 #include "base/base.h"
 #include "display/display.h"
 #include "driver/driver.h"
@@ -288,7 +290,54 @@ Status PresentOpeningPicture(const RunOptions& options) {
   return Status{};
 }
 
+Status CheckDataPack(const RunOptions& options) {
+  StartScenes();
+  SetDataDir(options.DataDir);
+  SoundReset();
+  AssetsBeginCheck();
+  // In the show's order, so that the first problem listed is where the show
+  // would stop.
+  GoOnAfter(LoadStartupAssets());
+  // A soundtrack that cannot be played leaves the show silent, not stopped.
+  ++Assets.FilesRead;
+  AudioSelectOutput(AudioOutput::Schedule);
+  const std::string soundtrack = ResolveDataPath(kSoundtrack);
+  if (!AudioInit() || AudioStreamCreateFile(soundtrack) == 0) {
+    NoteDataWarning(Shown(soundtrack.empty() ? kSoundtrack : soundtrack) + ": the soundtrack cannot be played (bass error " +
+                    std::to_string(AudioErrorGetCode()) + "); the show plays silently");
+  }
+  AudioFree();
+  GoOnAfter(LoadAlakulPicture());
+  GoOnAfter(PrepareScenes());
+  const uint32_t read = Assets.FilesRead;
+  const std::vector<DataProblem> problems = AssetsEndCheck();
+
+  int failures = 0, warnings = 0, firstCode = 0;
+  std::vector<std::string> said;  // a missing data folder fails every file alike: said once
+  for (const DataProblem& p : problems) {
+    if (std::find(said.begin(), said.end(), p.Problem.Message) != said.end()) continue;
+    said.push_back(p.Problem.Message);
+    if (p.Warning) {
+      ++warnings;
+      std::printf("%s (warning: the show runs on)\n", p.Problem.Message.c_str());
+    } else {
+      if (failures++ == 0) firstCode = p.Problem.Code;
+      std::printf("%s (the show ends with %d)\n", p.Problem.Message.c_str(), p.Problem.Code);
+    }
+  }
+  const std::string dir = Shown(options.DataDir.empty() ? "." : options.DataDir);
+  const std::string warned = warnings == 0 ? "" : warnings == 1 ? ", 1 warning" : ", " + std::to_string(warnings) + " warnings";
+  if (failures == 0) {
+    std::printf("%s: the pack is complete and sound (%u files read%s)\n", dir.c_str(), read, warned.c_str());
+    return Status{};
+  }
+  std::printf("%s: the pack is not sound: %d %s%s (%u files read); the show would stop at the first, with exit %d\n",
+              dir.c_str(), failures, failures == 1 ? "problem" : "problems", warned.c_str(), read, firstCode);
+  return Status{kExitDataCheck, dir + ": the pack is not sound (the problems are listed above)"};
+}
+
 Status RunDemo(const RunOptions& options) {
+  if (options.CheckData) return CheckDataPack(options);
   const Status result = RunPhases(options);
   AudioFree();  // on every way out; after the shutdown there is nothing left to free
   CaptureAbandon();  // likewise: a capture a failed load cut short leaves no file behind

@@ -128,6 +128,10 @@ TEST(Options, ParseAndReject) {
   EXPECT_TRUE(o.Scheduled());
   EXPECT_FALSE(o.UsesWindow());
 
+  ASSERT_TRUE(parse({"--check-data", "--data", "/x"}, o));
+  EXPECT_TRUE(o.CheckData);
+  EXPECT_FALSE(o.Scheduled());
+
   ASSERT_TRUE(parse({"--bench", "--window"}, o));
   EXPECT_TRUE(o.UsesWindow());
 
@@ -154,6 +158,8 @@ TEST(Options, ParseAndReject) {
       {{"--shot", "5", "a.png", "--window"}, "--window applies to playing"},
       {{"--bits", "8"}, "--bits takes 32, 24, 16 or 15"},
       {{"--frobnicate"}, "unknown option: --frobnicate"},
+      {{"--check-data", "--hash", "5"}, "--check-data reads the data folder and nothing else"},
+      {{"--start", "5", "--check-data"}, "it combines with --data alone"},
   };
   for (const Bad& b : bad) {
     std::vector<const char*> args = {"quellbrand"};

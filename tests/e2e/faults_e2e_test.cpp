@@ -445,6 +445,63 @@ TEST(DataFaults, EachIsOneLineWithItsStatusAndNothingHoldsTheStart) {
   fs::remove_all(Temp("pack-long-files"));
 }
 
+// --check-data reads the whole pack in one run: the generated pack is
+// sound (0); a copy with damaged files of different kinds has each listed
+// on a line of its own with the status the show would end with, in the
+// order the show reads them, then the summary, and fails with 65. A model
+// with nothing in it and a soundtrack that cannot be played are warnings,
+// which alone do not fail the check.
+TEST(CheckData, EveryProblemOfAPackIsListedInOneRun) {
+  if (!HavePack()) GTEST_SKIP() << "no data pack";
+  const Result sound = BoundedRun("--data '" + kData + "' --check-data");
+  EXPECT_EQ(sound.Code, 0) << sound.Err;
+  EXPECT_EQ(sound.Out, kData + ": the pack is complete and sound (40 files read)\n");
+  EXPECT_EQ(sound.Err, "");
+
+  const auto empty = [](const fs::path& p) { std::ofstream(p).close(); };
+  struct Damage {
+    const char* File;
+    std::function<void(const fs::path&)> Make;
+    const char* Line;  // what follows the file's name on its line
+  };
+  const std::vector<Damage> damages = {
+      {"images/open.tga",
+       [](const fs::path& p) { std::ofstream(p, std::ios::binary) << Slurp(kData + "/images/open.tga").substr(0, 5000); },
+       ": short read: the file holds 5000 bytes where 1228800 were needed from offset 18 (the show ends with 100)"},
+      {"images/tac02.ppm", [](const fs::path&) {}, ": file not found (the show ends with 2)"},
+      {"images/ashc.ppm", [](const fs::path& p) { std::ofstream(p, std::ios::binary) << "P6\n999 2\n255\n"; },
+       ": bad data: the width is 999; a texture takes 1 to 256 (the show ends with 65)"},
+      {"3d/rock.pdo", [](const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string(100, '\0'); },
+       ": failed seek: offset 128"},
+      {"Sound/QLB2-1.mp3", empty, ": the soundtrack cannot be played (bass error "},
+      {"images/text.tga", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       ": cannot be opened: it is a named pipe, not a file (the show ends with 2)"},
+      {"3d/zv.ase", empty, ": holds no model (no vertices); the show draws the scene without it (warning: the show runs on)"},
+  };
+  const std::string pack = LinkedPack("check");
+  for (const Damage& d : damages) {
+    fs::remove(fs::path(pack) / d.File);
+    d.Make(fs::path(pack) / d.File);
+  }
+  const Result r = BoundedRun("--data '" + pack + "' --check-data");
+  EXPECT_EQ(r.Code, 65) << r.Err;
+  std::vector<std::string> lines;
+  for (std::istringstream in(r.Out); std::getline(in, lines.emplace_back());) {}
+  lines.pop_back();
+  ASSERT_EQ(lines.size(), damages.size() + 1) << r.Out;
+  for (size_t i = 0; i < damages.size(); ++i)
+    EXPECT_EQ(lines[i].rfind(pack + "/" + damages[i].File + damages[i].Line, 0), 0u) << lines[i];
+  EXPECT_EQ(lines.back(), pack + ": the pack is not sound: 5 problems, 2 warnings (40 files read); the show would stop "
+                                 "at the first, with exit 100");
+  EXPECT_EQ(r.Err, "quellbrand: " + pack + ": the pack is not sound (the problems are listed above)\n");
+
+  const Result warned = BoundedRun("--data '" + PackWith("check-empty-model", "3d/zv.ase", empty) + "' --check-data");
+  EXPECT_EQ(warned.Code, 0) << warned.Err;
+  EXPECT_NE(warned.Out.find("zv.ase: holds no model"), std::string::npos) << warned.Out;
+  EXPECT_NE(warned.Out.find(": the pack is complete and sound (40 files read, 1 warning)\n"), std::string::npos)
+      << warned.Out;
+}
+
 // An output that cannot be written is named as it is before anything is
 // rendered for it, and so is the file that is in its way; a capture cut
 // short by a data file leaves nothing the next one trips on; a read-only
