@@ -32,7 +32,7 @@ struct PcmReader;
 
 constexpr int32_t kDefaultCrf = 18;      // x264's "visually lossless" end of the usual range
 constexpr int32_t kMaxCrf = 51;
-constexpr int32_t kDefaultVp9Crf = 24;   // libvpx's scale: as sharp as x264's 18 at about the size
+constexpr int32_t kDefaultVp9Crf = 32;   // libvpx's scale, in its realtime mode: about the size x264's 18 gives
 constexpr int32_t kMaxCrfOfAnyFormat = 63;  // libvpx's
 constexpr int32_t kFormatCrf = -1;       // the format's own default
 constexpr int32_t kGifFps = 20;          // 5/100 s a frame: GIF delays are whole hundredths
