@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../scratch_support.h"
 #include "base/base.h"
 #include "sound/sound.h"
 
@@ -302,9 +303,10 @@ TEST(CaptureWholeShow, FramesOnTheScheduleAndTheSoundLinedUpToTheSample) {
   fs::remove_all(dir);
 }
 
-// A folder of its own for one test, emptied.
+// A folder of its own for one test, emptied, in the process's scratch
+// folder (gone when the process ends).
 fs::path Scratch(const std::string& name) {
-  const fs::path dir = fs::path(::testing::TempDir()) / ("qb-capture-e2e-" + name + "-" + std::to_string(getpid()));
+  const fs::path dir = qb::test::ScratchDir() / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
@@ -415,8 +417,9 @@ TEST(CaptureFormats, EachOpensWithItsCodecsAndItsStereoMetadata) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.File);
     const std::string video = (dir / c.File).string();
-    std::vector<std::string> args = {kPlayer, "--data", kData, "--start", "30", "--until", "30.3", "--glasses",
-                                     c.Glasses, "--capture", video};
+    // From the start: no frames to catch up on before the clip.
+    std::vector<std::string> args = {kPlayer, "--data", kData, "--until", "0.3", "--glasses", c.Glasses,
+                                     "--capture", video};
     if (std::string(c.File).find(".gif") == std::string::npos) args.insert(args.end(), {"--fps", "10"});
     const Outcome capture = RunProgram(args);
     ASSERT_EQ(capture.Code, 0) << capture.Err;
