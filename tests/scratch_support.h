@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,6 +27,13 @@ inline const std::filesystem::path& ScratchDir() {
     std::atexit([] {
       if (getpid() != owner) return;
       std::error_code ignored;
+      // A full disk made as root is a tmpfs mounted in here (in the
+      // process's own mount namespace); it holds its folder until let go.
+      if (::geteuid() == 0) {
+        for (auto it = std::filesystem::recursive_directory_iterator(ScratchDir(), ignored);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+          if (it->is_directory(ignored) && !it->is_symlink(ignored)) ::umount2(it->path().c_str(), MNT_DETACH);
+      }
       std::filesystem::remove_all(ScratchDir(), ignored);
     });
     return d;

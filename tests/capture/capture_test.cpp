@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../scratch_support.h"
 #include "../full_disk_support.h"
 #include "../sound/mp3_fixture.h"
 #include "capture/capture_local.h"
@@ -35,9 +36,9 @@ namespace fs = std::filesystem;
 namespace qb {
 namespace {
 
-// A scratch folder of this process's own, emptied for each test.
+// A scratch folder of this process's own (gone when it ends), emptied for each test.
 std::string Scratch(const std::string& test) {
-  const fs::path dir = fs::path(::testing::TempDir()) / ("qb-capture-" + std::to_string(getpid())) / test;
+  const fs::path dir = qb::test::ScratchDir() / test;
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir.string();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../scratch_support.h"
 #include "base/base.h"
 #include "display/display.h"
 #include "driver/driver.h"
@@ -450,7 +451,7 @@ TEST(PngWriter, RoundTripsThroughLibpng) {
     const int pixels = width * height;
     std::vector<Pixel> picture(pixels);
     for (int i = 0; i < pixels; ++i) picture[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
-    const std::string path = std::string(::testing::TempDir()) + "roundtrip.png";
+    const std::string path = test::ScratchPath("roundtrip.png");
     for (int pass = 0; pass < 2; ++pass) {  // the second write reuses the zlib stream
       const Status written = WritePng(picture.data(), width, height, path.c_str());
       ASSERT_TRUE(written.ok()) << written.Message;

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "../scratch_support.h"
 #include "base/base.h"
 #include "sound/sound.h"
 
@@ -45,7 +46,7 @@ void ListenForASecond(const char* phase, uint32_t stream, uint64_t from, int64_t
 }
 
 TEST(AvSync, HeardPositionMovesOnFromTheStartAndFromASeek) {
-  const std::string sink = std::string(::testing::TempDir()) + "qb-disk-audio.raw";
+  const std::string sink = test::ScratchPath("disk-audio.raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", sink.c_str(), 1);
   std::FILE* log = std::tmpfile();

@@ -54,7 +54,7 @@ struct Outcome {
 
 // A program with an argument vector, stdout and stderr kept apart.
 Outcome RunProgram(const std::vector<std::string>& args) {
-  const std::string errPath = std::string(::testing::TempDir()) + "qb-capture-e2e-stderr-" + std::to_string(getpid());
+  const std::string errPath = qb::test::ScratchPath("stderr.txt");
   int out[2];
   Outcome r;
   if (pipe(out) != 0) return r;
@@ -184,7 +184,7 @@ std::pair<int, double> BestLag(const std::vector<int16_t>& want, const std::vect
 TEST(CaptureWholeShow, FramesOnTheScheduleAndTheSoundLinedUpToTheSample) {
   if (!fs::exists(kData + "/.complete")) GTEST_SKIP() << "no data pack";
   if (!HaveTools()) GTEST_SKIP() << "no ffmpeg or ffprobe";
-  const fs::path dir = fs::path(::testing::TempDir()) / ("qb-capture-e2e-" + std::to_string(getpid()));
+  const fs::path dir = qb::test::ScratchDir() / "whole-show";
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string video = (dir / "show.mp4").string();
@@ -451,7 +451,7 @@ TEST(CaptureFormats, EachOpensWithItsCodecsAndItsStereoMetadata) {
 // file) and the capture's reader give the same bytes from the stream's start.
 TEST(CaptureReader, ReadsWhatThePlayerPlays) {
   if (!fs::exists(kData + "/.complete")) GTEST_SKIP() << "no data pack";
-  const std::string sink = std::string(::testing::TempDir()) + "qb-capture-disk-" + std::to_string(getpid()) + ".raw";
+  const std::string sink = qb::test::ScratchPath("disk.raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", sink.c_str(), 1);
   std::FILE* log = std::tmpfile();
