@@ -1,5 +1,5 @@
 #!/bin/bash
-# Runs under xvfb-run in a folder of its own: starts the player with the
+# Runs on an X server of its own (own_x_server.sh) in a folder of its own: starts the player with the
 # arguments after the first, brings it to the phase the first names, and
 # there sends its window a close request ($QB_CLOSE_REQUEST), as a window
 # manager's close button does:

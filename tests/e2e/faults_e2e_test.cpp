@@ -139,7 +139,7 @@ bool Have(const char* program) { return std::system(("command -v " + std::string
 // still ends it well (window_events.sh drives it).
 TEST(WindowEvents, HiddenUnfocusedOrResizedTheShowPlaysOnAndEndsWell) {
   if (!HavePack()) GTEST_SKIP() << "no data pack";
-  for (const char* tool : {"xvfb-run", "xdotool", "xmessage"}) {
+  for (const char* tool : {"Xvfb", "xdotool", "xmessage"}) {
     if (!Have(tool)) GTEST_SKIP() << "no " << tool;
   }
   const std::string script = std::string(QB_E2E_DIR) + "/window_events.sh";
@@ -147,9 +147,7 @@ TEST(WindowEvents, HiddenUnfocusedOrResizedTheShowPlaysOnAndEndsWell) {
     const fs::path dir = Temp("window-" + mode.substr(mode.find_first_not_of('-')));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    // A display number of our own, away from where other tests' servers start.
-    const std::string display = std::to_string(200 + getpid() % 20000);
-    const Result r = RunShell("SDL_AUDIODRIVER=dummy xvfb-run -a -n " + display + " '" + script + "' '" + dir.string() + "' '" + kPlayer +
+    const Result r = RunShell("SDL_AUDIODRIVER=dummy '" + std::string(QB_E2E_DIR) + "/own_x_server.sh' '" + script + "' '" + dir.string() + "' '" + kPlayer +
                               "' --data '" + kData + "' " + (mode == "fullscreen" ? "" : mode));
     EXPECT_EQ(r.Code, 0) << mode << "\n" << r.Err;
     EXPECT_EQ(r.Err.find("FAILED"), std::string::npos) << mode << "\n" << r.Err;

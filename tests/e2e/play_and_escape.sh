@@ -1,5 +1,5 @@
 #!/bin/bash
-# Runs under xvfb-run in a folder of its own: starts the player with the
+# Runs on an X server of its own (own_x_server.sh) in a folder of its own: starts the player with the
 # given arguments, waits for its window (titled $QB_WINDOW_TITLE), starts the
 # show, lets it draw for a while (a fifth of a second of the player's
 # processor time), presses Escape and passes on the player's exit code.

@@ -312,13 +312,15 @@ TEST(Failures, ADisplayThatCannotOpenWritesErrorAndFails) {
 // The SDL window under a bare X server
 // ---------------------------------------------------------------------------
 
-bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+bool HaveXvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
+// Runs what follows on an X server of the test's own (own_x_server.sh).
+const std::string kOwnXServer = "'" + std::string(QB_E2E_DIR) + "/own_x_server.sh'";
 bool HaveXdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
 
 TEST(Window, TheWholeShowIsPresentedInAWindowUnderXvfb) {
-  if (!HavePack() || !HaveXvfb()) GTEST_SKIP() << "no data pack or no xvfb-run";
+  if (!HavePack() || !HaveXvfb()) GTEST_SKIP() << "no data pack or no Xvfb";
   // The schedule drives the clock, so the 268 s show takes as long as drawing it.
-  const Result r = RunPlayer("--data '" + kData + "' --bench --window=1 --fps 10", "xvfb-run -a");
+  const Result r = RunPlayer("--data '" + kData + "' --bench --window=1 --fps 10", kOwnXServer);
   ASSERT_EQ(r.Code, 0) << r.Err;
   unsigned long frames = 0, presented = 0;
   const size_t at = r.Out.find("bench: ");
@@ -339,11 +341,11 @@ Result PlayAndEscape(const std::string& env, const std::string& args = "") {
   fs::create_directories(dir);
   return RunPlayer("--data '" + kData + "' --window=1 " + args, "cd '" + dir.string() + "' && " + env +
                                                                     " QB_WINDOW_TITLE='" + qb::kWindowTitle +
-                                                                    "' xvfb-run -a '" + script + "'");
+                                                                    "' " + kOwnXServer + " '" + script + "'");
 }
 
 TEST(Window, PlaysWithAKeyToStartAndEscapeToEnd) {
-  if (!HavePack() || !HaveXvfb() || !HaveXdotool()) GTEST_SKIP() << "needs xvfb-run and xdotool";
+  if (!HavePack() || !HaveXvfb() || !HaveXdotool()) GTEST_SKIP() << "needs Xvfb and xdotool";
   struct Case {
     const char* AudioDriver;
     const char* SoundRow;
@@ -364,7 +366,7 @@ TEST(Window, ClosingTheWindowEndsTheProgramInEveryPhase) {
 #ifndef QB_CLOSE_REQUEST
   GTEST_SKIP() << "no X11 development files: qb_close_request was not built";
 #else
-  if (!HavePack() || !HaveXvfb() || !HaveXdotool()) GTEST_SKIP() << "needs xvfb-run and xdotool";
+  if (!HavePack() || !HaveXvfb() || !HaveXdotool()) GTEST_SKIP() << "needs Xvfb and xdotool";
   const std::string script = std::string(QB_E2E_DIR) + "/close_window.sh";
   for (const std::string phase : {"opening", "show", "paused"}) {
     const fs::path dir = Temp("close-" + phase);
@@ -372,7 +374,7 @@ TEST(Window, ClosingTheWindowEndsTheProgramInEveryPhase) {
     fs::create_directories(dir);
     const Result r = RunPlayer("--data '" + kData + "' --window=1",
                                "cd '" + dir.string() + "' && SDL_AUDIODRIVER=dummy QB_CLOSE_REQUEST='" QB_CLOSE_REQUEST
-                               "' QB_WINDOW_TITLE='" + qb::kWindowTitle + "' xvfb-run -a '" + script + "' " + phase);
+                               "' QB_WINDOW_TITLE='" + qb::kWindowTitle + "' " + kOwnXServer + " '" + script + "' " + phase);
     EXPECT_EQ(r.Code, 0) << phase << "\n" << r.Err;
     EXPECT_NE(r.Err.find("close requested (" + phase + ")"), std::string::npos) << r.Err;
     EXPECT_EQ(r.Err.find("still running"), std::string::npos) << r.Err;
@@ -411,7 +413,7 @@ TEST(Window, TooLargeAScaleFitsTheDesktopAndALostXServerEndsThePlayer) {
 // Started a tenth of a second before the end with --loop, the show ends and
 // starts again: still drawing for the script to press Escape.
 TEST(Window, ALoopingShowStartsAgainAfterItsEnd) {
-  if (!HavePack() || !HaveXvfb() || !HaveXdotool()) GTEST_SKIP() << "needs xvfb-run and xdotool";
+  if (!HavePack() || !HaveXvfb() || !HaveXdotool()) GTEST_SKIP() << "needs Xvfb and xdotool";
   const Result r = PlayAndEscape("SDL_AUDIODRIVER=dummy", "--start 4:27.8 --loop");
   EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
   EXPECT_EQ(r.Err.find("the show drew for less"), std::string::npos) << r.Err;
@@ -423,7 +425,7 @@ TEST(Window, ALoopingShowStartsAgainAfterItsEnd) {
 // same tick gives on the player's 60 Hz schedule; G shows it for red/cyan
 // glasses.
 TEST(Window, TheViewersKeysSeekExactlyWhilePaused) {
-  if (!HavePack() || !HaveXvfb() || !HaveXdotool()) GTEST_SKIP() << "needs xvfb-run and xdotool";
+  if (!HavePack() || !HaveXvfb() || !HaveXdotool()) GTEST_SKIP() << "needs Xvfb and xdotool";
   const fs::path dir = Temp("viewer-keys");
   fs::remove_all(dir);
   fs::create_directories(dir / "expected");
@@ -439,7 +441,7 @@ TEST(Window, TheViewersKeysSeekExactlyWhilePaused) {
   const Result r = RunPlayer("--data '" + kData + "' --window=1",
                              "cd '" + dir.string() + "' && SDL_AUDIODRIVER=dummy QB_EXPECTED='" +
                                  (dir / "expected").string() + "' QB_WINDOW_TITLE='" + qb::kWindowTitle +
-                                 "' xvfb-run -a '" + script + "'");
+                                 "' " + kOwnXServer + " '" + script + "'");
   EXPECT_EQ(r.Code, 0) << r.Err;
   for (size_t i = 0; i < std::size(steps); ++i)
     EXPECT_NE(r.Err.find("step " + std::to_string(i) + " matched"), std::string::npos)
@@ -452,7 +454,7 @@ TEST(Window, TheViewersKeysSeekExactlyWhilePaused) {
 // picture a --shot of that moment gives (started there with --start, the
 // same picture), and the bar itself is on the screen.
 TEST(Window, TheMouseWorksTheControlBar) {
-  if (!HavePack() || !HaveXvfb() || !HaveXdotool()) GTEST_SKIP() << "needs xvfb-run and xdotool";
+  if (!HavePack() || !HaveXvfb() || !HaveXdotool()) GTEST_SKIP() << "needs Xvfb and xdotool";
   const qb::BarLayout& l = qb::TheBarLayout();
   const fs::path dir = Temp("window-mouse");
   fs::remove_all(dir);
@@ -482,7 +484,7 @@ TEST(Window, TheMouseWorksTheControlBar) {
   const Result r = RunPlayer("--data '" + kData + "' --window=1",
                              "cd '" + dir.string() + "' && SDL_AUDIODRIVER=dummy " + env + " QB_EXPECTED='" +
                                  (dir / "expected").string() + "' QB_WINDOW_TITLE='" + qb::kWindowTitle +
-                                 "' xvfb-run -a -s '-screen 0 800x600x24' '" + script + "'");
+                                 "' " + kOwnXServer + " -s '-screen 0 800x600x24' '" + script + "'");
   EXPECT_EQ(r.Code, 0) << r.Err;
   for (size_t i = 0; i < std::size(steps); ++i)
     EXPECT_NE(r.Err.find("step " + std::to_string(i) + " matched"), std::string::npos)

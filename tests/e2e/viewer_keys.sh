@@ -1,5 +1,5 @@
 #!/bin/bash
-# Runs under xvfb-run in the player's working directory (its screenshots land
+# Runs on an X server of its own (own_x_server.sh) in the player's working directory (its screenshots land
 # there): starts the player with the given arguments, starts the show, pauses
 # it, then steps through the viewer's seek keys and the glasses key while
 # paused. After each step it takes screenshots (F12) until one is the

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Runs under xvfb-run: plays the show (the player's command line after the
+# Runs on an X server of its own (own_x_server.sh): plays the show (the player's command line after the
 # first argument, the folder to play in), then puts its window through what
 # a desktop does to it: hidden and shown again (what minimising does; a bare
 # X server has no window manager to iconify it), the focus taken by another

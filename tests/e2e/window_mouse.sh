@@ -1,5 +1,6 @@
 #!/bin/bash
-# Runs under xvfb-run (a 24-bit screen) in the player's working directory:
+# Runs on an X server of its own (own_x_server.sh, a 24-bit screen) in the
+# player's working directory:
 # starts the player with the given arguments and the show, then works the
 # control bar with the mouse as a person does: moves it in (the bar shows),
 # presses the pause button, drags the timeline from $QB_X1 to $QB_X2 (at row
