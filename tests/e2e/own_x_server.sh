@@ -2,7 +2,8 @@
 # own_x_server.sh [-s 'SERVER ARGS'] COMMAND [ARGS...]
 # Runs COMMAND on a bare X server of its own (Xvfb, a 1280x1024x24 screen
 # unless -s says otherwise) and ends the server after it; COMMAND's exit
-# status is ours, 125 if the server did not start within 10 s.
+# status is ours, 125 if the server did not start within 10 s. COMMAND
+# finds the server's process in $QB_X_SERVER (to end it under a player).
 # The server picks a free display number itself (-displayfd) once it takes
 # connections. `xvfb-run -a` let two tests started together pick the same
 # number: one then played on the other's server, which went away under it.
@@ -26,7 +27,7 @@ if [ -z "$number" ]; then
   kill "$server" 2>/dev/null
   exit 125
 fi
-DISPLAY=":$number" "$@"
+DISPLAY=":$number" QB_X_SERVER=$server "$@"
 status=$?
 kill "$server" 2>/dev/null
 wait "$server" 2>/dev/null

@@ -386,17 +386,17 @@ TEST(Window, ClosingTheWindowEndsTheProgramInEveryPhase) {
 // On a 1024x768 desktop, --window=16 (10240x7680) is made at the scale that
 // fits, with a line saying so; when the X server then goes away under the
 // show, the player ends by itself with 69 and its own message, not Xlib's
-// (display_lost.sh runs an X server of its own to end).
+// (display_lost.sh ends the X server of its own it runs on).
 TEST(Window, TooLargeAScaleFitsTheDesktopAndALostXServerEndsThePlayer) {
-  if (!HavePack() || !HaveXdotool() || std::system("command -v Xvfb >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "needs Xvfb and xdotool";
+  if (!HavePack() || !HaveXvfb() || !HaveXdotool()) GTEST_SKIP() << "needs Xvfb and xdotool";
   const std::string script = std::string(QB_E2E_DIR) + "/display_lost.sh";
   const fs::path dir = Temp("display-lost");
   fs::remove_all(dir);
   fs::create_directories(dir);
   const Result r = RunPlayer("--data '" + kData + "' --window=16", "cd '" + dir.string() +
                                                                      "' && SDL_AUDIODRIVER=dummy QB_WINDOW_TITLE='" +
-                                                                     qb::kWindowTitle + "' '" + script + "'");
+                                                                     qb::kWindowTitle + "' " + kOwnXServer +
+                                                                     " -s '-screen 0 1024x768x24' '" + script + "'");
   ASSERT_NE(r.Code, 125) << r.Err;
   EXPECT_NE(r.Err.find("quellbrand: --window=16 (10240x7680) does not fit the desktop; the window is made at "
                        "--window=1 (640x480)\n"),
