@@ -341,7 +341,8 @@ constexpr OptionRow kOptions[] = {
      "--capture FILE",
      "write the show as a video: H.264 and AAC (.mp4, .mkv, .mov), VP9 and\n"
      "Opus (.webm) or a GIF (.gif, 320x240 at 20 fps, no sound); to the\n"
-     "end, the closing picture held for one second; needs ffmpeg",
+     "end, the closing picture held for one second (or to --until);\n"
+     "needs ffmpeg",
      {}},
     {"--scale", nullptr, 1, {"a whole number"}, Scale, RunKind::Play, HelpSection::Rendering,
      "--scale N",
