@@ -31,13 +31,16 @@ bool Same(const qb::RunOptions& a, const qb::RunOptions& b) {
 }
 
 void CheckLimits(const qb::RunOptions& o) {
+  const qb::CaptureFormatTraits* format = o.Capture.File.empty() ? nullptr : qb::CaptureTraitsFor(o.Capture.File);
+  // A quality is the format's own default, or one the format takes.
+  const bool crfOk = o.Capture.Crf == qb::kFormatCrf ||
+                     (o.Capture.Crf >= 0 && o.Capture.Crf <= (format ? format->MaxCrf : qb::kMaxCrfOfAnyFormat));
   const bool ok = o.Fps >= 1 && o.Fps <= qb::kMaxFps && o.Capture.Fps == o.Fps &&
                   o.WindowScale >= 0 && o.WindowScale <= kMaxWindowScale &&
                   (o.FirstBits == 32 || o.FirstBits == 24 || o.FirstBits == 16) &&
                   (!o.Force555 || o.FirstBits == 16) && o.Capture.Scale >= 1 &&
-                  o.Capture.Scale <= qb::kMaxCaptureScale && o.Capture.Crf >= 0 &&
-                  o.Capture.Crf <= qb::kMaxCrf &&
-                  (o.Capture.File.empty() || qb::CaptureMuxerFor(o.Capture.File) != nullptr) &&
+                  o.Capture.Scale <= qb::kMaxCaptureScale && crfOk &&
+                  (o.Capture.File.empty() || format != nullptr) &&
                   o.StartPosition % 4 == 0 && o.StartPosition <= qb::TickPosition(qb::kLastScriptTick);
   if (!ok) std::abort();
   for (const qb::Shot& s : o.Shots) {
