@@ -13,10 +13,7 @@
 phase=$1
 shift
 . "$(dirname "$0")/player_polls.sh"
-"$@" &
-pid=$!
-
-poll 300 window_shown || echo "no window within 30 s" >&2
+start_player "$@" || echo "no window within 30 s" >&2
 case "$phase" in
   show | paused) start_show || echo "the show did not start" >&2 ;;
 esac

@@ -7,9 +7,7 @@
 # notes go to stderr.
 . "$(dirname "$0")/player_polls.sh"
 
-"$@" &
-pid=$!
-poll 300 window_shown || echo "no window within 30 s" >&2
+start_player "$@" || echo "no window within 30 s" >&2
 # Playing, the window is the one SDL keeps (it may replace the first).
 start_show || echo "the show did not start" >&2
 win=$(xdotool search --onlyvisible --name "$QB_WINDOW_TITLE" 2>/dev/null | tail -1)

@@ -27,6 +27,11 @@ if [ -z "$number" ]; then
   kill "$server" 2>/dev/null
   exit 125
 fi
+# Answering, before anything is run on it.
+for _ in $(seq 1 100); do
+  xdpyinfo -display ":$number" >/dev/null 2>&1 && break
+  sleep 0.1
+done
 DISPLAY=":$number" QB_X_SERVER=$server "$@"
 status=$?
 kill "$server" 2>/dev/null

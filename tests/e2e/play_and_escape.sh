@@ -6,13 +6,10 @@
 # Every wait is a poll with a bound. The player's stdout is ours; our notes
 # go to stderr.
 . "$(dirname "$0")/player_polls.sh"
-"$@" &
-pid=$!
-
 # Busy for a fifth of a second of processor time since the start: drawing.
 drawing() { (($(cpu_ticks) - started >= $(getconf CLK_TCK) / 5)); }
 
-poll 300 window_shown || echo "no window within 30 s" >&2
+start_player "$@" || echo "no window within 30 s" >&2
 start_show || echo "the show did not start" >&2
 started=$(cpu_ticks)
 poll 200 drawing || echo "the show drew for less than 0.2 s of processor time in 20 s" >&2

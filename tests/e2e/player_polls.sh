@@ -77,3 +77,25 @@ expect() {
   echo "step $1 never matched" >&2
   return 1
 }
+
+# start_player COMMAND...: starts the player (its stderr to $log when the
+# script sets player_log=1) as $pid and waits up to 30 s for its window.
+# On a loaded machine the player's first connection to a fresh Xvfb now and
+# then fails though the server answers xdpyinfo just before (SDL: "x11 not
+# available"; the player ends at once with 69, before any window): that is
+# the test machine's, not the show's, so the player is started once more.
+start_player() {
+  local try status
+  for try in 1 2; do
+    if [ "${player_log:-0}" = 1 ]; then "$@" 2>>"$log" & else "$@" & fi
+    pid=$!
+    poll 300 window_shown && return 0
+    kill -0 "$pid" 2>/dev/null && return 1
+    wait "$pid"
+    status=$?
+    echo "the player ended with $status before its window showed" >&2
+    [ "$status" = 69 ] && [ "$try" = 1 ] || return 1
+    echo "started again on the same X server" >&2
+  done
+  return 1
+}

@@ -10,10 +10,8 @@
 : "${QB_EXPECTED:?the folder of the expected pictures}"
 . "$(dirname "$0")/player_polls.sh"
 log=$(mktemp)
-"$@" 2>"$log" &
-pid=$!
-
-poll 300 window_shown || echo "no window within 30 s" >&2
+player_log=1
+start_player "$@" || echo "no window within 30 s" >&2
 start_show || echo "no screenshot while playing" >&2
 shots=$(screenshots)
 xdotool key space Home                     # paused, back to the start

@@ -15,14 +15,12 @@
 : "${QB_EXPECTED:?the folder of the expected pictures}"
 . "$(dirname "$0")/player_polls.sh"
 log=$(mktemp)
-"$@" 2>"$log" &
-pid=$!
-
+player_log=1
 # The mouse to (x, y) of the player's window.
 win=
 to() { xdotool mousemove --window "$win" "$1" "$2"; }
 
-poll 300 window_shown || echo "no window within 30 s" >&2
+start_player "$@" || echo "no window within 30 s" >&2
 start_show || echo "no screenshot while playing" >&2
 shots=$(screenshots)
 win=$(xdotool search --onlyvisible --name "$QB_WINDOW_TITLE" | tail -1)
